@@ -1,0 +1,6 @@
+#pragma once
+
+#include "core/monitoring_cycle.h"
+
+// Unit failure, fire, panic, zone delays and alarms, the audible output.
+void superviseAlarms(HWND window, const TickSnapshot& snapshot);

@@ -1,0 +1,17 @@
+// File names as the program spells them, on a case-sensitive file system.
+#pragma once
+
+#include <string>
+
+// The path to use for a file the program names: an existing entry of the same
+// folder whose name matches case-insensitively (an exact match first),
+// otherwise the name as spelt.  Every file operation goes through this.
+std::string resolveFileName(const std::string& name);
+
+// The folder that stands for the Windows directory: $XDG_CONFIG_HOME/casa-lookout
+// (default ~/.config/casa-lookout), created when needed.  No trailing slash.
+std::string windowsDirectory();
+
+// A bare file name (no folder part) placed in the Windows directory, as the
+// profile calls do; any other name resolved as it stands.
+std::string profileFilePath(const std::string& name);

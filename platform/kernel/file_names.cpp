@@ -1,0 +1,68 @@
+// One resolver for every file name the program spells, so that LOGFILE.DAT,
+// Logfile.dat and logfile.dat name the same file on a case-sensitive disk.
+#include "platform/file_names.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <strings.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::string resolveFileName(const std::string& name)
+{
+    if (name.empty())
+        return name;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(name, error)))
+        return name;
+
+    const std::string::size_type slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.empty())
+        return name;
+
+    fs::directory_iterator it(folder, error);
+    if (error)
+        return name;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error)
+            break;
+        const std::string entry = it->path().filename().string();
+        if (strcasecmp(entry.c_str(), base.c_str()) == 0)
+            return slash == std::string::npos ? entry : name.substr(0, slash + 1) + entry;
+    }
+    return name;
+}
+
+static std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
+        return user->pw_dir;
+    return ".";
+}
+
+std::string windowsDirectory()
+{
+    std::string configHome;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        configHome = xdg;
+    else
+        configHome = homeFolder() + "/.config";
+    const std::string folder = configHome + "/casa-lookout";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder;
+}
+
+std::string profileFilePath(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return resolveFileName(name);
+    return resolveFileName(windowsDirectory() + "/" + name);
+}

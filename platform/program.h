@@ -1,0 +1,13 @@
+// Program start on the Qt host: the entry point of the program.
+#pragma once
+
+#include "platform/winapi.h"
+
+// The program's entry point, defined by the shell.
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+
+// Runs WinMain the way the platform starts a program: takes the one-copy lock
+// to give the previous-instance handle, hands on the show command, watches
+// win.ini and the stop signals, and returns WinMain's exit code.  A
+// QApplication must exist.
+int runProgram(int showCommand = SW_SHOWNORMAL);

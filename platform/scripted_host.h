@@ -1,0 +1,57 @@
+// The scripted test host: serves the window, drawing and dialog calls without
+// a display.  It records each call with its arguments, in order, and answers
+// message boxes from a script.  An answer may run further ticks before it
+// returns, which is how tests make ticks run nested inside a message box.
+#pragma once
+
+#include "platform/winapi.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace scripted {
+
+// One recorded call: its name and its arguments as text, e.g.
+//   name "TextOut", text "TextOut(hdc,145,10,\"Date\")".
+// Colours are written 0x%08X, rectangles as left,top,right,bottom, handles by
+// their kind (the window handle as a number).
+struct Call {
+    std::string name;
+    std::string text;
+};
+
+struct MessageBoxCall {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT style;
+};
+
+// Forget every recorded call, the script and the counts; no window or brush
+// stays alive.
+void reset();
+
+const std::vector<Call>& calls();
+// The texts of the recorded calls, in order; with a name, only those calls.
+std::vector<std::string> callTexts(const std::string& name = "");
+void clearCalls();
+// Recording can be switched off (benchmarks); counts and answers still work.
+void setRecording(bool on);
+
+const std::vector<MessageBoxCall>& messageBoxes();
+int beepCount();
+
+// Each MessageBox calls the answer function, which returns the result (and
+// may run ticks first).  Without one, every box answers IDOK.
+void setMessageBoxAnswer(std::function<int(const MessageBoxCall&)> answer);
+// Answers taken in turn from a list; IDOK once the list is used up.
+void setMessageBoxAnswers(std::vector<int> answers);
+
+// The window the tests pass as the main window.
+constexpr HWND MAIN_WINDOW = 0x0100;
+
+// Posted messages, in order (PostMessage and PostQuitMessage).
+const std::vector<MSG>& postedMessages();
+
+}  // namespace scripted

@@ -1,0 +1,13 @@
+// The event log LOGFILE.DAT and its previous generation LOGFILE.BAK.
+#pragma once
+
+#include "platform/winapi.h"
+
+constexpr long LOG_SIZE_LIMIT = 46080;
+
+// Begins a log: appends the four header lines to LOGFILE.DAT.
+void createLogFile();
+// Appends the first 23 characters of eventText with the date and time.
+void logEvent(HWND window);
+// The start-up check: a missing log is reported and begun.
+void checkLogFileAtStart(HWND window);

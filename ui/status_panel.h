@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/winapi.h"
+
+// Draws the whole status panel into the window.
+void paintPanel(HWND window);
