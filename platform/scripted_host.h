@@ -13,9 +13,13 @@
 namespace scripted {
 
 // One recorded call: its name and its arguments as text, e.g.
-//   name "TextOut", text "TextOut(hdc,145,10,\"Date\")".
-// Colours are written 0x%08X, rectangles as left,top,right,bottom, handles by
-// their kind (the window handle as a number).
+//   name "TextOut", text "TextOut(145,10,\"Date\")".
+// Numbers are decimal; colours are written 0x%08X, a brush by its colour
+// (FillRect(71,116,94,139,0x0000FF00), DeleteObject(0x000000FF)), styles,
+// flags and message numbers 0x%X, rectangles as left,top,right,bottom, a null
+// pointer as NULL, the window handle as a number (InvalidateRect(256,71,116,
+// 379,139,1), GetDC(256)).  Device contexts are left out: tests count them.
+// Texts are quoted, with \0, \t, \r, \n, \" and \xNN for what does not print.
 struct Call {
     std::string name;
     std::string text;

@@ -1,0 +1,176 @@
+#include "core/alarm_supervision.h"
+
+#include "core/monitor_state.h"
+#include "storage/event_log.h"
+
+namespace {
+
+const char* const ZONE_IN_ALARM_TEXT[4] = {
+    "Alarm Zone 1 in alarm    ",
+    "Alarm Zone 2 in alarm    ",
+    "Alarm Zone 3 in alarm    ",
+    "Alarm Zone 4 in alarm    ",
+};
+
+const char* const ZONE_CLEARED_TEXT[4] = {
+    "Alarm Zone 1 cleared     ",
+    "Alarm Zone 2 cleared     ",
+    "Alarm Zone 3 cleared     ",
+    "Alarm Zone 4 cleared     ",
+};
+
+void threeBeeps()
+{
+    MessageBeep(0);
+    MessageBeep(0);
+    MessageBeep(0);
+}
+
+void logText(HWND window, const char* text)
+{
+    setEventText(text);
+    logEvent(window);
+}
+
+void superviseUnitFailure(HWND window)
+{
+    MonitorState& s = monitorState;
+    if (s.unitNotResponding == 1 && s.unitFailureHandled == 0) {
+        s.unitFailureHandled = 1;
+        threeBeeps();
+        MessageBox(window, " The Interface Unit is not responding !   Program terminating. ", " Interface Unit ",
+                   MB_OK | MB_ICONHAND);
+        logText(window, "Interface Unit Alert     ");
+        stopMonitoring(window);
+        PostMessage(window, WM_QUIT, 0, 0);
+    }
+}
+
+void promptFire(HWND window)
+{
+    MonitorState& s = monitorState;
+    if (s.fireInput == 1 && s.firePromptShown == 0) {
+        s.firePromptShown = 1;
+        s.firePromptOpen = 1;
+        const int result = MessageBox(window, "A Fire Alarm has been detected !", "Fire Alarm Detection",
+                                      MB_OK | MB_ICONHAND);
+        s.firePromptOpen = 0;
+        if (result == IDOK) {
+            s.fireAcknowledged = 1;
+            s.audibleOn = 0;
+        }
+    }
+}
+
+void supervisePanic(HWND window)
+{
+    MonitorState& s = monitorState;
+    if (s.panicInput == 0)
+        s.panicLatched = 0;
+    if (s.panicInput == 1 && s.panicLatched == 0) {
+        threeBeeps();
+        s.panicLatched = 1;
+        logText(window, "Panic Alarm Tripped      ");
+        MessageBox(window, " Panic Alarm Tripped !", " Panic Alarm ", MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void countZoneDelays()
+{
+    MonitorState& s = monitorState;
+    for (int zone = 0; zone < 4; ++zone) {
+        if (s.zoneTripped[zone] == 1 && s.zoneDelayed[zone] == 1)
+            countTick(s.zoneDelayCount[zone]);
+        else
+            s.zoneDelayCount[zone] = 0;
+    }
+}
+
+void decideZoneAlarms()
+{
+    MonitorState& s = monitorState;
+    for (int zone = 0; zone < 4; ++zone) {
+        const bool undelayedTrip = s.zoneTripped[zone] == 1 && s.zoneDelayed[zone] == 0 && s.zoneEnabled[zone] == 1;
+        const bool delayOver = s.zoneDelayCount[zone] >= 30;
+        s.zoneInAlarm[zone] = (undelayedTrip || delayOver) ? 1 : 0;
+    }
+}
+
+void decideAudibleOutput()
+{
+    MonitorState& s = monitorState;
+    bool anyZoneInAlarm = false;
+    for (int zone = 0; zone < 4; ++zone)
+        if (s.zoneInAlarm[zone] == 1)
+            anyZoneInAlarm = true;
+    const bool alarm = anyZoneInAlarm || s.panicInput == 1 || s.fireInput == 1;
+    s.audibleOutput = (s.externalInput == 1 && alarm) ? 1 : 0;
+}
+
+void repaintZoneRow(HWND window, const TickSnapshot& snapshot)
+{
+    for (int zone = 0; zone < 4; ++zone) {
+        if (monitorState.zoneInAlarm[zone] != snapshot.zoneInAlarm[zone]) {
+            InvalidateRect(window, &ZONE_ROW_RECT, TRUE);
+            return;
+        }
+    }
+}
+
+// Every fire runs the same course, whenever its box was confirmed: detected,
+// acknowledged, cleared; an unacknowledged fire that ends is cleared too, and
+// once it has ended the next fire gets its box again.
+void recordFire(HWND window)
+{
+    MonitorState& s = monitorState;
+    if (s.fireInput == 1 && s.fireAcknowledged == 0) {
+        threeBeeps();
+        if (s.fireLogState == 0) {
+            logText(window, "Fire Alarm Detected      ");
+            s.fireLogState = 1;
+        }
+    } else if (s.fireAcknowledged == 1 && (s.fireInput == 1 || s.fireInput == 0)) {
+        if (s.fireLogState == 0) {
+            logText(window, "Fire Alarm Detected      ");
+            s.fireLogState = 1;
+        }
+        if (s.fireLogState == 1) {
+            logText(window, "Fire Alarm Acknowledged  ");
+            s.fireLogState = 2;
+        }
+        if (s.fireInput == 0 && s.fireLogState == 2) {
+            logText(window, "Fire Alarm Cleared       ");
+            s.fireAcknowledged = 0;
+            s.fireLogState = 0;
+        }
+    } else if (s.fireInput == 0 && s.fireAcknowledged == 0 && s.firePromptOpen == 0 && s.fireLogState == 1) {
+        logText(window, "Fire Alarm Cleared       ");
+        s.fireLogState = 0;
+    }
+    // Ready for the next fire, but never while the box is still on the screen.
+    if (s.fireInput == 0 && s.firePromptOpen == 0)
+        s.firePromptShown = 0;
+}
+
+void recordZones(HWND window, const TickSnapshot& snapshot)
+{
+    for (int zone = 0; zone < 4; ++zone) {
+        if (monitorState.zoneInAlarm[zone] != snapshot.zoneInAlarm[zone])
+            logText(window, monitorState.zoneInAlarm[zone] == 1 ? ZONE_IN_ALARM_TEXT[zone] : ZONE_CLEARED_TEXT[zone]);
+    }
+}
+
+}  // namespace
+
+void superviseAlarms(HWND window, const TickSnapshot& snapshot)
+{
+    superviseUnitFailure(window);
+    promptFire(window);
+    supervisePanic(window);
+    countZoneDelays();
+    decideZoneAlarms();
+    decideAudibleOutput();
+    repaintZoneRow(window, snapshot);
+    recordFire(window);
+    recordZones(window, snapshot);
+}

@@ -1,0 +1,209 @@
+// Painting: InvalidateRect collects an update region, one WM_PAINT comes when
+// nothing else is queued, BeginPaint erases with the class brush and
+// validates; GetDC draws into the backing image and ReleaseDC shows it.
+#include "platform/qt/painting.h"
+
+#include "platform/diagnostics.h"
+#include "platform/qt/drawing.h"
+#include "platform/qt/handles.h"
+#include "platform/qt/message_queue.h"
+#include "platform/qt/window_table.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <map>
+
+namespace qthost {
+
+namespace {
+
+std::map<HDC, DeviceContext>& deviceContexts()
+{
+    static std::map<HDC, DeviceContext> contexts;
+    return contexts;
+}
+
+HDC newDeviceContext(HWND window)
+{
+    DeviceContext dc;
+    dc.handle = newHandle();
+    dc.window = window;
+    deviceContexts().emplace(dc.handle, dc);
+    return dc.handle;
+}
+
+QRect clientRectOf(const Window& window)
+{
+    return window.image.rect();
+}
+
+void showDrawn(HWND handle, const QRect& area)
+{
+    Window* window = findWindow(handle);
+    if (!window)
+        return;
+    QWidget* shown = window->clientWidget ? window->clientWidget.data() : window->widget.data();
+    if (!shown)
+        return;
+    if (area.isValid())
+        shown->update(area);
+    else
+        shown->update();
+}
+
+void invalidate(Window& window, const QRect& area, bool erase)
+{
+    const QRect clipped = area & clientRectOf(window);
+    if (clipped.isEmpty())
+        return;
+    window.updateRegion += clipped;
+    if (erase)
+        window.eraseOnPaint = true;
+    wakeLoop();
+}
+
+}  // namespace
+
+QColor qtColour(COLORREF colour)
+{
+    return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+DeviceContext* findDeviceContext(HDC dc)
+{
+    auto& contexts = deviceContexts();
+    auto it = contexts.find(dc);
+    return it == contexts.end() ? nullptr : &it->second;
+}
+
+QImage* targetImage(const DeviceContext& dc)
+{
+    Window* window = findWindow(dc.window);
+    if (!window || window->kind != WindowKind::TopLevel || window->image.isNull())
+        return nullptr;
+    return &window->image;
+}
+
+void noteDrawn(DeviceContext& dc, const QRect& area)
+{
+    dc.drawn = dc.drawn.isValid() ? dc.drawn.united(area) : area;
+}
+
+bool takePaintMessage(MSG* msg)
+{
+    for (HWND handle : topLevelWindowHandles()) {
+        const Window* window = findWindow(handle);
+        if (window && !window->updateRegion.isEmpty()) {
+            *msg = MSG{handle, WM_PAINT, 0, 0, messageTime(), {0, 0}};
+            return true;
+        }
+    }
+    return false;
+}
+
+void invalidateCoveredArea(const QRect& screenRect)
+{
+    for (HWND handle : topLevelWindowHandles()) {
+        Window* window = findWindow(handle);
+        if (!window || !window->clientWidget || !window->widget)
+            continue;
+        if (!window->widget->isVisible() || window->widget->isMinimized())
+            continue;
+        const QPoint origin = window->clientWidget->mapToGlobal(QPoint(0, 0));
+        const QRect covered = screenRect.translated(-origin);
+        invalidate(*window, covered, true);
+    }
+}
+
+void forgetUpdateRegion(HWND handle)
+{
+    if (Window* window = findWindow(handle)) {
+        window->updateRegion = QRegion();
+        window->eraseOnPaint = false;
+    }
+}
+
+}  // namespace qthost
+
+using namespace qthost;
+
+int liveDeviceContextCount()
+{
+    return static_cast<int>(deviceContexts().size());
+}
+
+void InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
+{
+    if (handle == 0) {
+        for (HWND each : topLevelWindowHandles())
+            InvalidateRect(each, rect, erase);
+        return;
+    }
+    Window* window = findWindow(handle);
+    if (!window)
+        return;
+    if (window->kind != WindowKind::TopLevel) {
+        // Dialogs and controls are drawn by Qt itself.
+        if (window->widget)
+            window->widget->update();
+        return;
+    }
+    const QRect area = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top)
+                            : clientRectOf(*window);
+    invalidate(*window, area, erase != FALSE);
+}
+
+HDC BeginPaint(HWND handle, PAINTSTRUCT* paint)
+{
+    Window* window = findWindow(handle);
+    if (!window || !paint)
+        return 0;
+    *paint = PAINTSTRUCT{};
+    const QRect bounds = window->updateRegion.boundingRect();
+    if (window->eraseOnPaint && !window->image.isNull()) {
+        QPainter painter(&window->image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const QColor background = qtColour(brushColour(window->background, RGB(255, 255, 255)));
+        for (const QRect& part : window->updateRegion)
+            painter.fillRect(part, background);
+    }
+    paint->fErase = FALSE;  // erased here already
+    paint->rcPaint = RECT{static_cast<int16_t>(bounds.left()), static_cast<int16_t>(bounds.top()),
+                          static_cast<int16_t>(bounds.isEmpty() ? bounds.left() : bounds.right() + 1),
+                          static_cast<int16_t>(bounds.isEmpty() ? bounds.top() : bounds.bottom() + 1)};
+    window->updateRegion = QRegion();
+    window->eraseOnPaint = false;
+    paint->hdc = newDeviceContext(handle);
+    if (DeviceContext* dc = findDeviceContext(paint->hdc))
+        dc->drawn = bounds;
+    return paint->hdc;
+}
+
+void EndPaint(HWND handle, const PAINTSTRUCT* paint)
+{
+    if (!paint)
+        return;
+    ReleaseDC(handle, paint->hdc);
+}
+
+HDC GetDC(HWND handle)
+{
+    if (handle != 0 && !findWindow(handle))
+        return 0;
+    return newDeviceContext(handle);
+}
+
+int ReleaseDC(HWND handle, HDC dc)
+{
+    DeviceContext* context = findDeviceContext(dc);
+    if (!context || context->window != handle)
+        return 0;
+    const QRect drawn = context->drawn;
+    deviceContexts().erase(dc);
+    freeHandle(dc);
+    if (drawn.isValid())
+        showDrawn(handle, drawn);
+    return 1;
+}

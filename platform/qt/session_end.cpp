@@ -1,0 +1,109 @@
+// A stop signal or the session manager ends the program through the queue:
+// whichever loop runs (the main one or a box's nested inside a tick)
+// dispatches WM_ENDSESSION, and the process then ends at once, since nested
+// modal loops cannot be unwound.
+#include "platform/qt/session_end.h"
+
+#include "platform/qt/message_queue.h"
+#include "platform/qt/window_table.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qthost {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+bool ending = false;
+bool endRunning = false;
+HWND endingWindow = 0;
+
+// Only async-signal-safe work here: one byte into the pipe.
+void onStopSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void drainPipe()
+{
+    char bytes[64];
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+}  // namespace
+
+void requestSessionEnd()
+{
+    // A second request, or one while the program is ending anyway, changes nothing.
+    if (ending || quitMessageQueued())
+        return;
+    ending = true;
+    const auto windows = topLevelWindowHandles();
+    // With no window, or a main window still being made (its start-up
+    // boxes waiting), nothing has been started that a stop could keep: a stop
+    // now would write back settings that were never read.  End at once.
+    const Window* main = windows.empty() ? nullptr : findWindow(windows.front());
+    if (!main || main->creating)
+        finishEndSession();
+    endingWindow = main->handle;
+    PostMessage(endingWindow, WM_ENDSESSION, TRUE, 0);
+}
+
+bool isEndSessionMessage(const MSG& msg)
+{
+    return ending && msg.message == WM_ENDSESSION && msg.hwnd == endingWindow;
+}
+
+void beginEndSession()
+{
+    endRunning = true;
+}
+
+bool sessionEndRunning()
+{
+    return endRunning;
+}
+
+void finishEndSession()
+{
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+void startSessionEndWatch()
+{
+    static bool started = false;
+    if (started || !QCoreApplication::instance())
+        return;
+    started = true;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, [] {
+            drainPipe();
+            requestSessionEnd();
+        });
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGHUP, &action, nullptr);
+    }
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [](QSessionManager&) { requestSessionEnd(); });
+}
+
+}  // namespace qthost

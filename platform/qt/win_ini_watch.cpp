@@ -1,0 +1,107 @@
+// win.ini is watched as a file and through its folder, because editors
+// replace a file rather than write it; a file that reappears is watched
+// again.  Only a change of win.ini itself is told, not of its neighbours,
+// and a save that leaves its bytes as they were is no change.
+#include "platform/qt/win_ini_watch.h"
+
+#include "platform/file_names.h"
+#include "platform/qt/window_table.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPointer>
+
+
+namespace qthost {
+
+namespace {
+
+constexpr qint64 MAX_WATCHED_SIZE = 1 << 20;
+
+// What tells one state of the file from another: its bytes, which a change
+// of a file's time (too coarse to tell two quick saves apart) would not.
+struct FileState {
+    bool exists = false;
+    QByteArray bytes;
+
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const QString& path)
+{
+    FileState state;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return state;
+    state.exists = true;
+    state.bytes = file.read(MAX_WATCHED_SIZE);
+    return state;
+}
+
+class WinIniWatch : public QObject {
+public:
+    WinIniWatch()
+    {
+        folder_ = QString::fromStdString(windowsDirectory());
+        last_ = stateOf(currentPath());
+        watcher_.addPath(folder_);
+        watchFile();
+        connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { check(); });
+        connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { check(); });
+    }
+
+    const QString& folder() const { return folder_; }
+
+private:
+    QString currentPath() const
+    {
+        return QString::fromStdString(resolveFileName(QDir(folder_).filePath(QStringLiteral("win.ini")).toStdString()));
+    }
+
+    // Watched afresh each time: a file replaced by rename is a new file under
+    // the old name, and the watch on the old one would hear nothing more.
+    void watchFile()
+    {
+        const QStringList watched = watcher_.files();
+        if (!watched.isEmpty())
+            watcher_.removePaths(watched);
+        const QString path = currentPath();
+        if (QFileInfo::exists(path))
+            watcher_.addPath(path);
+    }
+
+    void check()
+    {
+        watchFile();
+        const FileState now = stateOf(currentPath());
+        if (now == last_)
+            return;
+        last_ = now;
+        for (HWND window : topLevelWindowHandles())
+            PostMessage(window, WM_WININICHANGE, 0, 0);
+    }
+
+    QFileSystemWatcher watcher_;
+    QString folder_;
+    FileState last_;
+};
+
+}  // namespace
+
+void startWinIniWatch()
+{
+    static QPointer<WinIniWatch> watch;
+    if (!QCoreApplication::instance())
+        return;
+    // Started again for another Windows directory (tests), it follows that one.
+    if (watch && watch->folder() == QString::fromStdString(windowsDirectory()))
+        return;
+    delete watch.data();
+    watch = new WinIniWatch;
+    watch->setParent(QCoreApplication::instance());
+}
+
+}  // namespace qthost

@@ -1,0 +1,37 @@
+#include "platform/qt/window_widgets.h"
+
+#include "platform/qt/window_table.h"
+
+#include <QCloseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace qthost {
+
+WindowFrameWidget::WindowFrameWidget(HWND window, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags), window_(window)
+{
+}
+
+void WindowFrameWidget::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (isEnabled())
+        PostMessage(window_, WM_CLOSE, 0, 0);
+}
+
+ClientAreaWidget::ClientAreaWidget(HWND window, QWidget* parent) : QWidget(parent), window_(window)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ClientAreaWidget::paintEvent(QPaintEvent* event)
+{
+    const Window* record = findWindow(window_);
+    if (!record)
+        return;
+    QPainter painter(this);
+    painter.drawImage(event->rect(), record->image, event->rect());
+}
+
+}  // namespace qthost

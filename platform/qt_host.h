@@ -1,0 +1,53 @@
+// What tests see of the Qt host: the widgets behind handles, the backing
+// images, the boxes on the screen, and a loop that runs the program until
+// something has happened.  Only tests include this header.
+#pragma once
+
+#include "platform/winapi.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QPushButton;
+class QWidget;
+
+// The widget of a window (a top-level window's frame with its menu bar), a
+// dialog or a dialog control; nullptr for an unknown handle.
+QWidget* widgetOf(HWND window);
+// The widget showing a top-level window's client area (others: widgetOf).
+QWidget* clientWidgetOf(HWND window);
+// A copy of a top-level window's client-area pixels.
+QImage clientImage(HWND window);
+// The first window, dialog or message box whose title is exactly this.
+HWND findWindowByTitle(const char* title);
+// The dialog or message box on top; 0 when none is open.
+HWND activeModalWindow();
+int beepCount();
+
+// The message box on top: its widget, text, caption, style and owner.
+QWidget* activeMessageBox();
+QString activeMessageBoxText();
+QString activeMessageBoxCaption();
+UINT activeMessageBoxStyle();
+HWND activeMessageBoxOwner();
+// The button of the box on top that answers idResult (IDOK ... IDNO).
+QPushButton* messageBoxButton(int idResult);
+// Clicks that button; false when there is no box or no such button.
+bool pressMessageBoxButton(int idResult);
+
+// Runs the host's loop (every queued message but WM_QUIT is dispatched,
+// paints and timers too) until condition() holds or timeoutMs has passed;
+// returns condition().  The timeout is a safety net, not a measure.
+bool pumpUntil(std::function<bool()> condition, int timeoutMs);
+// Handles the Qt events and messages at hand, without waiting.
+void pumpPending();
+
+// Program-level services the tests start themselves.
+void startWinIniWatch();
+void startSessionEndWatch();
+// WinExec and WinHelp look for their tools only in this folder ("" restores
+// the usual places).
+void setToolsFolder(const std::string& folder);

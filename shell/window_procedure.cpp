@@ -1,0 +1,116 @@
+// The main window procedure: the monitoring cycle's start, ticks and stop,
+// the panel's painting, the win.ini conventions and the menu commands.
+#include "core/monitoring_cycle.h"
+#include "shell/application.h"
+#include "ui/date_time_line.h"
+#include "ui/dialogs.h"
+#include "ui/status_panel.h"
+
+namespace {
+
+void runDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
+{
+    DLGPROC procedureInstance = MakeProcInstance(procedure, appInstance);
+    DialogBox(appInstance, templateName, window, procedureInstance);
+    FreeProcInstance(procedureInstance);
+}
+
+void closeSequence(HWND window)
+{
+    if (window != mainWindow)
+        return;
+    KillTimer(window, MONITOR_TIMER_ID);
+    DestroyWindow(window);
+    stopMonitoring(0);
+    PostQuitMessage(0);
+    mainWindow = 0;
+}
+
+void exitSequence(HWND window)
+{
+    if (MessageBox(window, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit",
+                   MB_YESNO | MB_ICONHAND) == IDYES) {
+        stopMonitoring(window);
+        PostMessage(window, WM_QUIT, 0, 0);
+    }
+}
+
+// Returns false for a command id that is not on the menu.
+bool runCommand(HWND window, WPARAM command)
+{
+    switch (command) {
+    case IDM_VIEWLOG:
+        WinExec("Notepad logfile.dat", SW_SHOW);
+        return true;
+    case IDM_VIEWSETTINGS:
+        runDialog(window, "SETUP", SETUPMSGPROC);
+        return true;
+    case IDM_EXIT:
+        exitSequence(window);
+        return true;
+    case IDM_SETALARM:
+        runDialog(window, "SETALARM", SETALARMMSGPROC);
+        return true;
+    case IDM_SETTEMP:
+        runDialog(window, "SETTEMP", SETTEMPMSGPROC);
+        return true;
+    case IDM_SETHUMID:
+        runDialog(window, "SETHUMID", SETHUMIDMSGPROC);
+        return true;
+    case IDM_HELPINDEX:
+        WinHelp(window, "CLOOKOUT.HLP", HELP_INDEX, 0);
+        return true;
+    case IDM_ABOUT:
+        runDialog(window, "MABOUT", MABOUTMSGPROC);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        startMonitoring(window);
+        return 0;
+    case WM_DESTROY:
+        KillTimer(window, MONITOR_TIMER_ID);
+        return 0;
+    case WM_MOVE:
+    case WM_SIZE:
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        paintPanel(window);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_CLOSE:
+        closeSequence(window);
+        return 0;
+    case WM_ENDSESSION:
+        // The session ends or the program is told to stop: keep the run's
+        // settings and log the stop before the platform ends the program.
+        if (wParam)
+            stopMonitoring(window);
+        return 0;
+    case WM_WININICHANGE:
+        readIntlSettings();
+        drawDateTime(window);
+        return 0;
+    case WM_COMMAND:
+        if (runCommand(window, wParam))
+            return 0;
+        break;
+    case WM_TIMER:
+        monitorTick(window);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,80 @@
+#include "storage/settings_file.h"
+
+#include "core/monitor_state.h"
+#include "storage/event_log.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const SETTINGS_FILE = "clookout.ini";
+const char* const SECTION = " Configuration";
+
+int16_t readInt(const char* key)
+{
+    return static_cast<int16_t>(GetPrivateProfileInt(SECTION, key, 0, SETTINGS_FILE));
+}
+
+void writeInt(const char* key, int16_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", value);
+    WritePrivateProfileString(SECTION, key, text, SETTINGS_FILE);
+}
+
+}  // namespace
+
+void loadSettings(HWND window)
+{
+    MonitorState& s = monitorState;
+    s.fireLogState = 0;
+    s.panicLatched = 0;
+    s.unitFailureHandled = 0;
+
+    checkLogFileAtStart(window);
+
+    OFSTRUCT info;
+    if (OpenFile("CLOOKOUT.INI", &info, OF_EXIST) == HFILE_ERROR)
+        MessageBox(window, "Clookout.ini not found. New initialize file created.", "File Error",
+                   MB_OK | MB_ICONEXCLAMATION);
+
+    GetPrivateProfileString(SECTION, "sTemper", "68", s.setTemperature, 3, SETTINGS_FILE);
+    GetPrivateProfileString(SECTION, "sHumidity", "50", s.setHumidity, 3, SETTINGS_FILE);
+    s.temperatureMode = readInt("cTemper");
+    s.humidityMode = readInt("cHumidity");
+    s.zoneEnabled[0] = readInt("alarm1Set");
+    s.zoneEnabled[1] = readInt("alarm2Set");
+    s.zoneEnabled[2] = readInt("alarm3Set");
+    s.zoneEnabled[3] = readInt("alarm4Set");
+    s.zoneDelayed[0] = readInt("alarm1Delay");
+    s.zoneDelayed[1] = readInt("alarm2Delay");
+    s.zoneDelayed[2] = readInt("alarm3Delay");
+    s.zoneDelayed[3] = readInt("alarm4Delay");
+    s.audibleOn = readInt("audibleon");
+
+    for (int zone = 0; zone < 4; ++zone)
+        s.zoneDelayCount[zone] = 0;
+    s.temperatureCount = 0;
+
+    setEventText("Casa Lookout started   ");
+}
+
+void saveSettings()
+{
+    const MonitorState& s = monitorState;
+    WritePrivateProfileString(SECTION, "sTemper", s.setTemperature, SETTINGS_FILE);
+    WritePrivateProfileString(SECTION, "sHumidity", s.setHumidity, SETTINGS_FILE);
+    writeInt("cTemper", s.temperatureMode);
+    writeInt("cHumidity", s.humidityMode);
+    writeInt("alarm1Set", s.zoneEnabled[0]);
+    writeInt("alarm2Set", s.zoneEnabled[1]);
+    writeInt("alarm3Set", s.zoneEnabled[2]);
+    writeInt("alarm4Set", s.zoneEnabled[3]);
+    writeInt("alarm1Delay", s.zoneDelayed[0]);
+    writeInt("alarm2Delay", s.zoneDelayed[1]);
+    writeInt("alarm3Delay", s.zoneDelayed[2]);
+    writeInt("alarm4Delay", s.zoneDelayed[3]);
+    writeInt("audibleon", s.audibleOn);
+
+    setEventText("Casa Lookout stopped   ");
+}

@@ -1,0 +1,140 @@
+// One copy per user, and the stop on a signal, with the real program started
+// as a second process beside this one.
+#include "tests/e2e/e2e_fixture.h"
+
+#include <QElapsedTimer>
+#include "platform/qt_host.h"
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+
+const std::string STARTED = "Casa Lookout started   ";
+const std::string STOPPED = "Casa Lookout stopped   ";
+
+class OneCopy : public ProgramTest {
+protected:
+    // Starts build/clookout in the test's folders and waits for its start record.
+    void startOtherCopy()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        other.setProcessEnvironment(environment);
+        other.setWorkingDirectory(QString::fromStdString(workDir()));
+        other.setProgram(LOOKOUT_BINARY_DIR "/clookout");
+        const auto startsBefore = startRecords();
+        other.start();
+        ASSERT_TRUE(other.waitForStarted(10000));
+        ASSERT_TRUE(waitFor([&] { return startRecords() == startsBefore + 1; })) << log();
+    }
+
+    long startRecords() const
+    {
+        const auto events = loggedEvents();
+        return std::count(events.begin(), events.end(), STARTED);
+    }
+
+    template <typename Condition>
+    bool waitFor(Condition condition, int limitMs = 15000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > limitMs)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    void TearDown() override
+    {
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished(5000);
+        }
+        ProgramTest::TearDown();
+    }
+
+    QProcess other;
+};
+
+TEST_F(OneCopy, ASecondCopySaysSoAndEndsWhileTheFirstGoesOn)
+{
+    prepareFiles(defaultSettingsFile());
+    startOtherCopy();
+
+    driver.then("the second copy's message", [] {
+        if (!messageBoxShows(" Casa Lookout is already running!"))
+            return false;
+        EXPECT_EQ(activeMessageBoxCaption(), " Casa Lookout ");
+        EXPECT_EQ(activeMessageBoxStyle(), MB_ICONEXCLAMATION);
+        EXPECT_EQ(activeMessageBoxOwner(), 0);
+        EXPECT_EQ(findMainWindow(), nullptr);
+        return pressMessageBoxButton(IDOK);
+    });
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(loggedEvents(), std::vector<std::string>{STARTED});  // this copy logged nothing
+
+    // The first copy still runs; told to stop, it saves, logs and ends with 0.
+    ASSERT_EQ(other.state(), QProcess::Running);
+    QThread::msleep(1500);
+    ::kill(static_cast<pid_t>(other.processId()), SIGTERM);
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
+    EXPECT_EQ(settings(), defaultSettingsFile());
+}
+
+TEST_F(OneCopy, ACopyThatWasKilledLeavesNoLockBehind)
+{
+    prepareFiles(defaultSettingsFile());
+    startOtherCopy();
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished(5000));
+
+    driver.then("the window, not the already-running message", [] {
+        EXPECT_FALSE(messageBoxShows(" Casa Lookout is already running!"));
+        return findMainWindow() != nullptr;
+    });
+    driver.then("close", [] {
+        findMainWindow()->close();
+        return true;
+    });
+    EXPECT_EQ(driver.run(), 0);
+    const auto events = loggedEvents();
+    EXPECT_EQ(events, (std::vector<std::string>{STARTED, STARTED, STOPPED}));
+}
+
+TEST_F(OneCopy, StopSignalsRunTheStopSequenceOnce)
+{
+    const int enabled[4] = {1, 0, 1, 0};
+    const int delayed[4] = {0, 1, 0, 0};
+    const std::string settingsText = settingsFile("75", "35", 2, 1, enabled, delayed, 1);
+    prepareFiles(settingsText);
+    writeFile(inConfig("clookout.ini"), "; the operator's note\r\n" + settingsText);
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        startOtherCopy();
+        QThread::msleep(1200);
+        const pid_t pid = static_cast<pid_t>(other.processId());
+        ::kill(pid, signal);
+        ::kill(pid, signal);  // a second signal during the stop changes nothing
+        ASSERT_TRUE(other.waitForFinished(10000));
+        EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(other.exitCode(), 0);
+        const auto events = loggedEvents();
+        EXPECT_EQ(std::count(events.begin(), events.end(), STOPPED),
+                  std::count(events.begin(), events.end(), STARTED));
+        EXPECT_EQ(events.back(), STOPPED);
+        EXPECT_EQ(settings(), "; the operator's note\r\n" + settingsText);
+    }
+}
+
+}  // namespace

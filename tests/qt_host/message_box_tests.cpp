@@ -1,0 +1,186 @@
+// Message boxes: the buttons of each set in the platform's order with their
+// results, the first one the default, Escape and Close, the caption and icon,
+// the owner disabled while the box is open, and beeps.
+#include "tests/qt_host/host_test.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+using MessageBoxTest = HostTest;
+
+struct ButtonSet {
+    const char* name;
+    UINT style;
+    std::vector<int> results;  // left to right
+    int escapeResult;          // 0: Escape does nothing
+};
+
+void PrintTo(const ButtonSet& set, std::ostream* out)
+{
+    *out << set.name;
+}
+
+class ButtonSetTest : public HostTest, public testing::WithParamInterface<ButtonSet> {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        createMainWindow();
+        settle();
+    }
+};
+
+TEST_P(ButtonSetTest, EachButtonAnswersItsResultInThePlatformsOrder)
+{
+    const ButtonSet& set = GetParam();
+    for (int expected : set.results) {
+        std::vector<int> order;
+        bool firstHasFocus = false;
+        whenModalOpen([&](HWND) {
+            QWidget* box = activeMessageBox();
+            std::vector<std::pair<int, int>> placed;
+            for (int result : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO})
+                if (QPushButton* button = messageBoxButton(result))
+                    placed.emplace_back(button->mapTo(box, QPoint(0, 0)).x(), result);
+            std::sort(placed.begin(), placed.end());
+            for (const auto& [x, result] : placed)
+                order.push_back(result);
+            firstHasFocus = box->focusWidget() == messageBoxButton(set.results.front());
+            QTest::mouseClick(messageBoxButton(expected), Qt::LeftButton);
+        });
+        EXPECT_EQ(MessageBox(window, "Question", "Caption", set.style | MB_ICONQUESTION), expected);
+        EXPECT_EQ(order, set.results);
+        EXPECT_TRUE(firstHasFocus) << "the first button is the default";
+    }
+}
+
+TEST_P(ButtonSetTest, EscapeAnswersCancelOrALoneOkAndNothingElse)
+{
+    const ButtonSet& set = GetParam();
+    bool stillOpenAfterEscape = false;
+    whenModalOpen([&](HWND box) {
+        QTest::keyClick(activeMessageBox(), Qt::Key_Escape);
+        stillOpenAfterEscape = activeModalWindow() == box;
+        if (stillOpenAfterEscape)
+            pressMessageBoxButton(set.results.back());
+    });
+    const int result = MessageBox(window, "Question", "Caption", set.style);
+    if (set.escapeResult) {
+        EXPECT_EQ(result, set.escapeResult);
+    } else {
+        EXPECT_TRUE(stillOpenAfterEscape);
+        EXPECT_EQ(result, set.results.back());
+    }
+}
+
+TEST_P(ButtonSetTest, EnterPressesTheDefaultButton)
+{
+    const ButtonSet& set = GetParam();
+    whenModalOpen([&](HWND) { QTest::keyClick(activeMessageBox(), Qt::Key_Return); });
+    EXPECT_EQ(MessageBox(window, "Question", "Caption", set.style), set.results.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, ButtonSetTest,
+    testing::Values(ButtonSet{"Ok", MB_OK, {IDOK}, IDOK},
+                    ButtonSet{"OkCancel", MB_OKCANCEL, {IDOK, IDCANCEL}, IDCANCEL},
+                    ButtonSet{"YesNo", MB_YESNO, {IDYES, IDNO}, 0},
+                    ButtonSet{"RetryCancel", MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, IDCANCEL},
+                    ButtonSet{"YesNoCancel", MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, IDCANCEL},
+                    ButtonSet{"AbortRetryIgnore", MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, 0}),
+    [](const testing::TestParamInfo<ButtonSet>& info) { return std::string(info.param.name); });
+
+TEST_F(MessageBoxTest, TextCaptionAndIconAreShown)
+{
+    createMainWindow();
+    QString text, caption, nullCaption;
+    bool hasIcon = false, iconWithoutStyle = true;
+    UINT style = 0;
+    HWND owner = 0;
+    whenModalOpen([&](HWND) {
+        text = activeMessageBox()->findChild<QLabel*>(QStringLiteral("text"))->text();
+        caption = activeMessageBox()->windowTitle();
+        style = activeMessageBoxStyle();
+        owner = activeMessageBoxOwner();
+        hasIcon = activeMessageBox()->findChild<QLabel*>(QStringLiteral("icon")) != nullptr;
+        pressMessageBoxButton(IDOK);
+    });
+    MessageBox(window, " Casa Lookout is already running!", " Casa Lookout ", MB_ICONEXCLAMATION);
+    EXPECT_EQ(text.toStdString(), " Casa Lookout is already running!");
+    EXPECT_EQ(caption.toStdString(), " Casa Lookout ");
+    EXPECT_EQ(style, MB_ICONEXCLAMATION);
+    EXPECT_EQ(owner, window);
+    EXPECT_TRUE(hasIcon);
+
+    whenModalOpen([&](HWND box) {
+        nullCaption = activeMessageBoxCaption();
+        iconWithoutStyle = activeMessageBox()->findChild<QLabel*>(QStringLiteral("icon")) != nullptr;
+        EXPECT_EQ(findWindowByTitle("Error"), box);
+        pressMessageBoxButton(IDOK);
+    });
+    MessageBox(0, "Window creation failed!", nullptr, MB_OK);
+    EXPECT_EQ(nullCaption.toStdString(), "Error") << "the platform's default caption";
+    EXPECT_FALSE(iconWithoutStyle);
+}
+
+TEST_F(MessageBoxTest, AnOwnedBoxDisablesItsOwnerUntilAnswered)
+{
+    createMainWindow();
+    settle();
+    bool enabledInside = true;
+    bool closePostedInside = false;
+    whenModalOpen([&](HWND) {
+        enabledInside = widgetOf(window)->isEnabled();
+        // The title-bar Close of a disabled window does nothing.
+        widgetOf(window)->close();
+        pumpPending();
+        closePostedInside = countOf(WM_CLOSE) != 0;
+        pressMessageBoxButton(IDNO);
+    });
+    EXPECT_EQ(MessageBox(window, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit",
+                         MB_YESNO | MB_ICONHAND),
+              IDNO);
+    EXPECT_FALSE(enabledInside);
+    EXPECT_FALSE(closePostedInside);
+    EXPECT_TRUE(widgetOf(window)->isEnabled());
+    EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(MessageBoxTest, ABoxWithoutOwnerBlocksNothing)
+{
+    createMainWindow();
+    bool enabledInside = false;
+    whenModalOpen([&](HWND) {
+        enabledInside = widgetOf(window)->isEnabled();
+        pressMessageBoxButton(IDOK);
+    });
+    MessageBox(0, "Settings file not found", " Casa Lookout ", MB_OK);
+    EXPECT_TRUE(enabledInside);
+}
+
+TEST_F(MessageBoxTest, AnOwnerAlreadyDisabledStaysDisabled)
+{
+    createMainWindow();
+    EnableWindow(window, FALSE);
+    whenModalOpen([](HWND) { pressMessageBoxButton(IDOK); });
+    MessageBox(window, "Text", "Caption", MB_OK);
+    EXPECT_FALSE(widgetOf(window)->isEnabled());
+    EXPECT_EQ(EnableWindow(window, TRUE), TRUE) << "it was disabled";
+}
+
+TEST_F(MessageBoxTest, BeepsAreCounted)
+{
+    const int before = beepCount();
+    MessageBeep(0);
+    MessageBeep(0);
+    MessageBeep(MB_ICONEXCLAMATION);
+    EXPECT_EQ(beepCount(), before + 3);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// The dialog template SETHUMID (Set Humidity).  Rectangles are in dialog units.
+// The three mode buttons' group begins at the static 303.
+#include "ui/dialogs.h"
+
+const DialogTemplate SETHUMID_TEMPLATE = {
+    "SETHUMID", 0x90C800C0, 9, 18, 206, 146, "Humidity Control", "Helv", 10,
+    {
+        {301, "listbox", "", 25, 43, 40, 88, 0x50A10003},
+        {302, "static", "Set", 34, 19, 20, 8, 0x50020000},
+        {303, "static", "Humidity", 23, 30, 46, 8, 0x50020000},
+        {304, "button", "On", 75, 42, 50, 15, 0x50000009},
+        {305, "button", "Off", 75, 70, 50, 15, 0x50000009},
+        {306, "button", "Controlled", 75, 98, 50, 15, 0x50000009},
+        {1, "button", "OK", 135, 63, 40, 14, 0x50010000},
+        {2, "button", "Cancel", 136, 92, 40, 14, 0x50010000},
+    },
+};
