@@ -41,10 +41,20 @@ void evaluateReadings(HWND window)
     controlClimate(window, snapshot);
 }
 
+namespace {
+bool stopped = false;
+}
+
 void stopMonitoring(HWND window)
 {
+    stopped = true;
     saveSettings();
     logEvent(window);  // the stop record
+}
+
+bool monitoringStopped()
+{
+    return stopped;
 }
 
 // The interface unit is stood for by a fixed set of readings.

@@ -24,4 +24,6 @@ void startMonitoring(HWND window);
 void monitorTick(HWND window);
 void evaluateReadings(HWND window);
 void stopMonitoring(HWND window);
+// True once the stop sequence has begun, by whichever path.
+bool monitoringStopped();
 void pollInterfaceUnit();

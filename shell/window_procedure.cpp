@@ -94,8 +94,9 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ENDSESSION:
         // The session ends or the program is told to stop: keep the run's
-        // settings and log the stop before the platform ends the program.
-        if (wParam)
+        // settings and log the stop before the platform ends the program,
+        // unless an Exit or a unit failure has already stopped monitoring.
+        if (wParam && !monitoringStopped())
             stopMonitoring(window);
         return 0;
     case WM_WININICHANGE:

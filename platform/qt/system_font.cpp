@@ -12,7 +12,9 @@ struct SystemFont {
 
     SystemFont()
     {
-        font = QFont(QStringLiteral("DejaVu Sans"));
+        // A bold condensed face, like the platform's system font: the panel's
+        // widest texts ("Humidification " at 337) must end inside its 450 pixels.
+        font = QFont(QStringLiteral("DejaVu Sans Condensed"));
         font.setStyleHint(QFont::SansSerif);
         font.setBold(true);
         font.setStyleStrategy(QFont::NoAntialias);

@@ -159,6 +159,14 @@ TEST_F(WindowProcedure, SessionEndRunsTheStopSequence)
     EXPECT_NE(readFile(inConfig("clookout.ini")).find("alarm3Set=1"), std::string::npos);
 }
 
+TEST_F(WindowProcedure, SessionEndAfterAConfirmedExitDoesNotStopAgain)
+{
+    scripted::setMessageBoxAnswers({IDYES});
+    WNDPROC(MAIN_WINDOW, WM_COMMAND, IDM_EXIT, 0);
+    WNDPROC(MAIN_WINDOW, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(events(), (std::vector<std::string>{"Casa Lookout started   ", "Casa Lookout stopped   "}));
+}
+
 TEST_F(WindowProcedure, MovingAndSizingChangeNothing)
 {
     for (UINT message : {WM_MOVE, WM_SIZE}) {
