@@ -106,8 +106,11 @@ void writeRecord(HWND window, const char* text)
         MessageBox(window, message, "File Size", MB_OK | MB_ICONHAND);
         ::unlink(resolveFileName(BACKUP_FILE).c_str());
         // A log that could not be moved aside still has its header: the record
-        // goes on after its last one rather than behind a second header.
-        if (::rename(resolveFileName(LOG_FILE).c_str(), resolveFileName(BACKUP_FILE).c_str()) == 0)
+        // goes on after its last one rather than behind a second header.  A log
+        // that went away while the message was open is begun afresh.
+        struct stat after {};
+        if (::rename(resolveFileName(LOG_FILE).c_str(), resolveFileName(BACKUP_FILE).c_str()) == 0 ||
+            ::stat(resolveFileName(LOG_FILE).c_str(), &after) != 0)
             createLogFile();
     }
 

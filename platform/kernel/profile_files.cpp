@@ -39,6 +39,8 @@ bool sameName(const std::string& a, const std::string& b)
 struct Profile {
     std::vector<std::string> lines;
     std::string lineEnd = "\r\n";
+    std::string byteOrderMark;  // an editor's UTF-8 mark, kept but not read as part of the first line
+    bool unreadable = false;  // a file is there but its lines could not be read
 };
 
 Profile readProfile(const std::string& path)
@@ -48,11 +50,20 @@ Profile readProfile(const std::string& path)
     if (!std::filesystem::is_regular_file(path, error))
         return profile;  // absent, or something that is no file: read as empty
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        profile.unreadable = true;
+        return profile;
+    }
     std::string bytes;
     try {
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const std::exception&) {
+        profile.unreadable = true;
         return profile;
+    }
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        profile.byteOrderMark = bytes.substr(0, 3);
+        bytes.erase(0, 3);
     }
     // Keep the line ends the file already has.
     const auto firstNewline = bytes.find('\n');
@@ -151,11 +162,14 @@ std::optional<std::string> lookUp(const std::string& path, LPCSTR section, LPCST
 
 bool writeProfile(const std::string& path, const Profile& profile)
 {
-    std::string bytes;
+    std::string bytes = profile.byteOrderMark;
     for (const std::string& line : profile.lines)
         bytes += line + profile.lineEnd;
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write the disk cuts short is seen here: a buffered
+    // write that fails only when it is flushed lets commit() put half a file
+    // in place of the whole one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
         file.cancelWriting();
@@ -206,6 +220,8 @@ BOOL writeString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR val
     if (!section)
         return FALSE;
     Profile profile = readProfile(path);
+    if (profile.unreadable)
+        return FALSE;  // replacing it would lose every line that could not be read
     auto range = findSection(profile, section);
     if (!key) {  // no key: the whole section goes
         if (range)

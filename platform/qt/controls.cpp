@@ -28,6 +28,11 @@ void notifyDialog(HWND controlHandle, WORD code)
     if (!control)
         return;
     const HWND dialog = control->parent;
+    // A dialog that has ended takes no more input: a click queued behind
+    // its Cancel reaches nobody.
+    const Window* dialogRecord = findWindow(dialog);
+    if (!dialogRecord || dialogRecord->dialogEnded)
+        return;
     const WPARAM id = static_cast<WPARAM>(control->controlId);
     ProgramCallScope scope;
     SendMessage(dialog, WM_COMMAND, id, MAKELPARAM(controlHandle, code));
@@ -111,6 +116,18 @@ public:
     explicit ListBoxControl(QWidget* parent) : QListWidget(parent) {}
     // True while the program itself changes the list: no notification then.
     bool programChanging = false;
+
+protected:
+    // A single-selection list box keeps its item when the operator clicks it
+    // again with Ctrl held (or presses Ctrl+Space): only the program clears it.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override
+    {
+        const QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+        if (flags.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+            return QItemSelectionModel::NoUpdate;
+        return flags;
+    }
 };
 
 ListBoxControl* listOf(Window& control)

@@ -24,6 +24,15 @@ Window* controlOfWidget(const Window& dialog, const QWidget* widget)
     return nullptr;
 }
 
+// Once EndDialog has run the dialog takes no more input, as on the platform
+// where its loop stops reading input at once: a key or Close that was
+// already queued behind a Cancel must not run OK's storing after it.
+bool takesInput(HWND dialog)
+{
+    const Window* record = findWindow(dialog);
+    return record && !record->dialogEnded;
+}
+
 bool canTakeFocus(const Window& control)
 {
     return control.widget && control.widget->isVisibleTo(control.widget->window()) && control.widget->isEnabled();
@@ -70,7 +79,7 @@ void DialogWidget::paintEvent(QPaintEvent* event)
 void DialogWidget::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (!isEnabled() || !findWindow(dialog_))
+    if (!isEnabled() || !takesInput(dialog_))
         return;
     ProgramCallScope scope;
     SendMessage(dialog_, WM_CLOSE, 0, 0);
@@ -80,6 +89,8 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
+    if (!takesInput(dialog_))
+        return true;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
@@ -140,30 +151,32 @@ void DialogWidget::pressDefault()
     command(IDOK, 0);
 }
 
-// Tab and Shift+Tab run through the tab-stop controls in template order.
+// Tab and Shift+Tab run through the tab-stop controls in template order,
+// on from the control that has the focus, even one that is no tab stop (a
+// mode button the operator clicked).
 void DialogWidget::moveFocus(bool forward)
 {
     const Window* dialog = findWindow(dialog_);
-    if (!dialog)
+    if (!dialog || dialog->controls.empty())
         return;
-    std::vector<const Window*> stops;
-    for (HWND handle : dialog->controls) {
-        const Window* control = findWindow(handle);
-        if (control && (control->style & WS_TABSTOP) && canTakeFocus(*control))
-            stops.push_back(control);
+    const std::vector<HWND>& controls = dialog->controls;
+    const size_t count = controls.size();
+    // With no control focused, the first step lands on the first control
+    // (or, backwards, the last).
+    size_t from = forward ? count - 1 : 0;
+    if (const Window* focused = controlOfWidget(*dialog, focusWidget())) {
+        const auto at = std::find(controls.begin(), controls.end(), focused->handle);
+        if (at != controls.end())
+            from = static_cast<size_t>(at - controls.begin());
     }
-    if (stops.empty())
-        return;
-    const Window* focused = controlOfWidget(*dialog, focusWidget());
-    const auto at = std::find(stops.begin(), stops.end(), focused);
-    size_t index = 0;
-    if (at == stops.end())
-        index = forward ? 0 : stops.size() - 1;
-    else if (forward)
-        index = (static_cast<size_t>(at - stops.begin()) + 1) % stops.size();
-    else
-        index = (static_cast<size_t>(at - stops.begin()) + stops.size() - 1) % stops.size();
-    stops[index]->widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (size_t step = 1; step <= count; ++step) {
+        const size_t index = forward ? (from + step) % count : (from + count - step) % count;
+        const Window* control = findWindow(controls[index]);
+        if (control && (control->style & WS_TABSTOP) && canTakeFocus(*control)) {
+            control->widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 }  // namespace qthost

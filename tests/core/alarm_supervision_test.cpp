@@ -246,9 +246,47 @@ TEST_F(AlarmTest, APanicInsideItsOwnBoxIsNotAnnouncedAgain)
     EXPECT_EQ(loggedEvents().size(), 1u);
 }
 
+// The latch is set before the record is logged: a tick nested inside the
+// "File Size" box of that record finds the panic already announced.
+TEST_F(AlarmTest, ATickInsideThePanicRecordsFileSizeBoxDoesNotAnnounceItAgain)
+{
+    writeFile(inWork("LOGFILE.DAT"), readFile(inWork("LOGFILE.DAT")) + std::string(46010, 'x') + "\r\n");
+    monitorState.panicInput = 1;
+    int nested = 0;
+    scripted::setMessageBoxAnswer([&](const scripted::MessageBoxCall& box) {
+        if (box.caption == "File Size" && nested++ == 0)
+            evaluateReadings(window);
+        return IDOK;
+    });
+    evaluate();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(scripted::beepCount(), 3);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Logfile.dat exceeds 45K bytes. \nLogfile.dat will be rebuilt.",
+                                                    " Panic Alarm Tripped !"}));
+    EXPECT_EQ(loggedEvents(), std::vector<std::string>{"Panic Alarm Tripped    "});
+}
+
 // ---------------------------------------------------------------------------
 // Interface-unit failure
 // ---------------------------------------------------------------------------
+
+TEST_F(AlarmTest, ATickInsideTheUnitFailureBoxDoesNotHandleItAgain)
+{
+    monitorState.unitNotResponding = 1;
+    int boxes = 0;
+    scripted::setMessageBoxAnswer([&](const scripted::MessageBoxCall&) {
+        if (boxes++ == 0) {
+            evaluateReadings(window);
+            evaluateReadings(window);
+        }
+        return IDOK;
+    });
+    evaluate();
+    EXPECT_EQ(scripted::messageBoxes().size(), 1u);
+    EXPECT_EQ(scripted::beepCount(), 3);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{"Interface Unit Alert   ", "Casa Lookout stopped   "}));
+    EXPECT_EQ(scripted::postedMessages().size(), 1u);
+}
 
 TEST_F(AlarmTest, UnitFailureLogsAlertThenStopThenTheRestOfTheTick)
 {

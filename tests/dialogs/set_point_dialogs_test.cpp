@@ -166,6 +166,30 @@ TEST_P(SetPointDialogs, AModeButtonClearsTheOthersAndOkChangesOnlyTheMode)
     }
 }
 
+// OK tests the buttons in their order and a later checked one overrides an
+// earlier (the program can leave several checked; a click never does).
+TEST_P(SetPointDialogs, OkTakesTheModeOfTheLastCheckedButtonInOrder)
+{
+    const SetPointDialog& d = GetParam();
+    struct Checked {
+        bool first, second, third;
+        int lastChecked;
+    };
+    const Checked cases[] = {{true, true, false, 1}, {true, false, true, 2}, {false, true, true, 2},
+                             {true, true, true, 2}};
+    for (const Checked& c : cases) {
+        SCOPED_TRACE("checked " + std::to_string(c.first) + std::to_string(c.second) + std::to_string(c.third));
+        *d.mode = 3;
+        runDialog(d.name, d.procedure, [&](HWND dialog) {
+            CheckDlgButton(dialog, d.buttons[0], c.first);
+            CheckDlgButton(dialog, d.buttons[1], c.second);
+            CheckDlgButton(dialog, d.buttons[2], c.third);
+            click(dialog, IDOK);
+        });
+        EXPECT_EQ(*d.mode, d.modes[c.lastChecked]);
+    }
+}
+
 TEST_P(SetPointDialogs, AClickedItemIsStoredByOkOnly)
 {
     const SetPointDialog& d = GetParam();

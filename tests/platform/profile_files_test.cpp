@@ -1,8 +1,12 @@
 #include "platform/winapi.h"
 #include "tests/support/temp_folder.h"
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +83,15 @@ TEST_F(ProfileFiles, AWriteLeavesEveryOtherSectionKeyAndCommentAsItWas)
               "[Tail]\nx=1\n");
 }
 
+// An editor's UTF-8 mark before the first section hides nothing and stays.
+TEST_F(ProfileFiles, AByteOrderMarkBeforeTheFirstSectionIsSkippedAndKept)
+{
+    writeFile(inConfig("clookout.ini"), "\xEF\xBB\xBF[ Configuration]\r\nsTemper=72\r\n");
+    EXPECT_EQ(read(" Configuration", "sTemper", "68"), "72");
+    WritePrivateProfileString(" Configuration", "sTemper", "74", "clookout.ini");
+    EXPECT_EQ(ini(), "\xEF\xBB\xBF[ Configuration]\r\nsTemper=74\r\n");
+}
+
 TEST_F(ProfileFiles, RewritingAKeyLeavesItOnce)
 {
     for (const char* value : {"1", "2", "3"})
@@ -100,6 +113,53 @@ TEST_F(ProfileFiles, AFolderInPlaceOfTheFileGivesDefaultsAndRefusesWrites)
     EXPECT_EQ(GetPrivateProfileInt(" Configuration", "cTemper", 4, "clookout.ini"), 4);
     EXPECT_FALSE(WritePrivateProfileString(" Configuration", "sTemper", "72", "clookout.ini"));
     EXPECT_TRUE(fileExists(inConfig("clookout.ini") + "/inside"));
+}
+
+// A write cut short (the file size limit stands for a full disk) leaves the
+// old file whole and no stray temporary file beside it.
+TEST_F(ProfileFiles, AWriteCutShortLeavesTheOldFileWhole)
+{
+    std::string before = "[ Configuration]\r\nsTemper=70\r\n[Notes]\r\n";
+    for (int i = 0; i < 100; ++i)
+        before += "line" + std::to_string(i) + "=kept by hand\r\n";
+    writeFile(inConfig("clookout.ini"), before);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = before.size() / 2;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const BOOL written = WritePrivateProfileString(" Configuration", "sTemper", "72", "clookout.ini");
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ini(), before);
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(appConfigDir())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+
+    EXPECT_TRUE(WritePrivateProfileString(" Configuration", "sTemper", "72", "clookout.ini"));
+    std::string after = before;
+    after.replace(after.find("sTemper=70"), 10, "sTemper=72");
+    EXPECT_EQ(ini(), after);
+}
+
+// A file that cannot be read is not replaced by one that holds only the new key.
+TEST_F(ProfileFiles, AFileThatCannotBeReadIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const std::string before = "[Other]\r\nkeep=yes\r\n";
+    writeFile(inConfig("clookout.ini"), before);
+    std::filesystem::permissions(inConfig("clookout.ini"), std::filesystem::perms::owner_write);
+    EXPECT_FALSE(WritePrivateProfileString(" Configuration", "sTemper", "72", "clookout.ini"));
+    std::filesystem::permissions(inConfig("clookout.ini"), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+    EXPECT_EQ(ini(), before);
 }
 
 TEST_F(ProfileFiles, WinIniIsTheDefaultFileOfTheProfileCalls)

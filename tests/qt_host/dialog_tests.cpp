@@ -321,6 +321,56 @@ TEST_F(DialogTest, UserSelectionAndDoubleClickNotifyWithCodeHighAndHandleLow)
     EXPECT_EQ(selectionAtDoubleClick, 2);
 }
 
+// A single-selection list keeps its item when it is clicked again with Ctrl
+// held, or Ctrl+Space is pressed on it: the operator cannot empty it.
+TEST_F(DialogTest, CtrlClickAndCtrlSpaceKeepTheSelectedItem)
+{
+    endOnOkAndCancel();
+    LRESULT afterCtrlClick = 0, afterCtrlSpace = 0;
+    int selectedAfter = -1;
+    runDialog([&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, ID_LIST);
+        for (const char* item : {"20", "21", "22"})
+            SendMessage(list, LB_ADDSTRING, 0, item);
+        auto* view = qobject_cast<QListWidget*>(widgetOf(list));
+        const QPoint second = view->visualItemRect(view->item(1)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        afterCtrlClick = SendMessage(list, LB_GETCURSEL, 0, 0);
+        QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+        afterCtrlSpace = SendMessage(list, LB_GETCURSEL, 0, 0);
+        selectedAfter = static_cast<int>(view->selectedItems().size());
+        EndDialog(dialog, 1);
+    });
+    EXPECT_EQ(afterCtrlClick, 1);
+    EXPECT_EQ(afterCtrlSpace, 1);
+    EXPECT_EQ(selectedAfter, 1);
+    std::vector<WORD> codes;
+    for (const Received& r : commands())
+        codes.push_back(HIWORD(r.lParam));
+    EXPECT_EQ(codes, (std::vector<WORD>{LBN_SELCHANGE})) << "only the plain click changed the selection";
+}
+
+// Input that reaches a dialog after EndDialog (a key already queued behind
+// the Cancel) goes nowhere: above all, no OK after a Cancel.
+TEST_F(DialogTest, AnEndedDialogTakesNoMoreInput)
+{
+    endOnOkAndCancel();
+    const int result = runDialog([](HWND dialog) {
+        QWidget* check = control(dialog, ID_CHECK);
+        QTest::keyClick(check, Qt::Key_Escape);
+        QTest::keyClick(check, Qt::Key_Return);
+        QTest::keyClick(control(dialog, IDOK), Qt::Key_Space);
+        QTest::mouseClick(check, Qt::LeftButton);
+        widgetOf(dialog)->close();
+    });
+    EXPECT_EQ(result, 20);
+    const auto sent = commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].wParam, IDCANCEL);
+    EXPECT_EQ(dialogCountOf(WM_CLOSE), 0);
+}
+
 TEST_F(DialogTest, EscapeSendsCancelWithZeroLParam)
 {
     endOnOkAndCancel();
@@ -421,6 +471,36 @@ TEST_F(DialogTest, TabRunsThroughTheTabStopsInTemplateOrder)
     });
     EXPECT_EQ(forward, (std::vector<int>{ID_CHECK, IDOK, IDCANCEL, ID_LIST}));
     EXPECT_EQ(backward, (std::vector<int>{IDCANCEL, IDOK}));
+}
+
+// From a control that is no tab stop (a clicked radio button), Tab goes on
+// to the next tab stop after it in template order, Shift+Tab to the one
+// before it.
+TEST_F(DialogTest, TabGoesOnFromAControlThatIsNoTabStop)
+{
+    endOnOkAndCancel();
+    bool coolFocused = false;
+    QWidget* afterTab = nullptr;
+    QWidget* afterBacktab = nullptr;
+    QWidget* ok = nullptr;
+    QWidget* check = nullptr;
+    runDialog([&](HWND dialog) {
+        QWidget* dialogWidget = widgetOf(dialog);
+        QWidget* cool = control(dialog, ID_COOL);
+        ok = control(dialog, IDOK);
+        check = control(dialog, ID_CHECK);
+        QTest::mouseClick(cool, Qt::LeftButton);
+        coolFocused = dialogWidget->focusWidget() == cool;
+        QTest::keyClick(cool, Qt::Key_Tab);
+        afterTab = dialogWidget->focusWidget();
+        cool->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(cool, Qt::Key_Tab, Qt::ShiftModifier);
+        afterBacktab = dialogWidget->focusWidget();
+        EndDialog(dialog, 1);
+    });
+    ASSERT_TRUE(coolFocused) << "a click gives a radio button the focus";
+    EXPECT_EQ(afterTab, ok);
+    EXPECT_EQ(afterBacktab, check);
 }
 
 TEST_F(DialogTest, PostedMessagesReachTheDialogProcedure)

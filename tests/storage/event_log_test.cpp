@@ -204,6 +204,18 @@ TEST_F(EventLogTest, ALogThatCannotBeMovedAsideGetsNoSecondHeader)
     EXPECT_TRUE(std::filesystem::is_directory(inWork("LOGFILE.BAK/kept")));
 }
 
+TEST_F(EventLogTest, ALogThatWentAwayWhileTheFileSizeBoxWasOpenIsBegunWithItsHeader)
+{
+    writeLogOfSize(46081);
+    scripted::setMessageBoxAnswer([this](const scripted::MessageBoxCall&) {
+        std::filesystem::remove(inWork("LOGFILE.DAT"));
+        return IDOK;
+    });
+    logText("Humidifier off           ");
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{FILE_SIZE});
+    EXPECT_EQ(log(), HEADER + " 03/07/93  21:05:03 \tHumidifier off         \r\n");
+}
+
 // ---------------------------------------------------------------------------
 // A missing log
 // ---------------------------------------------------------------------------
