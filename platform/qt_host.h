@@ -48,6 +48,8 @@ void pumpPending();
 // Program-level services the tests start themselves.
 void startWinIniWatch();
 void startSessionEndWatch();
+// The stop request that a stop signal or the session manager makes.
+void requestSessionEnd();
 // WinExec and WinHelp look for their tools only in this folder ("" restores
 // the usual places).
 void setToolsFolder(const std::string& folder);

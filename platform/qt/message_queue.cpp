@@ -239,11 +239,16 @@ void PostQuitMessage(int exitCode)
 
 BOOL GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/)
 {
+    noteMainLoopRunning(true);
     processQtEvents();
     for (;;) {
         deleteFinishedWidgets();
-        if (takeNextMessage(msg, true))
-            return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (takeNextMessage(msg, true)) {
+            if (msg->message != WM_QUIT)
+                return TRUE;
+            noteMainLoopRunning(false);
+            return FALSE;
+        }
         waitForQtEvents();
     }
 }

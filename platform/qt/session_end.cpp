@@ -1,7 +1,9 @@
 // A stop signal or the session manager ends the program through the queue:
 // whichever loop runs (the main one or a box's nested inside a tick)
 // dispatches WM_ENDSESSION, and the process then ends at once, since nested
-// modal loops cannot be unwound.
+// modal loops cannot be unwound.  The display going away ends the session
+// too: Qt then ends the process with exit() from inside the loop, and an exit
+// handler runs the same WM_ENDSESSION first.
 #include "platform/qt/session_end.h"
 
 #include "platform/qt/message_queue.h"
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,6 +29,9 @@ int signalPipe[2] = {-1, -1};
 bool ending = false;
 bool endRunning = false;
 HWND endingWindow = 0;
+bool watchingExit = false;
+bool exitHandlerSet = false;
+bool mainLoopRunning = false;
 
 // Only async-signal-safe work here: one byte into the pipe.
 void onStopSignal(int)
@@ -43,6 +49,30 @@ void drainPipe()
     }
 }
 
+// The main window, or nullptr while there is none or it is still being made.
+const Window* runningMainWindow()
+{
+    const auto windows = topLevelWindowHandles();
+    const Window* main = windows.empty() ? nullptr : findWindow(windows.front());
+    return main && !main->creating ? main : nullptr;
+}
+
+// An exit made while the main loop runs and nothing has stopped monitoring
+// (the display has gone, and Qt gives up): the stop sequence runs first.
+void stopBeforeForcedExit()
+{
+    if (!mainLoopRunning || endRunning || quitMessageQueued())
+        return;
+    const Window* main = runningMainWindow();
+    if (!main)
+        return;
+    ending = true;
+    endingWindow = main->handle;
+    beginEndSession();
+    sendToWindow(endingWindow, WM_ENDSESSION, TRUE, 0, nullptr, nullptr);
+    finishEndSession();
+}
+
 }  // namespace
 
 void requestSessionEnd()
@@ -51,12 +81,11 @@ void requestSessionEnd()
     if (ending || quitMessageQueued())
         return;
     ending = true;
-    const auto windows = topLevelWindowHandles();
     // With no window, or a main window still being made (its start-up
     // boxes waiting), nothing has been started that a stop could keep: a stop
     // now would write back settings that were never read.  End at once.
-    const Window* main = windows.empty() ? nullptr : findWindow(windows.front());
-    if (!main || main->creating)
+    const Window* main = runningMainWindow();
+    if (!main)
         finishEndSession();
     endingWindow = main->handle;
     PostMessage(endingWindow, WM_ENDSESSION, TRUE, 0);
@@ -83,12 +112,27 @@ void finishEndSession()
     _exit(0);
 }
 
+void noteMainLoopRunning(bool running)
+{
+    if (running && watchingExit && !exitHandlerSet) {
+        // Exit handlers run in the reverse order of their registration, and
+        // so before the destructors of everything made until now: the window
+        // table, the queue, the log's and the clock's state.  The stop
+        // sequence finds them whole.
+        (void)quitMessageQueued();
+        (void)runningMainWindow();
+        exitHandlerSet = std::atexit(stopBeforeForcedExit) == 0;
+    }
+    mainLoopRunning = running;
+}
+
 void startSessionEndWatch()
 {
     static bool started = false;
     if (started || !QCoreApplication::instance())
         return;
     started = true;
+    watchingExit = true;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, [] {
@@ -100,7 +144,13 @@ void startSessionEndWatch()
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGHUP, &action, nullptr);
+        // The terminal's hang-up and Ctrl+C ask for a stop too, unless the
+        // program was started to ignore them (nohup, a background job).
+        for (const int request : {SIGHUP, SIGINT}) {
+            struct sigaction before {};
+            if (sigaction(request, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+                sigaction(request, &action, nullptr);
+        }
     }
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [](QSessionManager&) { requestSessionEnd(); });

@@ -1,4 +1,5 @@
-// The end of the session: SIGTERM, SIGHUP and the session manager's request.
+// The end of the session: SIGTERM, SIGHUP, SIGINT, the session manager's
+// request and the display going away.
 #pragma once
 
 #include "platform/winapi.h"
@@ -7,8 +8,12 @@ namespace qthost {
 
 // From then on the first stop signal or session-end request sends
 // WM_ENDSESSION through the queue to the main window; once its window
-// procedure has returned from it, the process ends with code 0.
+// procedure has returned from it, the process ends with code 0.  An exit
+// forced while the main loop runs (Qt's, when the display goes away) sends it
+// first in the same way.
 void startSessionEndWatch();
+// GetMessage tells when the main loop starts and when WM_QUIT has ended it.
+void noteMainLoopRunning(bool running);
 // The stop request itself, as a signal or the session manager makes it.
 void requestSessionEnd();
 

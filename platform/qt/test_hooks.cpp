@@ -139,6 +139,11 @@ void startSessionEndWatch()
     qthost::startSessionEndWatch();
 }
 
+void requestSessionEnd()
+{
+    qthost::requestSessionEnd();
+}
+
 void setToolsFolder(const std::string& folder)
 {
     qthost::setToolsFolder(folder);

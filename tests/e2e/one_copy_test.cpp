@@ -19,12 +19,18 @@ const std::string STOPPED = "Casa Lookout stopped   ";
 
 class OneCopy : public ProgramTest {
 protected:
-    // Starts build/clookout in the test's folders and waits for its start record.
-    void startOtherCopy()
+    // Starts build/clookout in the test's folders and waits for its start
+    // record.  The stop signals reach it as from a terminal, or with the
+    // hang-up ignored as under nohup.
+    void startOtherCopy(bool hangUpIgnored = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         other.setProcessEnvironment(environment);
+        other.setChildProcessModifier([hangUpIgnored] {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGHUP, hangUpIgnored ? SIG_IGN : SIG_DFL);
+        });
         other.setWorkingDirectory(QString::fromStdString(workDir()));
         other.setProgram(LOOKOUT_BINARY_DIR "/clookout");
         const auto startsBefore = startRecords();
@@ -119,7 +125,7 @@ TEST_F(OneCopy, StopSignalsRunTheStopSequenceOnce)
     const std::string settingsText = settingsFile("75", "35", 2, 1, enabled, delayed, 1);
     prepareFiles(settingsText);
     writeFile(inConfig("clookout.ini"), "; the operator's note\r\n" + settingsText);
-    for (int signal : {SIGTERM, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         startOtherCopy();
         QThread::msleep(1200);
@@ -135,6 +141,20 @@ TEST_F(OneCopy, StopSignalsRunTheStopSequenceOnce)
         EXPECT_EQ(events.back(), STOPPED);
         EXPECT_EQ(settings(), "; the operator's note\r\n" + settingsText);
     }
+}
+
+TEST_F(OneCopy, StartedToIgnoreTheHangUpItGoesOnAfterIt)
+{
+    prepareFiles(defaultSettingsFile());
+    startOtherCopy(true);
+    const pid_t pid = static_cast<pid_t>(other.processId());
+    ::kill(pid, SIGHUP);
+    EXPECT_FALSE(other.waitForFinished(1500)) << "a copy under nohup ended on the hang-up";
+    EXPECT_EQ(loggedEvents(), std::vector<std::string>{STARTED});
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_EQ(other.exitCode(), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
 }
 
 }  // namespace

@@ -126,6 +126,43 @@ TEST_F(Panel, LampsAndFieldsShowTheStateBeforeAndAfterTheFirstTick)
     EXPECT_EQ(driver.run(), 0);
 }
 
+TEST_F(Panel, CoolingAndASilencedAlarmShowInTheirColours)
+{
+    const int none[4] = {0, 0, 0, 0};
+    // Cooling towards 68 while the reading is 70; the humidifier asked for,
+    // but never while cooling; the audible switch off.
+    prepareFiles(settingsFile("68", "50", 2, 1, none, none, 0));
+    const QColor TEXT_BLUE(0, 0, 255);
+
+    driver.then("the first paint", [] {
+        if (!findMainWindow() || pixelsOf(panel(), TEXT_RED, 170, 250, 320, 270) == 0)
+            return false;
+        const QImage image = panel();
+        for (int zone = 1; zone <= 4; ++zone)
+            EXPECT_EQ(lamp(image, zone), WHITE) << "zone " << zone << " is not enabled";
+        monitorState.temperatureCount = 40;
+        return true;
+    });
+    driver.then("cooling after the first tick", [TEXT_BLUE] {
+        const QImage image = panel();
+        if (pixelsOf(image, TEXT_BLUE, 1, 246, 129, 269) == 0)
+            return false;
+        EXPECT_GT(pixelsOf(image, TEXT_BLUE, 40, 250, 129, 269), 20);    // "Cooling "
+        EXPECT_EQ(pixelsOf(image, TEXT_RED, 1, 246, 129, 269), 0);       // not "Heating "
+        EXPECT_GT(pixelsOf(image, TEXT_RED, 170, 250, 320, 270), 20);    // "Audible Disabled"
+        EXPECT_EQ(pixelsOf(image, TEXT_GREEN, 170, 250, 320, 270), 0);
+        EXPECT_EQ(notWhite(image, 321, 246, 449, 269), 0);               // no humidification
+        return true;
+    });
+    driver.then("close", [] {
+        findMainWindow()->close();
+        return true;
+    });
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{"Casa Lookout started   ", "Cooling unit started   ",
+                                                        "Casa Lookout stopped   "}));
+}
+
 TEST_F(Panel, TicksRunNestedInsideAMessageBoxOpenedByATick)
 {
     prepareFiles(defaultSettingsFile());

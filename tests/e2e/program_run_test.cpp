@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QStringList>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,6 +75,16 @@ TEST_F(ProgramRun, FirstStartReportsBothMissingFilesThenRunsAndLeavesLogAndSetti
                   "Help: Contents, About");
         return true;
     });
+    driver.then("the icon WARDEN1 on the desktop's frame", [] {
+        const QImage icon = findMainWindow()->windowIcon().pixmap(32, 32).toImage();
+        EXPECT_EQ(icon.size(), QSize(32, 32));
+        // Sky, roof edge and lawn in the 16 standard colours.
+        EXPECT_EQ(icon.pixelColor(0, 0), QColor(0, 255, 255));
+        EXPECT_EQ(icon.pixelColor(15, 3), QColor(128, 0, 0));
+        EXPECT_EQ(icon.pixelColor(15, 5), QColor(255, 0, 0));
+        EXPECT_EQ(icon.pixelColor(0, 31), QColor(0, 255, 0));
+        return true;
+    });
     driver.wait(2500);
     closeMainWindow(driver);
 
@@ -110,6 +123,33 @@ TEST_F(ProgramRun, ExitAnsweredNoGoesOnAndYesStops)
     EXPECT_EQ(events.back(), STOPPED);
     EXPECT_EQ(std::count(events.begin(), events.end(), STOPPED), 1);
     EXPECT_EQ(settings(), settingsFile("72", "45", 1, 2, enabled, none, 1));
+}
+
+LRESULT OTHERWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(ProgramRun, AClassThatCannotBeRegisteredIsToldFromTheStringTableAndEndsWithMinusOne)
+{
+    prepareFiles(defaultSettingsFile());
+    WNDCLASS taken{};
+    taken.lpfnWndProc = OTHERWNDPROC;
+    taken.lpszClassName = "Warden1";
+    ASSERT_NE(RegisterClass(&taken), 0);
+    // No owner and a null caption: the platform's default caption.
+    driver.then("the box has no owner", [] {
+        if (!messageBoxShows("Error registering window class"))
+            return false;
+        EXPECT_EQ(activeMessageBoxOwner(), 0);
+        return true;
+    });
+    answerBox(driver, "Error registering window class", "Error", MB_ICONEXCLAMATION, IDOK);
+
+    EXPECT_EQ(driver.run(), -1);
+    EXPECT_EQ(findMainWindow(), nullptr);
+    EXPECT_EQ(log(), logHeader()) << "nothing was started";
+    EXPECT_EQ(settings(), defaultSettingsFile());
 }
 
 }  // namespace

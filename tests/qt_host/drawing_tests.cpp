@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <cstring>
+
 namespace {
 
 constexpr COLORREF BLUE = RGB(0, 0, 255);
@@ -180,6 +182,32 @@ TEST_F(DrawingTest, DrawTextCentresOneLineAtTheTopWithoutClipping)
     EXPECT_LT(wide.left(), 200);
     EXPECT_GT(wide.right(), 210);
     EXPECT_EQ(wide.bottom(), 115) << "not clipped to the rectangle";
+}
+
+// The panel's texts in the system font end inside their fields, so that no
+// opaque background covers a frame or divider: the widest of each field, the
+// longest date and time line (41 characters, suffixes of four) among them.
+TEST_F(DrawingTest, ThePanelsWidestTextsEndInsideTheirFields)
+{
+    const struct {
+        const char* text;
+        int x;
+        int firstPixelPast;  // a frame or divider, or the client area's edge
+    } fields[] = {
+        {"Heating ", 40, 130},          {"Cooling ", 40, 130},          {"Fire Detected   ", 170, 320},
+        {"Audible Disabled", 170, 320}, {"Audible Enabled ", 170, 320}, {"Humidification ", 337, 450},
+        {"               ", 360, 450},  {"88", 74, 94},                 {"88", 359, 379},
+    };
+    for (const auto& field : fields) {
+        fillClient(window, BLUE);
+        TextOut(dc, field.x, 250, field.text, static_cast<int>(std::strlen(field.text)));
+        EXPECT_LT(changedArea().right(), field.firstPixelPast) << field.text;
+    }
+    fillClient(window, BLUE);
+    RECT line{71, 34, 379, 54};
+    DrawText(dc, "  Wed  12/28/98            12:58:58 MMMM ", -1, &line, DT_CENTER | DT_SINGLELINE | DT_NOCLIP);
+    EXPECT_GE(changedArea().left(), 71) << "the frame's left side stays";
+    EXPECT_LE(changedArea().right(), 378) << "the frame's right side stays";
 }
 
 TEST_F(DrawingTest, ContextsAndBrushesAreCountedUntilGivenBack)

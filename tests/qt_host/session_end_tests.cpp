@@ -127,6 +127,73 @@ TEST_F(SessionEndTest, DuringTheStartOfTheMainWindowTheProgramEndsAtOnce)
         testing::ExitedWithCode(0), "");
 }
 
+// Qt ends the process with exit(1) from inside the loop when the display goes
+// away, as it does when the desktop session ends: the stop comes first, once,
+// from the main loop, from a box's loop nested in it, and also when a stop
+// request has just been queued.
+enum class ForcedExit { InTheMainLoop, InsideABox, AfterAStopRequest };
+
+class ForcedExitTest : public SessionEndTest, public testing::WithParamInterface<ForcedExit> {
+protected:
+    // In the child: the loop runs until exit(1) is called from inside it.
+    void runUntilForcedExit(ForcedExit where)
+    {
+        prepareChild();
+        const auto recordEndSession = onMessage();
+        onMessage() = [recordEndSession](HWND w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+            if (message != WM_TEST)
+                return recordEndSession(w, message, wParam, lParam, result);
+            whenModalOpen([](HWND) { std::exit(1); });
+            MessageBox(w, "Fire Detected", " Casa Lookout ", MB_OK);
+            return true;
+        };
+        if (where == ForcedExit::InsideABox) {
+            PostMessage(window, WM_TEST, 0, 0);
+        } else {
+            soon([where] {
+                if (where == ForcedExit::AfterAStopRequest)
+                    requestSessionEnd();
+                std::exit(1);
+            });
+        }
+        runMainLoop();
+        std::exit(3);
+    }
+};
+
+TEST_P(ForcedExitTest, StopsFirstThenEndsWithZero)
+{
+    EXPECT_EXIT(runUntilForcedExit(GetParam()), testing::ExitedWithCode(0), "WM_ENDSESSION 1 0, 1 in all");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ForcedExitTest,
+                         testing::Values(ForcedExit::InTheMainLoop, ForcedExit::InsideABox,
+                                         ForcedExit::AfterAStopRequest),
+                         [](const testing::TestParamInfo<ForcedExit>& info) {
+                             switch (info.param) {
+                             case ForcedExit::InTheMainLoop:
+                                 return "InTheMainLoop";
+                             case ForcedExit::InsideABox:
+                                 return "InsideABox";
+                             case ForcedExit::AfterAStopRequest:
+                                 return "AfterAStopRequest";
+                             }
+                             return "";
+                         });
+
+TEST_F(SessionEndTest, AnExitOnceTheLoopHasEndedIsLeftAlone)
+{
+    EXPECT_EXIT(
+        {
+            prepareChild();
+            PostQuitMessage(0);
+            runMainLoop();
+            std::fprintf(stderr, "%d end sessions\n", endSessions);
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "0 end sessions");
+}
+
 TEST_F(SessionEndTest, AQueuedQuitMeansTheProgramIsEndingAnyway)
 {
     EXPECT_EXIT(
