@@ -2,6 +2,7 @@
 // the panel's painting, the win.ini conventions and the menu commands.
 #include "core/monitoring_cycle.h"
 #include "shell/application.h"
+#include "storage/event_log.h"
 #include "ui/date_time_line.h"
 #include "ui/dialogs.h"
 #include "ui/status_panel.h"
@@ -98,6 +99,8 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         // unless an Exit or a unit failure has already stopped monitoring.
         if (wParam && !monitoringStopped())
             stopMonitoring(window);
+        if (wParam)
+            writeHeldRecords();  // a log message left open is never answered
         return 0;
     case WM_WININICHANGE:
         readIntlSettings();

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/file_names.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -33,6 +34,8 @@ struct HeldRecord {
 
 struct LogWriter {
     bool running = false;
+    HeldRecord current{};   // the running call's own record, until it is written
+    bool currentPending = false;
     std::deque<HeldRecord> held;
     bool unwritableReported = false;
 };
@@ -87,6 +90,24 @@ void buildStamp(const std::tm& now, char* stamp, std::size_t size)
                   twoDigits(now.tm_year), twoDigits(now.tm_hour), twoDigits(now.tm_min), twoDigits(now.tm_sec));
 }
 
+// Stamp, TAB, the first 23 characters of the event, CR LF: 46 bytes.
+constexpr std::size_t RECORD_LENGTH = 20 + 1 + EVENT_WIDTH + 2;
+
+std::array<char, RECORD_LENGTH + 1> buildRecord(const std::tm& now, const char* text)
+{
+    std::array<char, RECORD_LENGTH + 1> record{};
+    buildStamp(now, record.data(), record.size());
+    std::size_t length = 20;
+    record[length++] = '\t';
+    const std::size_t textLength = strnlen(text, EVENT_WIDTH);
+    std::memcpy(record.data() + length, text, textLength);
+    std::memset(record.data() + length + textLength, ' ', EVENT_WIDTH - textLength);
+    length += EVENT_WIDTH;
+    record[length++] = '\r';
+    record[length++] = '\n';
+    return record;
+}
+
 void writeRecord(HWND window, const char* text)
 {
     // 1-2. The log's size; a log that is not there is begun and this event lost.
@@ -114,23 +135,8 @@ void writeRecord(HWND window, const char* text)
             createLogFile();
     }
 
-    // 4-5. The clock is read after any rotation.
-    const std::tm now = localNow();
-    char stamp[32];
-    buildStamp(now, stamp, sizeof stamp);
-
-    // 6. Stamp, TAB, the first 23 characters of the event, CR LF: 46 bytes.
-    char record[64];
-    std::size_t length = std::strlen(stamp);
-    std::memcpy(record, stamp, length);
-    record[length++] = '\t';
-    const std::size_t textLength = strnlen(text, EVENT_WIDTH);
-    std::memcpy(record + length, text, textLength);
-    std::memset(record + length + textLength, ' ', EVENT_WIDTH - textLength);
-    length += EVENT_WIDTH;
-    record[length++] = '\r';
-    record[length++] = '\n';
-    if (!appendToLog(record, length))
+    // 4-6. The clock is read after any rotation; the record is appended.
+    if (!appendToLog(buildRecord(localNow(), text).data(), RECORD_LENGTH))
         reportUnwritableLog(window);
 }
 
@@ -156,13 +162,40 @@ void logEvent(HWND window)
         return;
     }
     log.running = true;
+    log.current = event;
+    log.currentPending = true;
     writeRecord(window, event.text);
+    log.currentPending = false;
     while (!log.held.empty()) {
         const HeldRecord record = log.held.front();
         log.held.pop_front();
         writeRecord(window, record.text);
     }
     log.running = false;
+}
+
+void writeHeldRecords()
+{
+    LogWriter& log = writer();
+    if (!log.running)
+        return;
+    struct stat info {};
+    if (::stat(resolveFileName(LOG_FILE).c_str(), &info) != 0) {
+        // The running call was telling of a missing log: its event is lost, as
+        // always then, and the log is begun.
+        writeHeader();
+        log.currentPending = false;
+    }
+    std::deque<HeldRecord> records;
+    if (log.currentPending)
+        records.push_back(log.current);
+    records.insert(records.end(), log.held.begin(), log.held.end());
+    log.currentPending = false;
+    log.held.clear();
+    // Appended as they stand: no message can be answered any more, so an
+    // oversized log waits for the next run to be rotated.
+    for (const HeldRecord& record : records)
+        appendToLog(buildRecord(localNow(), record.text).data(), RECORD_LENGTH);
 }
 
 void checkLogFileAtStart(HWND window)

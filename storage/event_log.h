@@ -9,5 +9,9 @@ constexpr long LOG_SIZE_LIMIT = 46080;
 void createLogFile();
 // Appends the first 23 characters of eventText with the date and time.
 void logEvent(HWND window);
+// For a program that ends inside one of logEvent's messages (the session
+// ends): appends at once the record that call was writing and the records
+// held meanwhile, so that the stop record is not lost with the process.
+void writeHeldRecords();
 // The start-up check: a missing log is reported and begun.
 void checkLogFileAtStart(HWND window);

@@ -158,3 +158,30 @@ TEST_F(OneCopy, StartedToIgnoreTheHangUpItGoesOnAfterIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OneCopy, AStopSignalWhileALogMessageIsOpenKeepsTheRecords)
+{
+    const int enabled[4] = {0, 1, 0, 0};
+    const int none[4] = {0, 0, 0, 0};
+    prepareFiles(settingsFile("68", "50", 0, 0, enabled, none, 0));
+    // The start record brings the log just past its limit, so the first
+    // tick's record finds it too big and waits on the "File Size" message.
+    const std::string old = logHeader() + std::string(46080 - 46 + 1 - 71 - 2, 'x') + "\r\n";
+    writeFile(inWork("LOGFILE.DAT"), old);
+    startOtherCopy();
+    QThread::msleep(2000);  // the first tick has come and its message waits
+    ::kill(static_cast<pid_t>(other.processId()), SIGTERM);
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_EQ(other.exitCode(), 0);
+    const std::string logged = log();
+    ASSERT_EQ(logged.size(), old.size() + 3 * 46);
+    EXPECT_EQ(logged.substr(0, old.size()), old);
+    EXPECT_TRUE(isRecord(logged.substr(old.size(), 46), STARTED));
+    EXPECT_TRUE(isRecord(logged.substr(old.size() + 46, 46), "Alarm Zone 2 in alarm  "));
+    EXPECT_TRUE(isRecord(logged.substr(old.size() + 92, 46), STOPPED));
+    EXPECT_FALSE(fileExists(inWork("LOGFILE.BAK")));
+}
+
+}  // namespace

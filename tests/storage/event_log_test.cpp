@@ -396,3 +396,59 @@ TEST_F(ShortWriteTest, AHeaderCutShortLeavesNoHalfHeader)
 }
 
 }  // namespace
+
+namespace {
+
+// The program ends (the session ends) while one of logEvent's messages is
+// open: the stop sequence runs inside it and the process ends there.
+class LogAtSessionEnd : public EventLogTest {
+protected:
+    // Runs the stop sequence inside the first box and keeps the log as it is
+    // at the moment the process would end.
+    void endSessionInFirstBox()
+    {
+        scripted::setMessageBoxAnswer([this](const scripted::MessageBoxCall&) {
+            if (!ended) {
+                ended = true;
+                stopMonitoring(window);
+                writeHeldRecords();
+                logAtEnd = log();
+            }
+            return IDOK;
+        });
+    }
+    bool ended = false;
+    std::string logAtEnd;
+};
+
+TEST_F(LogAtSessionEnd, TheRecordInProgressAndTheStopRecordReachTheOversizedLog)
+{
+    writeLogOfSize(46081);
+    const std::string old = log();
+    endSessionInFirstBox();
+    logText("Panic Alarm Tripped      ");
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(logAtEnd.size(), old.size() + 2 * 46);
+    EXPECT_EQ(logAtEnd.substr(0, old.size()), old);  // not rotated: nobody can answer any more
+    EXPECT_EQ(eventsIn(logAtEnd.substr(old.size())),
+              (std::vector<std::string>{"Panic Alarm Tripped    ", "Casa Lookout stopped   "}));
+}
+
+TEST_F(LogAtSessionEnd, AMissingLogIsBegunWithTheStopRecord)
+{
+    endSessionInFirstBox();
+    logText("Panic Alarm Tripped      ");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(logAtEnd.substr(0, 71), HEADER);
+    EXPECT_EQ(eventsIn(logAtEnd), std::vector<std::string>{"Casa Lookout stopped   "});
+}
+
+TEST_F(LogAtSessionEnd, NothingIsWrittenTwiceWhenNoLogMessageIsOpen)
+{
+    createLogFile();
+    logText("Panic Alarm Tripped      ");
+    writeHeldRecords();
+    EXPECT_EQ(eventsIn(log()), std::vector<std::string>{"Panic Alarm Tripped    "});
+}
+
+}  // namespace
