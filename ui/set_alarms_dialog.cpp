@@ -2,6 +2,7 @@
 // alarm.  The boxes show the stored settings; OK writes all nine back.
 #include "core/monitor_state.h"
 #include "ui/dialog_placement.h"
+#include "ui/dialog_procedure.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -57,32 +58,8 @@ void coupleBoxes(HWND dialog, int id)
 
 BOOL SETALARMMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    (void)lParam;
-    switch (message) {
-    case WM_INITDIALOG:
-        centerDialog(dialog, 0);
-        fillBoxes(dialog);
-        return TRUE;
-
-    case WM_CLOSE:
-        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
-
-    case WM_COMMAND:
-        switch (wParam) {
-        case IDOK:
-            storeBoxes(dialog);
-            EndDialog(dialog, 1);
-            break;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            break;
-        default:
-            // The audible box needs nothing beyond its own change.
-            coupleBoxes(dialog, wParam);
-            break;
-        }
-        return TRUE;
-    }
-    return FALSE;
+    // The audible box needs nothing beyond its own change.
+    static const DialogBehaviour behaviour = {fillBoxes, storeBoxes,
+                                              [](HWND box, WPARAM id, LPARAM) { coupleBoxes(box, id); }};
+    return handleDialogMessage(behaviour, dialog, message, wParam, lParam);
 }

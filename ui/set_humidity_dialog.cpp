@@ -2,6 +2,7 @@
 // the humidifier mode (On, Off, Controlled).
 #include "core/monitor_state.h"
 #include "ui/dialog_placement.h"
+#include "ui/dialog_procedure.h"
 #include "ui/dialogs.h"
 #include "ui/digit_text.h"
 
@@ -50,51 +51,41 @@ void listNotification(LPARAM lParam)
     SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), static_cast<LPSTR>(humidityPick));
 }
 
+// OK: a later checked button overrides an earlier one; none leaves the mode.
+void storeSettings(HWND dialog)
+{
+    if (IsDlgButtonChecked(dialog, ON_BUTTON))
+        monitorState.humidityMode = 1;
+    if (IsDlgButtonChecked(dialog, OFF_BUTTON))
+        monitorState.humidityMode = 0;
+    if (IsDlgButtonChecked(dialog, CONTROLLED_BUTTON))
+        monitorState.humidityMode = 2;
+    if (humidityPick[0] != '\0')
+        copyDigitText(monitorState.setHumidity, humidityPick);
+}
+
+void controlCommand(HWND dialog, WPARAM id, LPARAM lParam)
+{
+    switch (id) {
+    case HUMIDITY_LIST:
+        listNotification(lParam);
+        break;
+    case ON_BUTTON:
+    case OFF_BUTTON:
+    case CONTROLLED_BUTTON: {
+        const int16_t button = static_cast<int16_t>(id);
+        checkRadioGroup(dialog, RadioGroup{{button, 0, 0}}, button);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 BOOL SETHUMIDMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        centerDialog(dialog, 0);
-        fillDialog(dialog);
-        return TRUE;
-
-    case WM_CLOSE:
-        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
-
-    case WM_COMMAND:
-        switch (wParam) {
-        case IDOK:
-            // A later checked button overrides an earlier one; none leaves the mode.
-            if (IsDlgButtonChecked(dialog, ON_BUTTON))
-                monitorState.humidityMode = 1;
-            if (IsDlgButtonChecked(dialog, OFF_BUTTON))
-                monitorState.humidityMode = 0;
-            if (IsDlgButtonChecked(dialog, CONTROLLED_BUTTON))
-                monitorState.humidityMode = 2;
-            if (humidityPick[0] != '\0')
-                copyDigitText(monitorState.setHumidity, humidityPick);
-            EndDialog(dialog, 1);
-            break;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            break;
-        case HUMIDITY_LIST:
-            listNotification(lParam);
-            break;
-        case ON_BUTTON:
-        case OFF_BUTTON:
-        case CONTROLLED_BUTTON: {
-            const int16_t button = static_cast<int16_t>(wParam);
-            checkRadioGroup(dialog, RadioGroup{{button, 0, 0}}, button);
-            break;
-        }
-        default:
-            break;
-        }
-        return TRUE;
-    }
-    return FALSE;
+    static const DialogBehaviour behaviour = {fillDialog, storeSettings, controlCommand};
+    return handleDialogMessage(behaviour, dialog, message, wParam, lParam);
 }

@@ -2,6 +2,7 @@
 // 50 to 90, and the mode (Heat, Cool, Off).
 #include "core/monitor_state.h"
 #include "ui/dialog_placement.h"
+#include "ui/dialog_procedure.h"
 #include "ui/dialogs.h"
 #include "ui/digit_text.h"
 
@@ -52,51 +53,41 @@ void listNotification(HWND dialog, LPARAM lParam)
         PostMessage(dialog, WM_COMMAND, IDOK, 0);
 }
 
+// OK: a later checked button overrides an earlier one; none leaves the mode.
+void storeSettings(HWND dialog)
+{
+    if (IsDlgButtonChecked(dialog, HEAT_BUTTON))
+        monitorState.temperatureMode = 1;
+    if (IsDlgButtonChecked(dialog, COOL_BUTTON))
+        monitorState.temperatureMode = 2;
+    if (IsDlgButtonChecked(dialog, OFF_BUTTON))
+        monitorState.temperatureMode = 0;
+    if (temperaturePick[0] != '\0')
+        copyDigitText(monitorState.setTemperature, temperaturePick);
+}
+
+void controlCommand(HWND dialog, WPARAM id, LPARAM lParam)
+{
+    switch (id) {
+    case TEMPERATURE_LIST:
+        listNotification(dialog, lParam);
+        break;
+    case HEAT_BUTTON:
+    case COOL_BUTTON:
+    case OFF_BUTTON: {
+        const int16_t button = static_cast<int16_t>(id);
+        checkRadioGroup(dialog, RadioGroup{{button, 0, 0}}, button);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 BOOL SETTEMPMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        centerDialog(dialog, 0);
-        fillDialog(dialog);
-        return TRUE;
-
-    case WM_CLOSE:
-        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
-
-    case WM_COMMAND:
-        switch (wParam) {
-        case IDOK:
-            // A later checked button overrides an earlier one; none leaves the mode.
-            if (IsDlgButtonChecked(dialog, HEAT_BUTTON))
-                monitorState.temperatureMode = 1;
-            if (IsDlgButtonChecked(dialog, COOL_BUTTON))
-                monitorState.temperatureMode = 2;
-            if (IsDlgButtonChecked(dialog, OFF_BUTTON))
-                monitorState.temperatureMode = 0;
-            if (temperaturePick[0] != '\0')
-                copyDigitText(monitorState.setTemperature, temperaturePick);
-            EndDialog(dialog, 1);
-            break;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            break;
-        case TEMPERATURE_LIST:
-            listNotification(dialog, lParam);
-            break;
-        case HEAT_BUTTON:
-        case COOL_BUTTON:
-        case OFF_BUTTON: {
-            const int16_t button = static_cast<int16_t>(wParam);
-            checkRadioGroup(dialog, RadioGroup{{button, 0, 0}}, button);
-            break;
-        }
-        default:
-            break;
-        }
-        return TRUE;
-    }
-    return FALSE;
+    static const DialogBehaviour behaviour = {fillDialog, storeSettings, controlCommand};
+    return handleDialogMessage(behaviour, dialog, message, wParam, lParam);
 }

@@ -2,6 +2,7 @@
 // audible state, as they are when the dialog opens.  It changes nothing.
 #include "core/monitor_state.h"
 #include "ui/dialog_placement.h"
+#include "ui/dialog_procedure.h"
 #include "ui/dialogs.h"
 
 #include <cstdio>
@@ -112,29 +113,6 @@ void fillFields(HWND dialog)
 
 BOOL SETUPMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    (void)lParam;
-    switch (message) {
-    case WM_INITDIALOG:
-        centerDialog(dialog, 0);
-        fillFields(dialog);
-        return TRUE;
-
-    case WM_CLOSE:
-        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
-
-    case WM_COMMAND:
-        switch (wParam) {
-        case IDOK:
-            EndDialog(dialog, 1);
-            break;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            break;
-        default:
-            break;
-        }
-        return TRUE;
-    }
-    return FALSE;
+    static const DialogBehaviour behaviour = {fillFields, nullptr, nullptr};
+    return handleDialogMessage(behaviour, dialog, message, wParam, lParam);
 }
