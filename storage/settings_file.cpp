@@ -15,11 +15,16 @@ int16_t readInt(const char* key)
     return static_cast<int16_t>(GetPrivateProfileInt(SECTION, key, 0, SETTINGS_FILE));
 }
 
-void writeInt(const char* key, int16_t value)
+bool writeText(const char* key, const char* value)
+{
+    return WritePrivateProfileString(SECTION, key, value, SETTINGS_FILE) != FALSE;
+}
+
+bool writeInt(const char* key, int16_t value)
 {
     char text[8];
     std::snprintf(text, sizeof text, "%d", value);
-    WritePrivateProfileString(SECTION, key, text, SETTINGS_FILE);
+    return writeText(key, text);
 }
 
 }  // namespace
@@ -62,19 +67,23 @@ void loadSettings(HWND window)
 void saveSettings()
 {
     const MonitorState& s = monitorState;
-    WritePrivateProfileString(SECTION, "sTemper", s.setTemperature, SETTINGS_FILE);
-    WritePrivateProfileString(SECTION, "sHumidity", s.setHumidity, SETTINGS_FILE);
-    writeInt("cTemper", s.temperatureMode);
-    writeInt("cHumidity", s.humidityMode);
-    writeInt("alarm1Set", s.zoneEnabled[0]);
-    writeInt("alarm2Set", s.zoneEnabled[1]);
-    writeInt("alarm3Set", s.zoneEnabled[2]);
-    writeInt("alarm4Set", s.zoneEnabled[3]);
-    writeInt("alarm1Delay", s.zoneDelayed[0]);
-    writeInt("alarm2Delay", s.zoneDelayed[1]);
-    writeInt("alarm3Delay", s.zoneDelayed[2]);
-    writeInt("alarm4Delay", s.zoneDelayed[3]);
-    writeInt("audibleon", s.audibleOn);
+    bool saved = writeText("sTemper", s.setTemperature);
+    saved &= writeText("sHumidity", s.setHumidity);
+    saved &= writeInt("cTemper", s.temperatureMode);
+    saved &= writeInt("cHumidity", s.humidityMode);
+    saved &= writeInt("alarm1Set", s.zoneEnabled[0]);
+    saved &= writeInt("alarm2Set", s.zoneEnabled[1]);
+    saved &= writeInt("alarm3Set", s.zoneEnabled[2]);
+    saved &= writeInt("alarm4Set", s.zoneEnabled[3]);
+    saved &= writeInt("alarm1Delay", s.zoneDelayed[0]);
+    saved &= writeInt("alarm2Delay", s.zoneDelayed[1]);
+    saved &= writeInt("alarm3Delay", s.zoneDelayed[2]);
+    saved &= writeInt("alarm4Delay", s.zoneDelayed[3]);
+    saved &= writeInt("audibleon", s.audibleOn);
+    // The run's settings would otherwise be lost without a word.
+    if (!saved)
+        MessageBox(0, "Clookout.ini cannot be written. The settings of this run are not saved.", "File Error",
+                   MB_OK | MB_ICONEXCLAMATION);
 
     setEventText("Casa Lookout stopped   ");
 }

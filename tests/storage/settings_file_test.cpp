@@ -3,6 +3,7 @@
 #include "tests/support/monitor_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <sstream>
 
@@ -174,6 +175,31 @@ TEST_F(SettingsTest, ASecondSaveKeepsOneSectionWithTheLatestValuesAndOtherSectio
     expected[2 + 2] = "sHumidity=55";
     expected[2 + 7] = "alarm3Set=1";
     EXPECT_EQ(settingsLines(), expected);
+}
+
+TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReportedOnceAtTheStop)
+{
+    createLogFile();
+    loadSettings(window);
+    scripted::reset();
+    std::filesystem::create_directories(settingsPath() + "/in-the-way");  // stops root too
+    saveSettings();
+    ASSERT_EQ(scripted::messageBoxes().size(), 1u);
+    const auto& box = scripted::messageBoxes()[0];
+    EXPECT_EQ(box.owner, 0);
+    EXPECT_EQ(box.text, "Clookout.ini cannot be written. The settings of this run are not saved.");
+    EXPECT_EQ(box.caption, "File Error");
+    EXPECT_EQ(box.style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_STREQ(monitorState.eventText, "Casa Lookout stopped   ");
+}
+
+TEST_F(SettingsTest, ASavedStopShowsNoMessage)
+{
+    createLogFile();
+    loadSettings(window);
+    scripted::reset();
+    saveSettings();
+    EXPECT_TRUE(scripted::messageBoxes().empty());
 }
 
 }  // namespace
