@@ -171,7 +171,7 @@ TEST_F(OneCopy, AStopSignalWhileALogMessageIsOpenKeepsTheRecords)
     const std::string old = logHeader() + std::string(46080 - 46 + 1 - 71 - 2, 'x') + "\r\n";
     writeFile(inWork("LOGFILE.DAT"), old);
     startOtherCopy();
-    QThread::msleep(2000);  // the first tick has come and its message waits
+    QThread::msleep(3000);  // the first tick has come and its message waits
     ::kill(static_cast<pid_t>(other.processId()), SIGTERM);
     ASSERT_TRUE(other.waitForFinished(10000));
     EXPECT_EQ(other.exitCode(), 0);
