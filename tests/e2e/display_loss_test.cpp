@@ -49,19 +49,6 @@ protected:
         return QString::fromLatin1(number.trimmed());
     }
 
-    template <typename Condition>
-    static bool waitFor(Condition condition, int limitMs = 15000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > limitMs)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-
     QProcess display;
     QProcess program;
 };

@@ -4,6 +4,9 @@
 #include "tests/e2e/program_driver.h"
 #include "tests/support/temp_folder.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <string>
 
 class ProgramTest : public TempFolderTest {
@@ -27,3 +30,18 @@ protected:
 
 // A record's layout: " mm/dd/yy  hh:mm:ss \t" + 23 characters + CR LF.
 bool isRecord(const std::string& record, const std::string& event);
+
+// Waits, outside the program's loop (for a program in another process), until
+// the condition holds; false when it still does not after the limit.
+template <typename Condition>
+bool waitFor(Condition condition, int limitMs = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}

@@ -45,19 +45,6 @@ protected:
         return std::count(events.begin(), events.end(), STARTED);
     }
 
-    template <typename Condition>
-    bool waitFor(Condition condition, int limitMs = 15000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > limitMs)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-
     void TearDown() override
     {
         if (other.state() != QProcess::NotRunning) {
