@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +99,7 @@ TEST_P(HelpLoadFailureTest, ToldInAMessageBoxAndEndsWithOne)
 {
     writeFile(inWork("NOTOPIC.HLP"), "only notes\n== not a topic\n");
     std::filesystem::create_directory(inWork("FOLDER.HLP"));
+    ASSERT_EQ(::mkfifo(inWork("FIFO.HLP").c_str(), 0600), 0);
 
     MessageBoxCatcher catcher;
     const int result = runHelpProgram({QStringLiteral("clookout-help"), QString::fromStdString(inWork(GetParam().file))});
@@ -112,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Files, HelpLoadFailureTest,
     testing::Values(
         LoadFailureCase{"MissingFile", "CLOOKOUT.HLP", "CLOOKOUT.HLP\": the file does not exist."},
         LoadFailureCase{"FolderInPlaceOfTheFile", "FOLDER.HLP", "FOLDER.HLP\": it is a folder, not a file."},
-        LoadFailureCase{"FileWithoutTopics", "NOTOPIC.HLP", "NOTOPIC.HLP\" holds no topics"}),
+        LoadFailureCase{"FileWithoutTopics", "NOTOPIC.HLP", "NOTOPIC.HLP\" holds no topics"},
+        // Nobody writes into the FIFO: opening it must not wait for a writer.
+        LoadFailureCase{"FifoInPlaceOfTheFile", "FIFO.HLP", "FIFO.HLP\": it is not a regular file"}),
     [](const testing::TestParamInfo<LoadFailureCase>& info) { return std::string(info.param.name); });
 
 TEST(HelpProgramTest, WithoutAFileNameItSaysHowToCallIt)
@@ -121,6 +125,67 @@ TEST(HelpProgramTest, WithoutAFileNameItSaysHowToCallIt)
     EXPECT_EQ(runHelpProgram({QStringLiteral("clookout-help")}), 1);
     ASSERT_TRUE(catcher.seen);
     EXPECT_TRUE(catcher.text.startsWith(QStringLiteral("Usage: clookout-help FILE")));
+}
+
+// A few topics to search and to list A to Z.
+const QString SEARCHED = QStringLiteral(
+    "=== Contents\n"
+    "- [[The log file]]\n"
+    "- [[Zone alarms]]\n"
+    "=== Zone alarms\n"
+    "A zone in alarm turns its lamp red; the **alarm** is written to [[The log file|the log]].\n"
+    "=== The log file\n"
+    "--- Where it is\n"
+    "| LOGFILE.DAT in the working folder\n"
+    "Each alarm, each alarm cleared and each start is one line.\n"
+    "=== About Casa Lookout\n"
+    "The version and the alarm panel's name.\n");
+
+struct SearchCase {
+    const char* name;
+    const char* query;
+    QStringList found; // titles, best first
+    friend void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HelpSearchTest : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(HelpSearchTest, FindsTopicsHoldingEveryWordBestFirst)
+{
+    const HelpFile file = parseHelpFile(SEARCHED);
+    QStringList titles;
+    for (int topic : searchTopics(file, QString::fromUtf8(GetParam().query)))
+        titles.append(file.topics.at(topic).title);
+    EXPECT_EQ(titles, GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, HelpSearchTest,
+    testing::Values(
+        // A title that holds the word comes first, then the most mentions.
+        SearchCase{"TitleFirstThenMostMentions", "alarm",
+                   {"Zone alarms", "The log file", "Contents", "About Casa Lookout"}},
+        SearchCase{"LetterCaseDoesNotMatter", "LOGFILE.dat", {"The log file"}},
+        // "red" stands in "cleared" too, but not at the start of a word.
+        SearchCase{"EveryWordMustBeThereAtTheStartOfAWord", "alarm red", {"Zone alarms"}},
+        SearchCase{"TheStartOfAWordIsEnough", "lamp", {"Zone alarms"}},
+        // Marks are not words: "**" and "[[" find nothing, the words shown for a link do.
+        SearchCase{"MarksAreNotSearched", "**", {}},
+        SearchCase{"LinkWordsAreSearched", "the log", {"The log file", "Zone alarms", "Contents"}},
+        SearchCase{"NothingForNoWords", "   ", {}},
+        SearchCase{"NothingForAWordNowhere", "humidifier", {}}),
+    [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+TEST(HelpIndexTest, ListsEveryTopicButTheContentsAToZWithoutALeadingThe)
+{
+    const HelpFile file = parseHelpFile(SEARCHED);
+    QStringList titles;
+    QString letters;
+    for (int topic : topicsByTitle(file)) {
+        titles.append(file.topics.at(topic).title);
+        letters += indexLetter(file.topics.at(topic).title);
+    }
+    EXPECT_EQ(titles, (QStringList{"About Casa Lookout", "The log file", "Zone alarms"}));
+    EXPECT_EQ(letters, QStringLiteral("ALZ"));
 }
 
 // The operators' help file as it ships.
@@ -161,6 +226,14 @@ TEST_F(ShippedHelpFileTest, EveryLinkLeadsToATopicAndEveryTopicCanBeReachedFromT
     }
     for (int i = 0; i < file.topics.size(); ++i)
         EXPECT_TRUE(reached.contains(i)) << "not reachable from the index: " << file.topics.at(i).title.toStdString();
+}
+
+TEST_F(ShippedHelpFileTest, TheIndexListsEveryTopicAndASearchFindsTheLogTopic)
+{
+    EXPECT_EQ(topicsByTitle(file).size(), file.topics.size() - 1);
+    const QList<int> found = searchTopics(file, QStringLiteral("LOGFILE.BAK"));
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_TRUE(found.contains(file.indexOf(QStringLiteral("The log file"))));
 }
 
 TEST_F(ShippedHelpFileTest, NamesTheFilesKeysAndLimitsOperatorsNeed)

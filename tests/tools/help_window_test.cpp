@@ -4,6 +4,10 @@
 #include "tools/help/help_file.h"
 #include "tools/help/help_window.h"
 
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
@@ -109,6 +113,43 @@ TEST_F(HelpWindowTest, AltLeftGoesBackAndCtrlWCloses)
 
     pressKey(window.get(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(HelpWindowTest, F1OpensTheAToZIndexWhoseTopicsOpenWhenChosen)
+{
+    EXPECT_FALSE(window->topicsPanel()->isVisible());
+    pressKey(window.get(), Qt::Key_F1);
+
+    ASSERT_TRUE(window->topicsPanel()->isVisible());
+    EXPECT_EQ(window->topicsTabs()->currentIndex(), 0);
+    QListWidget* index = window->indexList();
+    EXPECT_TRUE(index->hasFocus());
+    QStringList rows;
+    for (int row = 0; row < index->count(); ++row)
+        rows.append(index->item(row)->text());
+    EXPECT_EQ(rows, (QStringList{"L", "The log file", "Z", "The zone lamps"}));
+    // A letter is a heading, not a topic: the first topic is chosen.
+    EXPECT_EQ(index->currentRow(), 1);
+
+    pressKey(index, Qt::Key_Down);
+    pressKey(index, Qt::Key_Down);
+    pressKey(index, Qt::Key_Return);
+    EXPECT_EQ(heading(), QStringLiteral("The zone lamps"));
+}
+
+TEST_F(HelpWindowTest, CtrlFSearchesEveryTopicAndReturnOpensTheBestOne)
+{
+    pressKey(window.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(window->searchEdit()->hasFocus());
+    EXPECT_EQ(window->topicsTabs()->currentIndex(), 1);
+
+    window->searchEdit()->setText(QStringLiteral("logfile"));
+    ASSERT_EQ(window->searchResults()->count(), 1);
+    EXPECT_EQ(window->searchResults()->item(0)->text(), QStringLiteral("The log file"));
+
+    pressKey(window->searchEdit(), Qt::Key_Return);
+    EXPECT_EQ(heading(), QStringLiteral("The log file"));
+    EXPECT_TRUE(window->backAction()->isEnabled()); // Back returns to where the reader was
 }
 
 } // namespace

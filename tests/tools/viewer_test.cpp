@@ -11,7 +11,12 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -157,6 +162,131 @@ TEST_F(ViewerWindowTest, CtrlWClosesTheWindow)
     EXPECT_FALSE(window.isVisible());
 }
 
+// A log long enough to scroll: the header and records numbered 0 to count-1,
+// every tenth of them a zone alarm.
+std::string longLog(int count)
+{
+    std::string bytes = LOG_BYTES;
+    for (int i = 0; i < count; ++i) {
+        char record[64];
+        std::snprintf(record, sizeof record, " 03/07/93  21:%02d:%02d \t%s\r\n", (i / 60) % 60, i % 60,
+                      i % 10 == 5 ? "Alarm Zone 2 in alarm  " : "Heating on             ");
+        bytes += record;
+    }
+    return bytes;
+}
+
+// The line of longLog's record 0: after the header's four lines and the start record.
+constexpr int FIRST_RECORD = 5;
+
+class ViewerFollowTest : public ViewerWindowTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        writeFile(inWork("LOGFILE.DAT"), longLog(200));
+        window = std::make_unique<ViewerWindow>();
+        open(*window);
+    }
+
+    QScrollBar* bar() const { return window->textView()->verticalScrollBar(); }
+    QString lastRecord() const
+    {
+        const QTextDocument* document = window->textView()->document();
+        return document->findBlockByNumber(document->blockCount() - 2).text();
+    }
+    void append(const std::string& bytes) { writeFile(inWork("LOGFILE.DAT"), readFile(inWork("LOGFILE.DAT")) + bytes); }
+
+    std::unique_ptr<ViewerWindow> window;
+};
+
+TEST_F(ViewerFollowTest, OpensAtTheNewestRecordAndFollowsTheGrowingLog)
+{
+    ASSERT_GT(bar()->maximum(), 0);
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+    EXPECT_TRUE(window->followTimer()->isActive());
+
+    append(" 03/07/93  21:09:00 \tCasa Lookout stopped   \r\n");
+    window->follow();
+
+    EXPECT_EQ(lastRecord(), QStringLiteral(" 03/07/93  21:09:00 \tCasa Lookout stopped   "));
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+}
+
+TEST_F(ViewerFollowTest, AReaderScrolledBackStaysWhereHeIsWhileTheLogGrows)
+{
+    bar()->setValue(10);
+    append(" 03/07/93  21:09:00 \tCasa Lookout stopped   \r\n");
+    window->follow();
+
+    EXPECT_EQ(bar()->value(), 10);
+    EXPECT_EQ(lastRecord(), QStringLiteral(" 03/07/93  21:09:00 \tCasa Lookout stopped   "));
+}
+
+TEST_F(ViewerFollowTest, ANewLogAfterARotationIsReadAfreshAndAMissingMomentChangesNothing)
+{
+    const QString before = window->textView()->toPlainText();
+    std::filesystem::rename(inWork("LOGFILE.DAT"), inWork("LOGFILE.BAK"));
+    window->follow();
+    EXPECT_EQ(window->textView()->toPlainText(), before);
+
+    writeFile(inWork("LOGFILE.DAT"), LOG_BYTES);
+    window->follow();
+
+    EXPECT_EQ(window->textView()->toPlainText(), viewerTextFromBytes(QByteArray::fromStdString(LOG_BYTES)));
+    EXPECT_EQ(readFile(inWork("LOGFILE.DAT")), LOG_BYTES);
+}
+
+TEST_F(ViewerFollowTest, FindGoesToEachPlaceInTurnAndGoesOnFromTheTop)
+{
+    pressKey(window.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(window->findBar()->isVisible());
+    EXPECT_TRUE(window->findEdit()->hasFocus());
+
+    // The cursor stands at the end: the first search goes on from the top.
+    window->findEdit()->setText(QStringLiteral("zone 2"));
+    pressKey(window->findEdit(), Qt::Key_Return);
+    const QTextCursor first = window->textView()->textCursor();
+    EXPECT_EQ(first.selectedText(), QStringLiteral("Zone 2"));
+    EXPECT_EQ(first.blockNumber(), FIRST_RECORD + 5);
+    EXPECT_EQ(window->findStatus()->text(), QStringLiteral("Went on from the top"));
+
+    pressKey(window.get(), Qt::Key_F3);
+    EXPECT_EQ(window->textView()->textCursor().blockNumber(), FIRST_RECORD + 15);
+
+    // Twenty alarms in all: the twenty-first F3 is the first one again.
+    for (int i = 0; i < 19; ++i)
+        pressKey(window.get(), Qt::Key_F3);
+    EXPECT_EQ(window->textView()->textCursor().blockNumber(), FIRST_RECORD + 5);
+
+    window->findEdit()->setText(QStringLiteral("Fire detected"));
+    EXPECT_FALSE(window->findNext());
+    EXPECT_EQ(window->findStatus()->text(), QStringLiteral("Not found"));
+    EXPECT_EQ(window->textView()->textCursor().blockNumber(), FIRST_RECORD + 5); // left where it was
+}
+
+TEST_F(ViewerFollowTest, EscapeLeavesTheFindBarFirstThenClosesTheWindow)
+{
+    pressKey(window.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(window->findEdit()->hasFocus());
+
+    pressKey(window->findEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(window->findBar()->isVisible());
+    EXPECT_TRUE(window->isVisible());
+
+    pressKey(window->textView(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ViewerFollowTest, FollowingNeverWritesTheLog)
+{
+    const std::string bytes = readFile(inWork("LOGFILE.DAT"));
+    window->follow();
+    pressKey(window->textView(), Qt::Key_X);
+    window->follow();
+    EXPECT_EQ(readFile(inWork("LOGFILE.DAT")), bytes);
+}
+
 struct FailureCase {
     const char* name;
     QStringList arguments; // "@" stands for the work folder
@@ -169,6 +299,9 @@ class ViewerProgramFailureTest : public TempFolderTest, public testing::WithPara
 TEST_P(ViewerProgramFailureTest, ToldInAMessageBoxAndEndsWithOne)
 {
     std::filesystem::create_directory(inWork("FOLDER.DAT"));
+    ASSERT_EQ(::mkfifo(inWork("FIFO.DAT").c_str(), 0600), 0);
+    // Sparse: past the limit in size, no room on the disk.
+    std::filesystem::resize_file((writeFile(inWork("HUGE.DAT"), ""), inWork("HUGE.DAT")), VIEWER_SIZE_LIMIT + 1);
     QStringList arguments;
     for (const QString& argument : GetParam().arguments)
         arguments.append(QString(argument).replace(QLatin1Char('@'), QString::fromStdString(workDir())));
@@ -189,7 +322,15 @@ INSTANTIATE_TEST_SUITE_P(Files, ViewerProgramFailureTest,
         FailureCase{"MissingFile", {QStringLiteral("clookout-viewer"), QStringLiteral("@/MISSING.DAT")},
                     "MISSING.DAT\": the file does not exist."},
         FailureCase{"FolderInPlaceOfTheFile", {QStringLiteral("clookout-viewer"), QStringLiteral("@/FOLDER.DAT")},
-                    "FOLDER.DAT\": it is a folder, not a file."}),
+                    "FOLDER.DAT\": it is a folder, not a file."},
+        // Neither may block the viewer: nobody writes into the FIFO, and
+        // /dev/zero never ends.
+        FailureCase{"FifoInPlaceOfTheFile", {QStringLiteral("clookout-viewer"), QStringLiteral("@/FIFO.DAT")},
+                    "FIFO.DAT\": it is not a regular file"},
+        FailureCase{"Device", {QStringLiteral("clookout-viewer"), QStringLiteral("/dev/zero")},
+                    "/dev/zero\": it is not a regular file"},
+        FailureCase{"LargerThanTheLimit", {QStringLiteral("clookout-viewer"), QStringLiteral("@/HUGE.DAT")},
+                    "bytes it is larger than the 16777216 bytes the viewer shows."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 } // namespace

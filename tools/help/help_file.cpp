@@ -1,7 +1,13 @@
 #include "tools/help/help_file.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -239,27 +245,176 @@ QList<int> topicLinks(const HelpFile& file, int index)
     return targets;
 }
 
+QString topicPlainText(const HelpFile& file, int index)
+{
+    if (index < 0 || index >= file.topics.size())
+        return QString();
+    const HelpTopic& topic = file.topics.at(index);
+    QString text = topic.title;
+    for (const QString& line : topic.lines) {
+        QString words;
+        if (isFixedLine(line)) {
+            words = fixedLineText(line);
+        } else {
+            const QString body = line.startsWith(HEADING_MARK) ? line.mid(HEADING_MARK.size())
+                                 : line.startsWith(ITEM_MARK)  ? line.mid(ITEM_MARK.size())
+                                                               : line;
+            qsizetype at = 0;
+            for (const Link& link : linksIn(body)) {
+                words += body.mid(at, link.start - at) + link.shown;
+                at = link.end;
+            }
+            words += body.mid(at);
+            words.remove(QStringLiteral("**"));
+        }
+        text += QLatin1Char('\n') + words;
+    }
+    return text;
+}
+
+namespace {
+
+// How often word stands at the start of a word of text ("red" is not found
+// in "cleared"), letter case aside.
+qsizetype wordStarts(const QString& text, const QString& word)
+{
+    qsizetype count = 0;
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+        if (at == 0 || !text.at(at - 1).isLetterOrNumber())
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+QList<int> searchTopics(const HelpFile& file, const QString& query)
+{
+    const QStringList words = query.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    struct Hit {
+        int topic;
+        bool inTitle;
+        qsizetype count;
+    };
+    QList<Hit> hits;
+    if (words.isEmpty())
+        return {};
+    for (int i = 0; i < file.topics.size(); ++i) {
+        const QString text = topicPlainText(file, i);
+        const QString& title = file.topics.at(i).title;
+        bool all = true;
+        bool inTitle = true;
+        qsizetype count = 0;
+        for (const QString& word : words) {
+            const qsizetype n = wordStarts(text, word);
+            if (n == 0) {
+                all = false;
+                break;
+            }
+            count += n;
+            inTitle = inTitle && wordStarts(title, word) > 0;
+        }
+        if (all)
+            hits.append({i, inTitle, count});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        if (a.inTitle != b.inTitle)
+            return a.inTitle;
+        return a.count > b.count;
+    });
+    QList<int> found;
+    for (const Hit& hit : hits)
+        found.append(hit.topic);
+    return found;
+}
+
+namespace {
+
+// "The log file" stands under L.
+QString sortingTitle(const QString& title)
+{
+    const QString simple = title.simplified();
+    if (simple.startsWith(QStringLiteral("The "), Qt::CaseInsensitive) && simple.size() > 4)
+        return simple.mid(4);
+    return simple;
+}
+
+} // namespace
+
+QList<int> topicsByTitle(const HelpFile& file)
+{
+    QList<int> order;
+    for (int i = 1; i < file.topics.size(); ++i) {
+        if (!file.topics.at(i).title.isEmpty())
+            order.append(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&file](int a, int b) {
+        return sortingTitle(file.topics.at(a).title).compare(sortingTitle(file.topics.at(b).title), Qt::CaseInsensitive) < 0;
+    });
+    return order;
+}
+
+QChar indexLetter(const QString& title)
+{
+    const QString sorting = sortingTitle(title);
+    return sorting.isEmpty() ? QChar() : sorting.at(0).toUpper();
+}
+
 bool loadHelpFile(const QString& path, HelpFile* file, QString* error)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *error = QStringLiteral("Cannot open the help file \"%1\": the file does not exist.").arg(path);
+    // Opened without blocking, so that a FIFO or a device in the file's place
+    // cannot hang the viewer; only a regular file of a sane size is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int reason = errno;
+        if (reason == ENOENT)
+            *error = QStringLiteral("Cannot open the help file \"%1\": the file does not exist.").arg(path);
+        else
+            *error = QStringLiteral("Cannot open the help file \"%1\": %2.").arg(path, QString::fromLocal8Bit(std::strerror(reason)));
         return false;
     }
-    if (info.isDir()) {
-        *error = QStringLiteral("Cannot open the help file \"%1\": it is a folder, not a file.").arg(path);
+    struct stat info {};
+    QString refused;
+    if (::fstat(fd, &info) != 0)
+        refused = QStringLiteral("Cannot open the help file \"%1\": %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    else if (S_ISDIR(info.st_mode))
+        refused = QStringLiteral("Cannot open the help file \"%1\": it is a folder, not a file.").arg(path);
+    else if (!S_ISREG(info.st_mode))
+        refused = QStringLiteral("Cannot open the help file \"%1\": it is not a regular file (a pipe, a device or a socket).").arg(path);
+    else if (info.st_size > HELP_SIZE_LIMIT)
+        refused = QStringLiteral("Cannot open the help file \"%1\": at %2 bytes it is larger than the %3 bytes a help file may have.")
+                      .arg(path)
+                      .arg(qint64(info.st_size))
+                      .arg(HELP_SIZE_LIMIT);
+    if (!refused.isEmpty()) {
+        ::close(fd);
+        *error = refused;
         return false;
     }
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot open the help file \"%1\": %2.").arg(path, in.errorString());
-        return false;
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            *error = QStringLiteral("Cannot read the help file \"%1\": %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return false;
+        }
+        if (count == 0)
+            break;
+        if (bytes.size() + count > HELP_SIZE_LIMIT) {
+            *error = QStringLiteral("Cannot open the help file \"%1\": it is larger than the %2 bytes a help file may have.")
+                         .arg(path)
+                         .arg(HELP_SIZE_LIMIT);
+            ::close(fd);
+            return false;
+        }
+        bytes.append(chunk, qsizetype(count));
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Cannot read the help file \"%1\": %2.").arg(path, in.errorString());
-        return false;
-    }
+    ::close(fd);
     HelpFile parsed = parseHelpFile(QString::fromUtf8(bytes));
     if (parsed.topics.isEmpty()) {
         *error = QStringLiteral("The help file \"%1\" holds no topics: each topic begins with a line \"=== Title\".").arg(path);

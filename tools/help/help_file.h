@@ -49,7 +49,29 @@ QString topicHtml(const HelpFile& file, int index);
 // Every topic the topic links to, in order of appearance (unknown ones left out).
 QList<int> topicLinks(const HelpFile& file, int index);
 
-// Reads and parses the help file at path.  On failure (missing, a folder,
-// unreadable, or without any topic) returns false and puts a sentence for the
+// The topic's words as a reader sees them: the title, then the text with the
+// marks of lists, headings, fixed lines, links and bold taken out.
+QString topicPlainText(const HelpFile& file, int index);
+
+// The topics that hold every word of query (letter case does not matter),
+// best first: those whose title holds every word, then by how often the words
+// occur, then in file order.  An empty query finds nothing.
+QList<int> searchTopics(const HelpFile& file, const QString& query);
+
+// Every topic but the index, sorted A to Z by title (letter case and a
+// leading "The" do not matter).
+QList<int> topicsByTitle(const HelpFile& file);
+
+// The letter a topic stands under in the A-Z index: its title's first letter
+// after a leading "The", upper case.
+QChar indexLetter(const QString& title);
+
+// The largest help file read: far above ours, low enough that a wrong file
+// cannot exhaust memory.
+constexpr qint64 HELP_SIZE_LIMIT = 4 * 1024 * 1024;
+
+// Reads and parses the help file at path.  On failure (missing, a folder or
+// other non-file such as a FIFO, larger than HELP_SIZE_LIMIT, unreadable, or
+// without any topic) returns false and puts a sentence for the
 // user into error.
 bool loadHelpFile(const QString& path, HelpFile* file, QString* error);

@@ -1,5 +1,6 @@
 // The help viewer's window: the topics of one help file, with links, Back,
-// Forward and a way back to the index.
+// Forward, a way back to the contents, an A-Z index of the topics and a
+// search over all of them.
 #pragma once
 
 #include "tools/help/help_file.h"
@@ -8,6 +9,11 @@
 #include <QTextBrowser>
 
 class QAction;
+class QDockWidget;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QTabWidget;
 
 // Shows topics of a help file; a link to a topic loads it into the browser's
 // own history, so Back and Forward work as in any browser.
@@ -36,15 +42,42 @@ public:
     QAction* backAction() const { return back_; }
     QAction* forwardAction() const { return forward_; }
     QAction* closeAction() const { return close_; }
+    QAction* indexAction() const { return index_; }
+    QAction* searchAction() const { return search_; }
+
+    // The side panel with the A-Z index and the search.
+    QDockWidget* topicsPanel() const { return panel_; }
+    QTabWidget* topicsTabs() const { return tabs_; }
+    // The A-Z index: letter headings, each followed by its topics' titles.
+    QListWidget* indexList() const { return indexList_; }
+    QLineEdit* searchEdit() const { return searchEdit_; }
+    // The topics found for the search words, best first.
+    QListWidget* searchResults() const { return searchResults_; }
+
+    // Opens the side panel on the A-Z index (F1).
+    void openIndex();
+    // Opens the side panel on the search, ready for words (Ctrl+F).
+    void openSearch();
 
     // Shows the topic (for the Contents command, the index).
     void showTopic(int index);
 
 private:
+    void buildIndex();
+    void search();
+    void openItem(QListWidgetItem* item);
+
     HelpFile file_;
     HelpBrowser* browser_;
     QAction* contents_;
     QAction* back_;
     QAction* forward_;
     QAction* close_;
+    QAction* index_;
+    QAction* search_;
+    QDockWidget* panel_;
+    QTabWidget* tabs_;
+    QListWidget* indexList_;
+    QLineEdit* searchEdit_;
+    QListWidget* searchResults_;
 };
