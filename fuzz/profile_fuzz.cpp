@@ -1,0 +1,162 @@
+// Fuzzes the settings-file calls on a hand-edited file of any bytes: a read
+// never overruns the caller's buffer, a write reads back as written, and every
+// line the write does not concern stays, in its order.
+#include "fuzz/fuzz_support.h"
+#include "platform/winapi.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <strings.h>
+
+namespace {
+
+const char* const FILE_NAME = "FUZZ.INI";
+
+// A name or value the writer must give back as it was: no brackets, equals
+// signs, quotes, comment marks, line ends or blanks at either end.
+std::string plainWord(FuzzedDataProvider& input, std::size_t maxLength)
+{
+    std::string word;
+    const std::string raw = input.ConsumeRandomLengthString(maxLength);
+    for (unsigned char c : raw) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_')
+            word += static_cast<char>(c);
+    }
+    while (!word.empty() && word.front() == ' ')
+        word.erase(word.begin());
+    while (!word.empty() && word.back() == ' ')
+        word.pop_back();
+    return word;
+}
+
+// CR LF, a lone LF and a lone CR each end a line.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Whether the line could be the entry of key (which the write may replace).
+bool mayBeEntryOf(const std::string& line, const std::string& key)
+{
+    const auto equals = line.find('=');
+    const std::string name = trimmed(equals == std::string::npos ? line : line.substr(0, equals));
+    return strcasecmp(name.c_str(), key.c_str()) == 0;
+}
+
+bool isSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole)
+{
+    std::size_t at = 0;
+    for (const std::string& line : whole) {
+        if (at < part.size() && part[at] == line)
+            ++at;
+    }
+    return at == part.size();
+}
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// A read through a buffer of every size the caller may give: the result and
+// its ending zero stay inside it.
+void readWithin(const std::string& section, const char* key, const std::string& defaultValue, int size)
+{
+    std::vector<char> buffer(static_cast<std::size_t>(size) + 8, '\x7f');
+    const int length = GetPrivateProfileString(section.c_str(), key, defaultValue.c_str(), buffer.data(), size,
+                                               FILE_NAME);
+    check(length >= 0);
+    if (size > 0) {
+        check(length < size);
+        if (key)
+            check(buffer[static_cast<std::size_t>(length)] == '\0');
+    }
+    for (std::size_t i = static_cast<std::size_t>(size); i < buffer.size(); ++i)
+        check(buffer[i] == '\x7f');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = fuzzSettingsFolder() + "/" + FILE_NAME;
+    FuzzedDataProvider input(data, size);
+
+    const std::string section = plainWord(input, 16);
+    const std::string key = plainWord(input, 16);
+    const std::string value = plainWord(input, 40);
+    const std::string anySection = input.ConsumeRandomLengthString(16);
+    const std::string anyKey = input.ConsumeRandomLengthString(16);
+    const int bufferSize = input.ConsumeIntegralInRange(0, 300);
+    const int what = input.ConsumeIntegralInRange(0, 2);
+    const std::string old = input.ConsumeRemainingBytesAsString();
+    writeWhole(path, old);
+
+    // Reads of any names, any buffer, the list of names too.
+    readWithin(anySection, anyKey.c_str(), value, bufferSize);
+    readWithin(anySection, nullptr, value, bufferSize);
+    GetPrivateProfileInt(anySection.c_str(), anyKey.c_str(), 7, FILE_NAME);
+
+    if (section.empty() || key.empty())
+        return 0;
+
+    std::vector<std::string> kept;
+    for (const std::string& line : linesOf(old)) {
+        if (!mayBeEntryOf(line, key))
+            kept.push_back(line);
+    }
+
+    char buffer[256];
+    if (what == 0) {
+        // A value written reads back as written, cut to the buffer.
+        if (!WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), FILE_NAME))
+            return 0;
+        GetPrivateProfileString(section.c_str(), key.c_str(), "(none)", buffer, sizeof buffer, FILE_NAME);
+        check(value == buffer);
+        check(isSubsequence(kept, linesOf(readWhole(path))));
+    } else if (what == 1) {
+        // A key deleted reads as its default; nothing else goes.
+        if (!WritePrivateProfileString(section.c_str(), key.c_str(), nullptr, FILE_NAME))
+            return 0;
+        GetPrivateProfileString(section.c_str(), key.c_str(), "(none)", buffer, sizeof buffer, FILE_NAME);
+        check(std::strcmp(buffer, "(none)") == 0);
+        check(isSubsequence(kept, linesOf(readWhole(path))));
+    } else {
+        // A section deleted has no key left.
+        if (!WritePrivateProfileString(section.c_str(), nullptr, nullptr, FILE_NAME))
+            return 0;
+        GetPrivateProfileString(section.c_str(), key.c_str(), "(none)", buffer, sizeof buffer, FILE_NAME);
+        check(std::strcmp(buffer, "(none)") == 0);
+    }
+    return 0;
+}
