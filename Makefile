@@ -3,12 +3,27 @@
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench screenshot clean fuzz test-sanitized
+.PHONY: all deps configure build run test bench screenshot clean fuzz test-sanitized deps-run build-run package
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+# make run needs only the program's own packages and builds no tests: the
+# same build folder with BUILD_TESTING off, so that a make test after it
+# builds only the tests.
+deps-run:
+	@scripts/install-deps run
+
+# $(call testing,ON|OFF): configures $(BUILD) with the tests on or off, unless
+# it is so configured already.
+testing = if [ ! -f $(BUILD)/build.ninja ] || ! grep -qx 'BUILD_TESTING:BOOL=$(1)' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$(1); fi
+
+build-run: deps-run
+	@$(call testing,OFF)
+	cmake --build $(BUILD) -j $(JOBS)
 
 $(BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -16,9 +31,10 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 configure: deps $(BUILD)/build.ninja
 
 build: configure
+	@$(call testing,ON)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: build-run
 	@scripts/run
 
 test: build
@@ -53,5 +69,14 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j $(JOBS)
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The Debian package, built in a folder of its own for the prefix /usr:
+# build-package/casa-lookout_<version>_<arch>.deb
+PACKAGE_BUILD := build-package
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)

@@ -8,16 +8,32 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cstdio>
 
 #ifndef LOOKOUT_TOOLS_DIR
 #define LOOKOUT_TOOLS_DIR ""
 #endif
 #ifndef LOOKOUT_HELP_FILE
 #define LOOKOUT_HELP_FILE ""
+#endif
+// The installed layout, relative to the program's own folder (the bindir):
+// the tools in libexec/casa-lookout, the help file in share/casa-lookout.
+#ifndef LOOKOUT_INSTALLED_TOOLS_DIR
+#define LOOKOUT_INSTALLED_TOOLS_DIR ""
+#endif
+#ifndef LOOKOUT_INSTALLED_DATA_DIR
+#define LOOKOUT_INSTALLED_DATA_DIR ""
+#endif
+// The build folder: only a program run from inside it falls back on the
+// build's tools and the source's help file (test programs, make run).
+#ifndef LOOKOUT_BUILD_DIR
+#define LOOKOUT_BUILD_DIR ""
 #endif
 
 namespace qthost {
@@ -40,6 +56,64 @@ bool isProgram(const QString& path)
     return info.isFile() && info.isExecutable();
 }
 
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString besideProgram(const char* relative)
+{
+    if (!*relative)
+        return QString();
+    return QDir::cleanPath(QDir(programFolder()).filePath(QString::fromUtf8(relative)));
+}
+
+bool runsInsideBuildFolder()
+{
+    const QString build = QDir(QStringLiteral(LOOKOUT_BUILD_DIR)).canonicalPath();
+    if (build.isEmpty())
+        return false;
+    const QString here = QDir(programFolder()).canonicalPath();
+    return here == build || here.startsWith(build + QLatin1Char('/'));
+}
+
+// Where the tools are looked for, in order: beside the program (the build
+// tree's tools/), the installed libexec folder, and for a program run inside
+// the build folder the build's own tools/.
+QStringList toolFolders()
+{
+    if (!toolsFolderOverride().empty())
+        return {QString::fromStdString(toolsFolderOverride())};
+    QStringList folders;
+    folders << QDir(programFolder()).filePath(QStringLiteral("tools"));
+    const QString installed = besideProgram(LOOKOUT_INSTALLED_TOOLS_DIR);
+    if (!installed.isEmpty())
+        folders << installed;
+    if (runsInsideBuildFolder() && *LOOKOUT_TOOLS_DIR)
+        folders << QStringLiteral(LOOKOUT_TOOLS_DIR);
+    folders.removeDuplicates();
+    return folders;
+}
+
+// A missing tool or help file is said in a box that names it and where it was
+// looked for.  The box does not wait: the command that asked goes on at once,
+// as it does when the tool starts.
+void reportMissing(const QString& what, const QStringList& places)
+{
+    QString text = what;
+    if (!places.isEmpty()) {
+        text += QStringLiteral("\n\nLooked in:");
+        for (const QString& place : places)
+            text += QStringLiteral("\n") + QDir::toNativeSeparators(place);
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("missingFileBox"));
+    box->show();
+    box->raise();
+}
+
 QStringList words(const char* commandLine)
 {
     return QString::fromLatin1(commandLine ? commandLine : "").split(QRegularExpression(QStringLiteral("[ \t]+")),
@@ -55,14 +129,7 @@ void setToolsFolder(const std::string& folder)
 
 std::string toolPath(const std::string& name)
 {
-    QStringList folders;
-    if (!toolsFolderOverride().empty()) {
-        folders << QString::fromStdString(toolsFolderOverride());
-    } else {
-        folders << QCoreApplication::applicationDirPath() + QStringLiteral("/tools");
-        folders << QStringLiteral(LOOKOUT_TOOLS_DIR);
-    }
-    for (const QString& folder : folders) {
+    for (const QString& folder : toolFolders()) {
         if (folder.isEmpty())
             continue;
         const QString path = QDir(folder).filePath(QString::fromStdString(name));
@@ -72,15 +139,33 @@ std::string toolPath(const std::string& name)
     return std::string();
 }
 
+namespace {
+
+QStringList helpFolders()
+{
+    QStringList folders{programFolder()};
+    const QString installed = besideProgram(LOOKOUT_INSTALLED_DATA_DIR);
+    if (!installed.isEmpty())
+        folders << installed;
+    folders.removeDuplicates();
+    return folders;
+}
+
+}  // namespace
+
 std::string helpFilePath(const std::string& name)
 {
     if (name.find('/') != std::string::npos)
         return resolveFileName(name);
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromStdString(name));
-    const std::string resolved = resolveFileName(besideProgram.toStdString());
-    if (QFileInfo(QString::fromStdString(resolved)).isFile())
-        return resolved;
-    return LOOKOUT_HELP_FILE;
+    for (const QString& folder : helpFolders()) {
+        const QString candidate = QDir(folder).filePath(QString::fromStdString(name));
+        const std::string resolved = resolveFileName(candidate.toStdString());
+        if (QFileInfo(QString::fromStdString(resolved)).isFile())
+            return resolved;
+    }
+    if (runsInsideBuildFolder())
+        return LOOKOUT_HELP_FILE;
+    return std::string();
 }
 
 }  // namespace qthost
@@ -95,8 +180,9 @@ UINT WinExec(LPCSTR commandLine, UINT /*showCommand*/)
     const QString command = parts.takeFirst();
     QString program;
     QStringList arguments;
-    if (command.compare(QStringLiteral("notepad"), Qt::CaseInsensitive) == 0 ||
-        command.compare(QStringLiteral("notepad.exe"), Qt::CaseInsensitive) == 0) {
+    const bool isNotepad = command.compare(QStringLiteral("notepad"), Qt::CaseInsensitive) == 0 ||
+                           command.compare(QStringLiteral("notepad.exe"), Qt::CaseInsensitive) == 0;
+    if (isNotepad) {
         // The viewer gets the file by the name the program gave, resolved
         // against the folder as it is (logfile.dat finds LOGFILE.DAT).
         program = QString::fromStdString(toolPath("clookout-viewer"));
@@ -106,10 +192,17 @@ UINT WinExec(LPCSTR commandLine, UINT /*showCommand*/)
         program = QStandardPaths::findExecutable(command);
         arguments = parts;
     }
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        if (isNotepad)
+            reportMissing(QStringLiteral("The log viewer clookout-viewer cannot be found."), toolFolders());
+        else
+            reportMissing(QStringLiteral("The program %1 cannot be found.").arg(command), {});
         return EXEC_FILE_NOT_FOUND;
-    if (!QProcess::startDetached(program, arguments, QDir::currentPath()))
+    }
+    if (!QProcess::startDetached(program, arguments, QDir::currentPath())) {
+        reportMissing(QStringLiteral("The program %1 cannot be started.").arg(program), {});
         return EXEC_FILE_NOT_FOUND;
+    }
     return EXEC_STARTED;
 }
 
@@ -117,9 +210,22 @@ BOOL WinHelp(HWND /*window*/, LPCSTR helpFile, UINT command, DWORD /*data*/)
 {
     if (command == HELP_QUIT)
         return TRUE;
-    const QString program = QString::fromStdString(toolPath("clookout-help"));
-    if (program.isEmpty() || !helpFile)
+    if (!helpFile)
         return FALSE;
+    const QString program = QString::fromStdString(toolPath("clookout-help"));
+    if (program.isEmpty()) {
+        reportMissing(QStringLiteral("The help viewer clookout-help cannot be found."), toolFolders());
+        return FALSE;
+    }
     const QString file = QString::fromStdString(helpFilePath(helpFile));
-    return QProcess::startDetached(program, {file}, QDir::currentPath()) ? TRUE : FALSE;
+    if (file.isEmpty()) {
+        reportMissing(QStringLiteral("The help file %1 cannot be found.").arg(QString::fromLatin1(helpFile)),
+                      helpFolders());
+        return FALSE;
+    }
+    if (!QProcess::startDetached(program, {file}, QDir::currentPath())) {
+        reportMissing(QStringLiteral("The help viewer %1 cannot be started.").arg(program), {});
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -1,0 +1,91 @@
+# SPDX-License-Identifier: MIT
+# Where Casa Lookout goes when installed, and its Debian package.
+#
+#   bin/clookout                             the program
+#   bin/casa-lookout                         the launcher of the desktop entry
+#   libexec/casa-lookout/clookout-viewer     the log viewer
+#   libexec/casa-lookout/clookout-help       the help viewer
+#   share/casa-lookout/CLOOKOUT.HLP          the help file
+#   share/applications, share/metainfo, share/icons/hicolor, share/man/man1
+#
+# The program finds its tools and the help file relative to its own folder,
+# so the whole tree may be installed under any prefix.
+
+set(LOOKOUT_APP_ID io.github.casa_lookout.CasaLookout)
+set(LOOKOUT_TOOLS_INSTALL_DIR ${CMAKE_INSTALL_LIBEXECDIR}/casa-lookout)
+set(LOOKOUT_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/casa-lookout)
+
+# The version the three programs print for --version.
+foreach(program clookout clookout-viewer clookout-help)
+  if(TARGET ${program})
+    target_compile_definitions(${program} PRIVATE LOOKOUT_VERSION="${PROJECT_VERSION}")
+  endif()
+endforeach()
+
+# The installed layout, as paths relative to the program's folder.
+file(RELATIVE_PATH tools_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/casa-lookout)
+file(RELATIVE_PATH data_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/casa-lookout)
+if(TARGET platform_qt)
+  target_compile_definitions(platform_qt PRIVATE
+    LOOKOUT_INSTALLED_TOOLS_DIR="${tools_from_bindir}"
+    LOOKOUT_INSTALLED_DATA_DIR="${data_from_bindir}"
+    LOOKOUT_BUILD_DIR="${PROJECT_BINARY_DIR}")
+endif()
+
+if(TARGET clookout)
+  install(TARGETS clookout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/casa-lookout DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(tool clookout-viewer clookout-help)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${LOOKOUT_TOOLS_INSTALL_DIR})
+  endif()
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/tools/help/CLOOKOUT.HLP DESTINATION ${LOOKOUT_DATA_INSTALL_DIR})
+
+# Desktop entry, metainfo and icons.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/${LOOKOUT_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/${LOOKOUT_APP_ID}.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/packaging/${LOOKOUT_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/${LOOKOUT_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/casa-lookout.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${LOOKOUT_APP_ID}.svg)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${LOOKOUT_APP_ID}.png)
+endforeach()
+
+# Man pages, with the installed paths written in.
+foreach(page clookout clookout-viewer clookout-help)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/packaging/man/${page}.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/packaging/man/clookout.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        RENAME casa-lookout.1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout RENAME copyright)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout)
+
+# The Debian package: make package (cpack -G DEB).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME casa-lookout)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Casa Lookout developers")
+set(CPACK_PACKAGE_CONTACT "The Casa Lookout developers <casa-lookout@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop supervisor for a house: alarms, heating, cooling, humidity")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Casa Lookout takes the readings of the house's interface unit once a second, watches four burglar-alarm zones, a fire alarm and a panic alarm, switches the heating, the cooling and a humidifier to hold the operator's set points, and appends every event to a dated log.")
+set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/casa-lookout/casa-lookout)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The offscreen and X11 platform plugins are loaded at run time, so the
+# library scan cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
