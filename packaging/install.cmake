@@ -58,13 +58,25 @@ foreach(size 16 22 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${LOOKOUT_APP_ID}.png)
 endforeach()
 
-# Man pages, with the installed paths written in.
-foreach(page clookout clookout-viewer clookout-help)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/packaging/man/${page}.1 @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endforeach()
-install(FILES ${PROJECT_BINARY_DIR}/packaging/man/clookout.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-        RENAME casa-lookout.1)
+# Man pages, with the installed paths written in.  They are written when
+# installing, so that they name the prefix given to cmake --install (or the
+# package's /usr), not the one the build was configured with.
+install(CODE "
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(CMAKE_INSTALL_FULL_LIBEXECDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}\")
+  set(CMAKE_INSTALL_FULL_DATADIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
+  # One folder per destination: installs into several trees may run at once.
+  string(MD5 lookout_man_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(lookout_man_dir \"${PROJECT_BINARY_DIR}/packaging/man/\${lookout_man_key}\")
+  foreach(page clookout clookout-viewer clookout-help)
+    configure_file(\"${CMAKE_CURRENT_LIST_DIR}/man/\${page}.1.in\" \"\${lookout_man_dir}/\${page}.1\" @ONLY)
+  endforeach()
+  file(COPY_FILE \"\${lookout_man_dir}/clookout.1\" \"\${lookout_man_dir}/casa-lookout.1\" ONLY_IF_DIFFERENT)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\" TYPE FILE FILES
+       \"\${lookout_man_dir}/clookout.1\" \"\${lookout_man_dir}/casa-lookout.1\"
+       \"\${lookout_man_dir}/clookout-viewer.1\" \"\${lookout_man_dir}/clookout-help.1\")
+")
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout RENAME copyright)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout)

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// --help and --version answer and end with 0, anything else is refused with
+// exit code 2; the real programs do so with no display, in folders that stay
+// empty (no lock, no log, no settings).
+#include "platform/command_line.h"
+#include "tests/support/temp_folder.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using commandline::Action;
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::size_t maxFiles;
+    Action action;
+    const char* refused;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CommandLineParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLineParse, ActionAndRefusedArgument)
+{
+    const ParseCase& c = GetParam();
+    const commandline::Parsed parsed = commandline::parse(c.arguments, c.maxFiles);
+    EXPECT_EQ(parsed.action, c.action);
+    EXPECT_EQ(parsed.refused, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineParse,
+    testing::Values(ParseCase{"NothingRuns", {}, 0, Action::Run, ""},
+                    ParseCase{"Help", {"--help"}, 0, Action::Help, ""},
+                    ParseCase{"Version", {"--version"}, 0, Action::Version, ""},
+                    ParseCase{"UnknownOption", {"--verbose"}, 0, Action::Refuse, "--verbose"},
+                    ParseCase{"ShortOption", {"-h"}, 0, Action::Refuse, "-h"},
+                    ParseCase{"QtOption", {"-platform", "offscreen"}, 0, Action::Refuse, "-platform"},
+                    ParseCase{"FileWhereNoneIsTaken", {"LOGFILE.DAT"}, 0, Action::Refuse, "LOGFILE.DAT"},
+                    ParseCase{"BothAnswers", {"--help", "--version"}, 0, Action::Refuse, "--version"},
+                    ParseCase{"OneFile", {"LOGFILE.DAT"}, 1, Action::Run, ""},
+                    ParseCase{"TwoFiles", {"a", "b"}, 1, Action::Refuse, "b"},
+                    ParseCase{"HelpBesideAFile", {"LOGFILE.DAT", "--help"}, 1, Action::Help, ""},
+                    ParseCase{"UnknownBesideAFile", {"LOGFILE.DAT", "--x"}, 1, Action::Refuse, "--x"},
+                    ParseCase{"DashIsAFile", {"-"}, 1, Action::Run, ""},
+                    ParseCase{"AfterDoubleDashAFile", {"--", "--help"}, 1, Action::Run, ""},
+                    ParseCase{"DoubleDashStillCountsFiles", {"--", "a", "b"}, 1, Action::Refuse, "b"},
+                    ParseCase{"EmptyArgumentIsAFile", {""}, 0, Action::Refuse, ""}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+struct RunCase {
+    const char* name;
+    const char* program;  // relative to the build folder
+    QStringList arguments;
+    int exitCode;
+    const char* out;  // the start of the standard output ("" for none)
+    const char* err;  // a part of the standard error ("" for none)
+};
+
+void PrintTo(const RunCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CommandLineRun : public TempFolderTest, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(CommandLineRun, AnswersWithoutADisplayAndTouchesNoFile)
+{
+    const RunCase& c = GetParam();
+    const std::string home = workDir() + "/home";
+    const std::string runtime = workDir() + "/runtime";
+    const std::string start = workDir() + "/start";
+    for (const std::string& folder : {home, runtime, start})
+        fs::create_directories(folder);
+
+    // No display and no platform plugin chosen: a QApplication would fail.
+    QProcessEnvironment environment;
+    environment.insert("PATH", qEnvironmentVariable("PATH"));
+    environment.insert("HOME", QString::fromStdString(home));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
+    environment.insert("LC_ALL", "C.UTF-8");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(start));
+    process.start(QStringLiteral(LOOKOUT_BINARY_DIR "/") + c.program, c.arguments);
+    ASSERT_TRUE(process.waitForFinished(20000)) << "still running";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.exitCode);
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    if (*c.out)
+        EXPECT_EQ(out.rfind(c.out, 0), 0u) << out;
+    else
+        EXPECT_EQ(out, "");
+    if (*c.err)
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    else
+        EXPECT_EQ(err, "");
+    for (const std::string& folder : {home, runtime, start})
+        EXPECT_TRUE(fs::is_empty(folder)) << folder << " was written to";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CommandLineRun,
+    testing::Values(
+        RunCase{"ProgramHelp", "clookout", {"--help"}, 0, "Usage: clookout [--help | --version]\n", ""},
+        RunCase{"ProgramVersion", "clookout", {"--version"}, 0, "clookout (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
+        RunCase{"ProgramUnknownOption", "clookout", {"--bogus"}, 2, "",
+                "clookout: unexpected argument '--bogus'\nUsage: clookout [--help | --version]\n"},
+        RunCase{"ProgramTakesNoFile", "clookout", {"LOGFILE.DAT"}, 2, "", "unexpected argument 'LOGFILE.DAT'"},
+        RunCase{"ViewerHelp", "tools/clookout-viewer", {"--help"}, 0,
+                "Usage: clookout-viewer [--help | --version] FILE\n", ""},
+        RunCase{"ViewerVersion", "tools/clookout-viewer", {"--version"}, 0,
+                "clookout-viewer (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
+        RunCase{"ViewerTwoFiles", "tools/clookout-viewer", {"a", "b"}, 2, "", "unexpected argument 'b'"},
+        RunCase{"ViewerUnknownOption", "tools/clookout-viewer", {"-x", "LOGFILE.DAT"}, 2, "",
+                "clookout-viewer: unexpected argument '-x'"},
+        RunCase{"HelpViewerHelp", "tools/clookout-help", {"--help"}, 0,
+                "Usage: clookout-help [--help | --version] FILE\n", ""},
+        RunCase{"HelpViewerVersion", "tools/clookout-help", {"CLOOKOUT.HLP", "--version"}, 0,
+                "clookout-help (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
+        RunCase{"HelpViewerUnknownOption", "tools/clookout-help", {"--index", "CLOOKOUT.HLP"}, 2, "",
+                "Try 'clookout-help --help' for more."}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
