@@ -23,7 +23,8 @@ enum class Action {
 
 struct Parsed {
     Action action = Action::Run;
-    std::string refused;  // the argument that was not understood
+    std::string refused;             // the argument that was not understood
+    std::vector<std::string> files;  // the file names given, in order
 };
 
 // What a program that takes at most maxFiles file names makes of its
@@ -48,10 +49,11 @@ inline Parsed parse(const std::vector<std::string>& arguments, std::size_t maxFi
                 parsed.action = Action::Version;
                 continue;
             }
-            return Parsed{Action::Refuse, argument};
+            return Parsed{Action::Refuse, argument, {}};
         }
         if (++files > maxFiles)
-            return Parsed{Action::Refuse, argument};
+            return Parsed{Action::Refuse, argument, {}};
+        parsed.files.push_back(argument);
     }
     // --help or --version beside a file name is still only an answer.
     return parsed;
@@ -65,8 +67,9 @@ struct Program {
 };
 
 // Handles --help, --version and refused arguments.  Returns -1 when the
-// program should go on and start, otherwise the exit code to end with.
-inline int answer(const Program& program, int argc, char** argv)
+// program should go on and start (with the file names given in files, when
+// asked for), otherwise the exit code to end with.
+inline int answer(const Program& program, int argc, char** argv, std::vector<std::string>* files = nullptr)
 {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
@@ -74,6 +77,8 @@ inline int answer(const Program& program, int argc, char** argv)
     const Parsed parsed = parse(arguments, program.maxFiles);
     switch (parsed.action) {
     case Action::Run:
+        if (files)
+            *files = parsed.files;
         return -1;
     case Action::Help:
         std::printf("Usage: %s %s\n%s", program.name, program.usage, program.help);

@@ -23,6 +23,7 @@ struct ParseCase {
     std::size_t maxFiles;
     Action action;
     const char* refused;
+    std::vector<std::string> files = {};
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out)
@@ -38,6 +39,9 @@ TEST_P(CommandLineParse, ActionAndRefusedArgument)
     const commandline::Parsed parsed = commandline::parse(c.arguments, c.maxFiles);
     EXPECT_EQ(parsed.action, c.action);
     EXPECT_EQ(parsed.refused, c.refused);
+    if (parsed.action == Action::Run) {
+        EXPECT_EQ(parsed.files, c.files);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,12 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"QtOption", {"-platform", "offscreen"}, 0, Action::Refuse, "-platform"},
                     ParseCase{"FileWhereNoneIsTaken", {"LOGFILE.DAT"}, 0, Action::Refuse, "LOGFILE.DAT"},
                     ParseCase{"BothAnswers", {"--help", "--version"}, 0, Action::Refuse, "--version"},
-                    ParseCase{"OneFile", {"LOGFILE.DAT"}, 1, Action::Run, ""},
+                    ParseCase{"OneFile", {"LOGFILE.DAT"}, 1, Action::Run, "", {"LOGFILE.DAT"}},
                     ParseCase{"TwoFiles", {"a", "b"}, 1, Action::Refuse, "b"},
                     ParseCase{"HelpBesideAFile", {"LOGFILE.DAT", "--help"}, 1, Action::Help, ""},
                     ParseCase{"UnknownBesideAFile", {"LOGFILE.DAT", "--x"}, 1, Action::Refuse, "--x"},
-                    ParseCase{"DashIsAFile", {"-"}, 1, Action::Run, ""},
-                    ParseCase{"AfterDoubleDashAFile", {"--", "--help"}, 1, Action::Run, ""},
+                    ParseCase{"DashIsAFile", {"-"}, 1, Action::Run, "", {"-"}},
+                    ParseCase{"AfterDoubleDashAFile", {"--", "--help"}, 1, Action::Run, "", {"--help"}},
+                    ParseCase{"QtOptionAfterDoubleDashAFile", {"--", "-style"}, 1, Action::Run, "", {"-style"}},
+                    ParseCase{"DoubleDashAfterDoubleDashAFile", {"--", "--"}, 1, Action::Run, "", {"--"}},
                     ParseCase{"DoubleDashStillCountsFiles", {"--", "a", "b"}, 1, Action::Refuse, "b"},
                     ParseCase{"EmptyArgumentIsAFile", {""}, 0, Action::Refuse, ""}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });

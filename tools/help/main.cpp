@@ -3,6 +3,10 @@
 #include "tools/help/help_program.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,12 +25,17 @@ const commandline::Program PROGRAM = {
 
 int main(int argc, char** argv)
 {
-    const int answered = commandline::answer(PROGRAM, argc, argv);
+    std::vector<std::string> files;
+    const int answered = commandline::answer(PROGRAM, argc, argv, &files);
     if (answered >= 0)
         return answered;
-    QApplication app(argc, argv);
+    // Qt sees only the program name: a file name after "--" that looks like
+    // one of Qt's own options (-style, -reverse, ...) stays a file name.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("clookout-help"));
-    QStringList arguments = QApplication::arguments();
-    arguments.removeOne(QStringLiteral("--"));  // the end of the options, taken above
+    QStringList arguments{QStringLiteral("clookout-help")};
+    for (const std::string& file : files)
+        arguments << QFile::decodeName(QByteArray::fromStdString(file));
     return runHelpProgram(arguments);
 }
