@@ -8,6 +8,13 @@
 // otherwise the name as spelt.  Every file operation goes through this.
 std::string resolveFileName(const std::string& name);
 
+// The entry the program's own file operations last resolved a name to, in
+// any spelling (LOGFILE.DAT for logfile.dat once the log has been written
+// there), while that entry is still there; otherwise resolveFileName(name).
+// A folder that holds both LOGFILE.DAT and logfile.dat then shows the file
+// the program writes, not the other one.  Records nothing itself.
+std::string usedFileName(const std::string& name);
+
 // The folder that stands for the Windows directory: $XDG_CONFIG_HOME/casa-lookout
 // (default ~/.config/casa-lookout), created when needed.  No trailing slash.
 std::string windowsDirectory();

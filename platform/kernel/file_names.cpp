@@ -2,8 +2,10 @@
 // Logfile.dat and logfile.dat name the same file on a case-sensitive disk.
 #include "platform/file_names.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <pwd.h>
 #include <strings.h>
 #include <system_error>
@@ -11,7 +13,28 @@
 
 namespace fs = std::filesystem;
 
-std::string resolveFileName(const std::string& name)
+namespace {
+
+// The folder as spelt and the file's own name folded to lower case: every
+// spelling of one file of one folder.
+std::string spellingKey(const std::string& name)
+{
+    const std::string::size_type slash = name.rfind('/');
+    const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+    std::string key = name;
+    for (std::string::size_type i = start; i < key.size(); ++i)
+        key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
+    return key;
+}
+
+// What each name was last resolved to; the program spells only a handful.
+std::map<std::string, std::string>& lastResolved()
+{
+    static std::map<std::string, std::string> names;
+    return names;
+}
+
+std::string resolveAsFound(const std::string& name)
 {
     if (name.empty())
         return name;
@@ -36,6 +59,27 @@ std::string resolveFileName(const std::string& name)
             return slash == std::string::npos ? entry : name.substr(0, slash + 1) + entry;
     }
     return name;
+}
+
+}  // namespace
+
+std::string resolveFileName(const std::string& name)
+{
+    std::string resolved = resolveAsFound(name);
+    if (!name.empty())
+        lastResolved()[spellingKey(name)] = resolved;
+    return resolved;
+}
+
+std::string usedFileName(const std::string& name)
+{
+    const auto found = lastResolved().find(spellingKey(name));
+    if (found != lastResolved().end()) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(found->second, error)))
+            return found->second;
+    }
+    return resolveAsFound(name);
 }
 
 static std::string homeFolder()

@@ -184,10 +184,11 @@ UINT WinExec(LPCSTR commandLine, UINT /*showCommand*/)
                            command.compare(QStringLiteral("notepad.exe"), Qt::CaseInsensitive) == 0;
     if (isNotepad) {
         // The viewer gets the file by the name the program gave, resolved
-        // against the folder as it is (logfile.dat finds LOGFILE.DAT).
+        // as the program's own writes resolve it (logfile.dat finds
+        // LOGFILE.DAT), so that a second spelling beside it is never shown.
         program = QString::fromStdString(toolPath("clookout-viewer"));
         if (!parts.isEmpty())
-            arguments << QString::fromStdString(resolveFileName(parts.join(QLatin1Char(' ')).toStdString()));
+            arguments << QString::fromStdString(usedFileName(parts.join(QLatin1Char(' ')).toStdString()));
     } else {
         program = QStandardPaths::findExecutable(command);
         arguments = parts;
