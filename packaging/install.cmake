@@ -34,6 +34,21 @@ if(TARGET platform_qt)
     LOOKOUT_BUILD_DIR="${PROJECT_BINARY_DIR}")
 endif()
 
+# A prefix that cannot be written is said once, plainly, before any file.
+install(CODE "
+  set(lookout_bindir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  execute_process(COMMAND \"${CMAKE_COMMAND}\" -E make_directory \"\${lookout_bindir}\"
+                  RESULT_VARIABLE lookout_made OUTPUT_QUIET ERROR_QUIET)
+  if(lookout_made EQUAL 0)
+    execute_process(COMMAND test -w \"\${lookout_bindir}\" RESULT_VARIABLE lookout_made)
+  endif()
+  if(NOT lookout_made EQUAL 0)
+    message(FATAL_ERROR \"Casa Lookout cannot be installed under \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}: \"
+                        \"\${lookout_bindir} cannot be made or written. Install as root, or choose a \"
+                        \"prefix you can write to, for example: cmake --install build --prefix ~/.local\")
+  endif()
+")
+
 if(TARGET clookout)
   install(TARGETS clookout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -59,23 +74,26 @@ foreach(size 16 22 24 32 48 64 128 256)
 endforeach()
 
 # Man pages, with the installed paths written in.  They are written when
-# installing, so that they name the prefix given to cmake --install (or the
-# package's /usr), not the one the build was configured with.
+# installing, straight into the destination, so that they name the prefix
+# given to cmake --install (or the package's /usr) and need no write access
+# to the build folder.
 install(CODE "
   set(PROJECT_VERSION \"${PROJECT_VERSION}\")
   set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   set(CMAKE_INSTALL_FULL_LIBEXECDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}\")
   set(CMAKE_INSTALL_FULL_DATADIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
-  # One folder per destination: installs into several trees may run at once.
-  string(MD5 lookout_man_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-  set(lookout_man_dir \"${PROJECT_BINARY_DIR}/packaging/man/\${lookout_man_key}\")
-  foreach(page clookout clookout-viewer clookout-help)
-    configure_file(\"${CMAKE_CURRENT_LIST_DIR}/man/\${page}.1.in\" \"\${lookout_man_dir}/\${page}.1\" @ONLY)
+  set(lookout_mandir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
+  foreach(lookout_page clookout:clookout casa-lookout:clookout clookout-viewer:clookout-viewer
+                       clookout-help:clookout-help)
+    string(REPLACE \":\" \";\" lookout_page \"\${lookout_page}\")
+    list(GET lookout_page 0 lookout_name)
+    list(GET lookout_page 1 lookout_source)
+    file(READ \"${CMAKE_CURRENT_LIST_DIR}/man/\${lookout_source}.1.in\" lookout_text)
+    string(CONFIGURE \"\${lookout_text}\" lookout_text @ONLY)
+    message(STATUS \"Installing: \${lookout_mandir}/\${lookout_name}.1\")
+    file(WRITE \"\${lookout_mandir}/\${lookout_name}.1\" \"\${lookout_text}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${lookout_mandir}/\${lookout_name}.1\")
   endforeach()
-  file(COPY_FILE \"\${lookout_man_dir}/clookout.1\" \"\${lookout_man_dir}/casa-lookout.1\" ONLY_IF_DIFFERENT)
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\" TYPE FILE FILES
-       \"\${lookout_man_dir}/clookout.1\" \"\${lookout_man_dir}/casa-lookout.1\"
-       \"\${lookout_man_dir}/clookout-viewer.1\" \"\${lookout_man_dir}/clookout-help.1\")
 ")
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout RENAME copyright)
