@@ -53,7 +53,10 @@ if(TARGET clookout)
   install(TARGETS clookout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/casa-lookout DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(tool clookout-viewer clookout-help)
+# The programs the program starts go beside each other in libexec; a new tool
+# joins this list (and the three-program loop for --version above).
+set(LOOKOUT_INSTALLED_TOOLS clookout-viewer clookout-help)
+foreach(tool ${LOOKOUT_INSTALLED_TOOLS})
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${LOOKOUT_TOOLS_INSTALL_DIR})
   endif()
