@@ -77,20 +77,23 @@ bool runsInsideBuildFolder()
     return here == build || here.startsWith(build + QLatin1Char('/'));
 }
 
-// Where the tools are looked for, in order: beside the program (the build
-// tree's tools/), the installed libexec folder, and for a program run inside
-// the build folder the build's own tools/.
+// Where the tools are looked for: for a program run inside the build folder
+// the tools/ beside it and the build's own tools/; for an installed one the
+// libexec folder of its prefix.
 QStringList toolFolders()
 {
     if (!toolsFolderOverride().empty())
         return {QString::fromStdString(toolsFolderOverride())};
     QStringList folders;
-    folders << QDir(programFolder()).filePath(QStringLiteral("tools"));
-    const QString installed = besideProgram(LOOKOUT_INSTALLED_TOOLS_DIR);
-    if (!installed.isEmpty())
-        folders << installed;
-    if (runsInsideBuildFolder() && *LOOKOUT_TOOLS_DIR)
-        folders << QStringLiteral(LOOKOUT_TOOLS_DIR);
+    if (runsInsideBuildFolder()) {
+        folders << QDir(programFolder()).filePath(QStringLiteral("tools"));
+        if (*LOOKOUT_TOOLS_DIR)
+            folders << QStringLiteral(LOOKOUT_TOOLS_DIR);
+    } else {
+        const QString installed = besideProgram(LOOKOUT_INSTALLED_TOOLS_DIR);
+        if (!installed.isEmpty())
+            folders << installed;
+    }
     folders.removeDuplicates();
     return folders;
 }
@@ -141,14 +144,14 @@ std::string toolPath(const std::string& name)
 
 namespace {
 
+// Where the help file is looked for: beside a program run inside the build
+// folder (the build copies it there), else in the share folder of the prefix.
 QStringList helpFolders()
 {
-    QStringList folders{programFolder()};
+    if (runsInsideBuildFolder())
+        return {programFolder()};
     const QString installed = besideProgram(LOOKOUT_INSTALLED_DATA_DIR);
-    if (!installed.isEmpty())
-        folders << installed;
-    folders.removeDuplicates();
-    return folders;
+    return installed.isEmpty() ? QStringList{programFolder()} : QStringList{installed};
 }
 
 }  // namespace
