@@ -3,11 +3,11 @@
 #include "platform/qt/drawing.h"
 
 #include "platform/diagnostics.h"
+#include "platform/qt/device_pixels.h"
 #include "platform/qt/handles.h"
 #include "platform/qt/painting.h"
+#include "platform/qt/shaped_line.h"
 
-#include <QFontMetrics>
-#include <QImage>
 #include <QPainter>
 
 #include <cstdlib>
@@ -56,33 +56,9 @@ COLORREF systemColour(int index)
 
 constexpr HBRUSH LAST_SYSTEM_COLOUR_BRUSH = 0x3F;
 
-struct Canvas {
-    DeviceContext* dc = nullptr;
-    QImage* image = nullptr;
-};
-
-Canvas canvasOf(HDC handle)
+void fillLogical(const Canvas& canvas, const QRect& area, COLORREF colour)
 {
-    Canvas canvas;
-    canvas.dc = findDeviceContext(handle);
-    if (canvas.dc)
-        canvas.image = targetImage(*canvas.dc);
-    return canvas;
-}
-
-void fillPixels(QImage& image, const QRect& area, COLORREF colour)
-{
-    if (area.isEmpty())
-        return;
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area, qtColour(colour));
-}
-
-void setPixel(QImage& image, int x, int y, QRgb value)
-{
-    if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-        image.setPixel(x, y, value);
+    fillDevicePixels(*canvas.painter, deviceRectOf(area, canvas.ratio), canvas.ratio, qtColour(colour));
 }
 
 QString programText(const char* text, int count)
@@ -94,24 +70,66 @@ QString programText(const char* text, int count)
     return QString::fromLatin1(text, count);
 }
 
-// Draws one line of text with its cell's top-left at (x, y) and returns the
-// cell's rectangle.
-QRect drawTextCell(Canvas& canvas, int x, int y, const QString& text)
+// Draws one line of text with its cell's top-left at (x, y), on the cell's
+// opaque background.
+void drawTextCell(const Canvas& canvas, int x, int y, const ShapedLine& line)
 {
-    const QFont& font = systemFont();
-    const int width = QFontMetrics(font).horizontalAdvance(text);
-    const QRect cell(x, y, width, SYSTEM_CELL_HEIGHT);
-    if (canvas.image) {
-        QPainter painter(canvas.image);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(cell, qtColour(canvas.dc->backgroundColour));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setFont(font);
-        painter.setPen(qtColour(canvas.dc->textColour));
-        painter.drawText(QPoint(x, y + systemFontAscent()), text);
-        noteDrawn(*canvas.dc, cell);
+    const QRect cell(x, y, line.width(), SYSTEM_CELL_HEIGHT);
+    fillLogical(canvas, cell, canvas.dc->backgroundColour);
+    canvas.painter->setPen(qtColour(canvas.dc->textColour));
+    line.draw(*canvas.painter, QPoint(x, y + systemFontAscent()));
+    noteDrawn(*canvas.dc, cell);
+}
+
+// A line of pixels from Bresenham's walk, the end point left out, as runs
+// along its main direction: at a device pixel ratio above 1 each run covers
+// its logical pixels' device columns (or rows) in full and is the stroke
+// width thick across, so that lines join without gaps and are all as thick.
+void drawLine(const Canvas& canvas, QPoint from, QPoint to)
+{
+    const bool mostlyAcross = std::abs(to.x() - from.x()) >= std::abs(to.y() - from.y());
+    const qreal ratio = canvas.ratio;
+    const int stroke = strokeWidth(ratio);
+    const QColor black(0, 0, 0);
+    auto drawRun = [&](QPoint first, QPoint last) {
+        const QRect run = QRect(first, last).normalized();
+        QRect device = deviceRectOf(run, ratio);
+        if (mostlyAcross)
+            device.setHeight(stroke);
+        else
+            device.setWidth(stroke);
+        fillDevicePixels(*canvas.painter, device, ratio, black);
+    };
+    int cx = from.x();
+    int cy = from.y();
+    const int dx = std::abs(to.x() - cx);
+    const int dy = -std::abs(to.y() - cy);
+    const int sx = cx < to.x() ? 1 : -1;
+    const int sy = cy < to.y() ? 1 : -1;
+    int error = dx + dy;
+    QPoint runStart(cx, cy);
+    QPoint previous(cx, cy);
+    bool inRun = false;
+    while (cx != to.x() || cy != to.y()) {
+        const QPoint here(cx, cy);
+        if (inRun && (mostlyAcross ? here.y() != runStart.y() : here.x() != runStart.x())) {
+            drawRun(runStart, previous);
+            runStart = here;
+        }
+        inRun = true;
+        previous = here;
+        const int doubled = 2 * error;
+        if (doubled >= dy) {
+            error += dy;
+            cx += sx;
+        }
+        if (doubled <= dx) {
+            error += dx;
+            cy += sy;
+        }
     }
-    return cell;
+    if (inRun)
+        drawRun(runStart, previous);
 }
 
 }  // namespace
@@ -168,7 +186,8 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
     Canvas canvas = canvasOf(dc);
     if (!canvas.dc || !text || count < 0)
         return FALSE;
-    drawTextCell(canvas, x, y, programText(text, count));
+    if (canvas.painter)
+        drawTextCell(canvas, x, y, ShapedLine(programText(text, count)));
     return TRUE;
 }
 
@@ -177,9 +196,12 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format)
     Canvas canvas = canvasOf(dc);
     if (!canvas.dc || !text || !rect)
         return 0;
-    // One line, aligned across the rectangle, at its top edge.
-    const QString line = programText(text, count);
-    const int width = QFontMetrics(systemFont()).horizontalAdvance(line);
+    if (!canvas.painter)
+        return SYSTEM_CELL_HEIGHT;
+    // One line, aligned across the rectangle, at its top edge; shaped once
+    // for its width and its drawing.
+    const ShapedLine line(programText(text, count));
+    const int width = line.width();
     int x = rect->left;
     if (format & DT_CENTER)
         x = rect->left + (rect->right - rect->left - width) / 2;
@@ -187,15 +209,14 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format)
         x = rect->right - width;
     if (format & DT_NOCLIP) {
         drawTextCell(canvas, x, rect->top, line);
-    } else if (canvas.image) {
-        // Clip to the rectangle: draw on a copy of its part and put that back.
+    } else {
         const QRect clip(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-        const QImage saved = canvas.image->copy();
+        const QRect device = deviceRectOf(clip, canvas.ratio);
+        const qreal ratio = canvas.ratio;
+        canvas.painter->setClipRect(
+            QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio));
         drawTextCell(canvas, x, rect->top, line);
-        QPainter painter(canvas.image);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setClipRegion(QRegion(canvas.image->rect()).subtracted(QRegion(clip)));
-        painter.drawImage(0, 0, saved);
+        canvas.painter->setClipping(false);
     }
     return SYSTEM_CELL_HEIGHT;
 }
@@ -209,13 +230,26 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
         std::swap(left, right);
     if (bottom < top)
         std::swap(top, bottom);
-    if (!canvas.image)
+    if (!canvas.painter)
         return TRUE;
     // Outline on the pixels left..right-1 and top..bottom-1 with the black
-    // pen, the inside filled with the brush.
+    // pen, the inside filled with the brush.  Above ratio 1 the outline is
+    // the stroke width thick on the inner side of its logical pixels, so
+    // that what is drawn inside afterwards meets it on every side.
     const QRect outline(left, top, right - left, bottom - top);
-    fillPixels(*canvas.image, outline, RGB(0, 0, 0));
-    fillPixels(*canvas.image, outline.adjusted(1, 1, -1, -1), canvas.dc->brushColour);
+    const qreal ratio = canvas.ratio;
+    const QColor black(0, 0, 0);
+    const QColor brush = qtColour(canvas.dc->brushColour);
+    if (outline.width() <= 2 || outline.height() <= 2) {
+        fillLogical(canvas, outline, RGB(0, 0, 0));
+    } else {
+        const QRect inside = deviceRectOf(outline.adjusted(1, 1, -1, -1), ratio);
+        const int stroke = strokeWidth(ratio);
+        if (ratio != 1.0)
+            fillLogical(canvas, outline, canvas.dc->brushColour);
+        fillDevicePixels(*canvas.painter, inside.adjusted(-stroke, -stroke, stroke, stroke), ratio, black);
+        fillDevicePixels(*canvas.painter, inside, ratio, brush);
+    }
     noteDrawn(*canvas.dc, outline);
     return TRUE;
 }
@@ -225,12 +259,13 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
     Canvas canvas = canvasOf(dc);
     if (!canvas.dc || !rect || !isBrush(brush))
         return 0;
-    if (!canvas.image)
+    if (!canvas.painter)
         return 1;
     const QRect area(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-    fillPixels(*canvas.image, area, brushColour(brush, RGB(255, 255, 255)));
-    if (!area.isEmpty())
+    if (!area.isEmpty()) {
+        fillLogical(canvas, area, brushColour(brush, RGB(255, 255, 255)));
         noteDrawn(*canvas.dc, area);
+    }
     return 1;
 }
 
@@ -251,29 +286,9 @@ BOOL LineTo(HDC dc, int x, int y)
         return FALSE;
     const QPoint from = canvas.dc->position;
     canvas.dc->position = QPoint(x, y);
-    if (!canvas.image)
+    if (!canvas.painter)
         return TRUE;
-    // Bresenham's line with the end point left out, in the black pen.
-    int cx = from.x();
-    int cy = from.y();
-    const int dx = std::abs(x - cx);
-    const int dy = -std::abs(y - cy);
-    const int sx = cx < x ? 1 : -1;
-    const int sy = cy < y ? 1 : -1;
-    int error = dx + dy;
-    const QRgb black = qRgb(0, 0, 0);
-    while (cx != x || cy != y) {
-        setPixel(*canvas.image, cx, cy, black);
-        const int doubled = 2 * error;
-        if (doubled >= dy) {
-            error += dy;
-            cx += sx;
-        }
-        if (doubled <= dx) {
-            error += dx;
-            cy += sy;
-        }
-    }
+    drawLine(canvas, from, QPoint(x, y));
     noteDrawn(*canvas.dc, QRect(from, QPoint(x, y)).normalized().adjusted(-1, -1, 1, 1));
     return TRUE;
 }

@@ -4,6 +4,7 @@
 #include "platform/qt/painting.h"
 
 #include "platform/diagnostics.h"
+#include "platform/qt/device_pixels.h"
 #include "platform/qt/drawing.h"
 #include "platform/qt/handles.h"
 #include "platform/qt/message_queue.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 
 namespace qthost {
 
@@ -25,18 +27,39 @@ std::map<HDC, DeviceContext>& deviceContexts()
     return contexts;
 }
 
+// The painter of each window with contexts out, and how many are out.
+struct OpenCanvas {
+    std::unique_ptr<QPainter> painter;
+    int contexts = 0;
+};
+
+std::map<HWND, OpenCanvas>& openCanvases()
+{
+    static std::map<HWND, OpenCanvas> canvases;
+    return canvases;
+}
+
 HDC newDeviceContext(HWND window)
 {
     DeviceContext dc;
     dc.handle = newHandle();
     dc.window = window;
     deviceContexts().emplace(dc.handle, dc);
+    ++openCanvases()[window].contexts;
     return dc.handle;
+}
+
+// The last context of a window given back closes its painter.
+void closeContext(HWND window)
+{
+    auto it = openCanvases().find(window);
+    if (it != openCanvases().end() && --it->second.contexts <= 0)
+        openCanvases().erase(it);
 }
 
 QRect clientRectOf(const Window& window)
 {
-    return window.image.rect();
+    return QRect(QPoint(0, 0), logicalSizeOf(window.image));
 }
 
 void showDrawn(HWND handle, const QRect& area)
@@ -86,6 +109,23 @@ QImage* targetImage(const DeviceContext& dc)
     return &window->image;
 }
 
+Canvas canvasOf(HDC handle)
+{
+    Canvas canvas;
+    canvas.dc = findDeviceContext(handle);
+    if (!canvas.dc)
+        return canvas;
+    canvas.image = targetImage(*canvas.dc);
+    if (!canvas.image)
+        return canvas;
+    OpenCanvas& open = openCanvases()[canvas.dc->window];
+    if (!open.painter)
+        open.painter = std::make_unique<QPainter>(canvas.image);
+    canvas.painter = open.painter.get();
+    canvas.ratio = canvas.image->devicePixelRatio();
+    return canvas;
+}
+
 void noteDrawn(DeviceContext& dc, const QRect& area)
 {
     dc.drawn = dc.drawn.isValid() ? dc.drawn.united(area) : area;
@@ -123,6 +163,7 @@ void forgetUpdateRegion(HWND handle)
         window->updateRegion = QRegion();
         window->eraseOnPaint = false;
     }
+    openCanvases().erase(handle);
 }
 
 }  // namespace qthost
@@ -162,12 +203,13 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint)
         return 0;
     *paint = PAINTSTRUCT{};
     const QRect bounds = window->updateRegion.boundingRect();
+    paint->hdc = newDeviceContext(handle);
     if (window->eraseOnPaint && !window->image.isNull()) {
-        QPainter painter(&window->image);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const Canvas canvas = canvasOf(paint->hdc);
         const QColor background = qtColour(brushColour(window->background, RGB(255, 255, 255)));
         for (const QRect& part : window->updateRegion)
-            painter.fillRect(part, background);
+            if (canvas.painter)
+                fillDevicePixels(*canvas.painter, deviceRectOf(part, canvas.ratio), canvas.ratio, background);
     }
     paint->fErase = FALSE;  // erased here already
     paint->rcPaint = RECT{static_cast<int16_t>(bounds.left()), static_cast<int16_t>(bounds.top()),
@@ -175,7 +217,6 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint)
                           static_cast<int16_t>(bounds.isEmpty() ? bounds.top() : bounds.bottom() + 1)};
     window->updateRegion = QRegion();
     window->eraseOnPaint = false;
-    paint->hdc = newDeviceContext(handle);
     if (DeviceContext* dc = findDeviceContext(paint->hdc))
         dc->drawn = bounds;
     return paint->hdc;
@@ -203,6 +244,7 @@ int ReleaseDC(HWND handle, HDC dc)
     const QRect drawn = context->drawn;
     deviceContexts().erase(dc);
     freeHandle(dc);
+    closeContext(handle);
     if (drawn.isValid())
         showDrawn(handle, drawn);
     return 1;

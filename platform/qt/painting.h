@@ -9,6 +9,7 @@
 #include <QRect>
 
 class QImage;
+class QPainter;
 
 namespace qthost {
 
@@ -24,16 +25,28 @@ struct DeviceContext {
 };
 
 DeviceContext* findDeviceContext(HDC dc);
-// The pixels a context draws on: the backing image of its window, or none
-// (a dialog, a control or the screen, which draw through Qt).
-QImage* targetImage(const DeviceContext& dc);
+
+// What a drawing call draws with.  image is the backing image of the
+// context's window, or none (a dialog, a control or the screen, which draw
+// through Qt).  painter is the one painter open on that image while any of
+// the window's contexts is out: opened by the first drawing call, closed when
+// the last context is given back.  It draws in logical pixels, at ratio
+// device pixels each.
+struct Canvas {
+    DeviceContext* dc = nullptr;
+    QImage* image = nullptr;
+    QPainter* painter = nullptr;
+    qreal ratio = 1.0;
+};
+Canvas canvasOf(HDC dc);
 void noteDrawn(DeviceContext& dc, const QRect& area);
 
 bool takePaintMessage(MSG* msg);
 // The part of every top-level window's client area under a screen rectangle
 // is invalidated with erasing (a box or dialog has just left it).
 void invalidateCoveredArea(const QRect& screenRect);
-// A new window starts with everything to paint; a removed one with nothing.
+// A new window starts with everything to paint; a removed one with nothing,
+// and its painter is closed.
 void forgetUpdateRegion(HWND window);
 
 QColor qtColour(COLORREF colour);

@@ -3,6 +3,7 @@
 #include "platform/qt/window_manager.h"
 
 #include "platform/qt/controls.h"
+#include "platform/qt/device_pixels.h"
 #include "platform/qt/drawing.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/message_queue.h"
@@ -79,7 +80,7 @@ QPoint clientOriginOnScreen(const Window& window)
 QSize clientSizeOf(const Window& window)
 {
     if (window.kind == WindowKind::TopLevel)
-        return window.image.size();
+        return logicalSizeOf(window.image);
     if (!window.widget)
         return QSize();
     return window.widget->size() - QSize(2 * window.clientOrigin.x(), 2 * window.clientOrigin.y());
@@ -191,10 +192,11 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
 
     window.widget = frame;
     window.clientWidget = clientArea;
-    window.image = QImage(client, QImage::Format_RGB32);
-    window.image.fill(qtColour(brushColour(window.background, RGB(255, 255, 255))));
+    // At the device pixel ratio of the screen the window opens on.
+    window.image = newBackingImage(client, clientArea->devicePixelRatioF(),
+                                   qtColour(brushColour(window.background, RGB(255, 255, 255))));
     // Everything is to be painted once the window shows.
-    window.updateRegion = QRegion(window.image.rect());
+    window.updateRegion = QRegion(QRect(QPoint(0, 0), client));
     window.eraseOnPaint = true;
 
     window.creating = true;

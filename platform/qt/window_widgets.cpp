@@ -1,5 +1,6 @@
 #include "platform/qt/window_widgets.h"
 
+#include "platform/qt/device_pixels.h"
 #include "platform/qt/window_table.h"
 
 #include <QCloseEvent>
@@ -30,8 +31,7 @@ void ClientAreaWidget::paintEvent(QPaintEvent* event)
     const Window* record = findWindow(window_);
     if (!record)
         return;
-    QPainter painter(this);
-    painter.drawImage(event->rect(), record->image, event->rect());
+    copyToScreen(*this, record->image, event->region());
 }
 
 }  // namespace qthost

@@ -1,0 +1,32 @@
+#include "platform/qt/shaped_line.h"
+
+#include "platform/qt/drawing.h"
+
+#include <QPainter>
+#include <QTextOption>
+
+namespace qthost {
+
+ShapedLine::ShapedLine(const QString& text) : layout_(text, systemFont())
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout_.setTextOption(option);
+    layout_.beginLayout();
+    line_ = layout_.createLine();
+    if (line_.isValid()) {
+        line_.setLineWidth(1 << 20);
+        line_.setPosition(QPointF(0, 0));
+        width_ = qRound(line_.horizontalAdvance());
+    }
+    layout_.endLayout();
+}
+
+void ShapedLine::draw(QPainter& painter, QPoint baseline) const
+{
+    if (!line_.isValid())
+        return;
+    line_.draw(&painter, QPointF(baseline.x(), baseline.y() - line_.ascent()));
+}
+
+}  // namespace qthost

@@ -1,0 +1,27 @@
+// One line of text in the system font, shaped once: its width and its
+// drawing come from the same glyphs.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QTextLayout>
+
+class QPainter;
+
+namespace qthost {
+
+class ShapedLine {
+public:
+    explicit ShapedLine(const QString& text);
+    // The advance in whole pixels, as the font's metrics give it.
+    int width() const { return width_; }
+    // Draws with the painter's pen, the baseline starting at `baseline`.
+    void draw(QPainter& painter, QPoint baseline) const;
+
+private:
+    QTextLayout layout_;
+    QTextLine line_;
+    int width_ = 0;
+};
+
+}  // namespace qthost
