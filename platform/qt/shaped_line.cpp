@@ -12,6 +12,8 @@ ShapedLine::ShapedLine(const QString& text) : layout_(text, systemFont())
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout_.setTextOption(option);
+    // Keeps the glyphs of the layout for the drawing.
+    layout_.setCacheEnabled(true);
     layout_.beginLayout();
     line_ = layout_.createLine();
     if (line_.isValid()) {

@@ -1,10 +1,14 @@
 #include "platform/qt/drawing.h"
 
 #include <QFontMetrics>
+#include <QRawFont>
 
 namespace qthost {
 
 namespace {
+
+// The pixel size the usual face gets; found again below, from its metrics.
+constexpr int USUAL_PIXEL_SIZE = 13;
 
 struct SystemFont {
     QFont font;
@@ -18,12 +22,18 @@ struct SystemFont {
         font.setStyleHint(QFont::SansSerif);
         font.setBold(true);
         font.setStyleStrategy(QFont::NoAntialias);
-        // The largest pixel size whose line still fits the 16-pixel cell.
+        // The largest pixel size from 10 to 20 whose line still fits the
+        // 16-pixel cell.  The face is looked up once; its other sizes are
+        // measured from that one without looking it up again.
+        font.setPixelSize(USUAL_PIXEL_SIZE);
+        QRawFont face = QRawFont::fromFont(font);
         int chosen = 10;
-        for (int pixels = 10; pixels <= 20; ++pixels) {
-            font.setPixelSize(pixels);
-            if (QFontMetrics(font).height() <= SYSTEM_CELL_HEIGHT)
+        for (int pixels = 20; pixels >= 10 && face.isValid(); --pixels) {
+            face.setPixelSize(pixels);
+            if (qRound(face.ascent() + face.descent()) <= SYSTEM_CELL_HEIGHT) {
                 chosen = pixels;
+                break;
+            }
         }
         font.setPixelSize(chosen);
         const QFontMetrics metrics(font);

@@ -4,8 +4,12 @@
 #include "tests/qt_host/host_test.h"
 
 #include "platform/diagnostics.h"
+#include "platform/qt/drawing.h"
+#include "platform/qt/shaped_line.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include <cstring>
 
@@ -233,6 +237,62 @@ TEST_F(DrawingTest, ContextsAndBrushesAreCountedUntilGivenBack)
     EndPaint(window, &paint);
     EXPECT_EQ(liveDeviceContextCount(), 0);
     EXPECT_EQ(liveBrushCount(), 0);
+}
+
+// The system font is looked up once, yet it is the face and size that trying
+// every size from 10 to 20 pixels picks: the largest whose line fits the cell.
+TEST(SystemFont, IsTheLargestSizeWhoseLineFitsTheCell)
+{
+    QFont tried(QStringLiteral("DejaVu Sans Condensed"));
+    tried.setStyleHint(QFont::SansSerif);
+    tried.setBold(true);
+    tried.setStyleStrategy(QFont::NoAntialias);
+    int largest = 10;
+    for (int pixels = 10; pixels <= 20; ++pixels) {
+        tried.setPixelSize(pixels);
+        if (QFontMetrics(tried).height() <= 16)
+            largest = pixels;
+    }
+    tried.setPixelSize(largest);
+    const QFontMetrics expected(tried);
+    const QFontMetrics actual(qthost::systemFont());
+    EXPECT_EQ(qthost::systemFont().pixelSize(), largest);
+    EXPECT_EQ(qthost::systemFont(), tried);
+    EXPECT_EQ(actual.height(), expected.height());
+    EXPECT_EQ(actual.ascent(), expected.ascent());
+    EXPECT_EQ(actual.descent(), expected.descent());
+    EXPECT_EQ(actual.averageCharWidth(), expected.averageCharWidth());
+    EXPECT_EQ(qthost::systemFontAscent(), expected.ascent() + (16 - expected.height()) / 2);
+}
+
+// A text shaped once is as wide as the font's metrics say and draws the same
+// pixels as the painter's own text drawing, kerned pairs and all.
+TEST(ShapedText, WidthAndPixelsAreThoseOfThePaintersOwnText)
+{
+    const char* const texts[] = {"  Wed  12/28/98            12:58:58 MMMM ", "Humidification ", "AVAWAYTaTo",
+                                 "ff fi fl", "jgqpy_|@W", "               ", "", "7"};
+    const QFont& font = qthost::systemFont();
+    const int baseline = qthost::systemFontAscent();
+    for (const char* text : texts) {
+        const QString line = QString::fromLatin1(text);
+        const qthost::ShapedLine shaped(line);
+        EXPECT_EQ(shaped.width(), QFontMetrics(font).horizontalAdvance(line)) << text;
+        QImage expected(400, 16, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QImage actual = expected;
+        {
+            QPainter painter(&expected);
+            painter.setFont(font);
+            painter.setPen(QColor(25, 150, 25));
+            painter.drawText(QPoint(3, baseline), line);
+        }
+        {
+            QPainter painter(&actual);
+            painter.setPen(QColor(25, 150, 25));
+            shaped.draw(painter, QPoint(3, baseline));
+        }
+        EXPECT_EQ(actual, expected) << text;
+    }
 }
 
 }  // namespace
