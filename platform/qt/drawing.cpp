@@ -76,7 +76,9 @@ void drawTextCell(const Canvas& canvas, int x, int y, const ShapedLine& line)
 {
     const QRect cell(x, y, line.width(), SYSTEM_CELL_HEIGHT);
     fillLogical(canvas, cell, canvas.dc->backgroundColour);
-    canvas.painter->setPen(qtColour(canvas.dc->textColour));
+    const QColor colour = qtColour(canvas.dc->textColour);
+    if (canvas.painter->pen().color() != colour)  // a new pen is an allocation
+        canvas.painter->setPen(colour);
     line.draw(*canvas.painter, QPoint(x, y + systemFontAscent()));
     noteDrawn(*canvas.dc, cell);
 }

@@ -8,7 +8,7 @@ namespace qthost {
 namespace {
 
 // The pixel size the usual face gets; found again below, from its metrics.
-constexpr int USUAL_PIXEL_SIZE = 13;
+constexpr int USUAL_PIXEL_SIZE = 14;
 
 struct SystemFont {
     QFont font;
