@@ -166,6 +166,19 @@ void forgetUpdateRegion(HWND handle)
     openCanvases().erase(handle);
 }
 
+void followScreenRatio(HWND handle)
+{
+    Window* window = findWindow(handle);
+    if (!window || window->kind != WindowKind::TopLevel || window->image.isNull() || !window->clientWidget)
+        return;
+    const qreal ratio = window->clientWidget->devicePixelRatioF();
+    if (ratio == window->image.devicePixelRatio() || openCanvases().count(handle) != 0)
+        return;  // the same, or being drawn on: the next change of screen comes back
+    const QColor background = qtColour(brushColour(window->background, RGB(255, 255, 255)));
+    window->image = newBackingImage(logicalSizeOf(window->image), ratio, background);
+    invalidate(*window, clientRectOf(*window), true);
+}
+
 }  // namespace qthost
 
 using namespace qthost;

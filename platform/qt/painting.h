@@ -49,6 +49,10 @@ void invalidateCoveredArea(const QRect& screenRect);
 // and its painter is closed.
 void forgetUpdateRegion(HWND window);
 
+// A window that has gone to a screen of another device pixel ratio gets a
+// backing image at that ratio, erased, and everything to paint again.
+void followScreenRatio(HWND window);
+
 QColor qtColour(COLORREF colour);
 
 }  // namespace qthost

@@ -1,6 +1,7 @@
 #include "platform/qt/window_widgets.h"
 
 #include "platform/qt/device_pixels.h"
+#include "platform/qt/painting.h"
 #include "platform/qt/window_table.h"
 
 #include <QCloseEvent>
@@ -32,6 +33,13 @@ void ClientAreaWidget::paintEvent(QPaintEvent* event)
     if (!record)
         return;
     copyToScreen(*this, record->image, event->region());
+}
+
+bool ClientAreaWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal)
+        followScreenRatio(window_);
+    return QWidget::event(event);
 }
 
 }  // namespace qthost

@@ -29,6 +29,8 @@ public:
 protected:
     // Only copies the image: the program draws through GetDC, at any time.
     void paintEvent(QPaintEvent* event) override;
+    // A screen of another device pixel ratio: the image is made afresh.
+    bool event(QEvent* event) override;
 
 private:
     HWND window_;

@@ -1,4 +1,5 @@
-// The drawing calls at the screen's device pixel ratio (run at 2 and at 1.5):
+// The drawing calls at the screen's device pixel ratio (run at 2 and at 1.5,
+// and on the nearer of two screens of 1.5 and 2):
 // the backing image has ratio device pixels per logical pixel, fills cover
 // exactly the device pixels of their logical rectangles, frames and lines
 // are one even stroke thick, texts are drawn at the device resolution, and
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -87,10 +89,12 @@ protected:
 
 TEST_F(ScaledDrawing, TheBackingImageIsAtTheScreensRatio)
 {
-    const qreal asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
-    ASSERT_GT(asked, 1.0) << "run with QT_SCALE_FACTOR set";
-    EXPECT_EQ(ratio, asked);
-    EXPECT_EQ(clientWidgetOf(window)->devicePixelRatioF(), asked);
+    const qreal screen = widgetOf(window)->screen()->devicePixelRatio();
+    ASSERT_GT(screen, 1.0) << "run with QT_SCALE_FACTOR set or on a screen of a higher ratio";
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        EXPECT_EQ(screen, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    EXPECT_EQ(ratio, screen);
+    EXPECT_EQ(clientWidgetOf(window)->devicePixelRatioF(), screen);
     EXPECT_EQ(image().size(), QSize(at(450), at(270)));
     RECT client;
     GetClientRect(window, &client);
@@ -288,6 +292,52 @@ TEST_F(ScaledDrawing, TheWindowShowsTheImageDevicePixelForDevicePixel)
         for (int x = 0; x < drawn.width(); ++x)
             different += shown.pixel(x, y) != drawn.pixel(x, y);
     EXPECT_EQ(different, 0);
+}
+
+// A window moved to a screen of another ratio gets an image at that ratio,
+// erased, and one paint of everything; the window shows it sharp.
+TEST_F(ScaledDrawing, OnAScreenOfAnotherRatioThePanelIsDrawnAfresh)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "needs two screens of different ratios";
+    ReleaseDC(window, dc);
+    dc = 0;
+    QScreen* far = QGuiApplication::screenAt(QPoint(1700, 200));
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(far->devicePixelRatio(), ratio);
+    std::vector<RECT> painted;
+    QImage atPaint;
+    onMessage() = [&](HWND w, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message != WM_PAINT)
+            return false;
+        PAINTSTRUCT paint;
+        BeginPaint(w, &paint);
+        painted.push_back(paint.rcPaint);
+        atPaint = clientImage(w);
+        EndPaint(w, &paint);
+        return true;
+    };
+    widgetOf(window)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(window)));
+    pumpPending();
+    painted.clear();
+
+    MoveWindow(window, 1700, 160, 448, 308, FALSE);
+    ASSERT_TRUE(pumpUntil([&] { return !painted.empty(); }, 10000));
+    pumpPending();
+    EXPECT_EQ(clientImage(window).devicePixelRatio(), far->devicePixelRatio());
+    EXPECT_EQ(clientImage(window).size(), QSize(qRound(450 * far->devicePixelRatio()), qRound(270 * far->devicePixelRatio())));
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].left, 0);
+    EXPECT_EQ(painted[0].top, 0);
+    EXPECT_EQ(painted[0].right, 450);
+    EXPECT_EQ(painted[0].bottom, 270);
+    EXPECT_EQ(atPaint.pixel(0, 0), rgb(WHITE)) << "erased with the class brush";
+    EXPECT_EQ(atPaint.pixel(atPaint.width() - 1, atPaint.height() - 1), rgb(WHITE));
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 450);
 }
 
 }  // namespace
