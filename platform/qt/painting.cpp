@@ -15,7 +15,6 @@
 #include <QWidget>
 
 #include <map>
-#include <memory>
 
 namespace qthost {
 
@@ -27,9 +26,11 @@ std::map<HDC, DeviceContext>& deviceContexts()
     return contexts;
 }
 
-// The painter of each window with contexts out, and how many are out.
+// The painter of each window and how many of its contexts are out; the
+// painter is active only while one is.  Kept for the window's life, so that
+// taking a context allocates nothing for it.
 struct OpenCanvas {
-    std::unique_ptr<QPainter> painter;
+    QPainter painter;
     int contexts = 0;
 };
 
@@ -53,8 +54,17 @@ HDC newDeviceContext(HWND window)
 void closeContext(HWND window)
 {
     auto it = openCanvases().find(window);
-    if (it != openCanvases().end() && --it->second.contexts <= 0)
-        openCanvases().erase(it);
+    if (it != openCanvases().end() && --it->second.contexts <= 0) {
+        it->second.contexts = 0;
+        if (it->second.painter.isActive())
+            it->second.painter.end();
+    }
+}
+
+bool drawingOn(HWND window)
+{
+    auto it = openCanvases().find(window);
+    return it != openCanvases().end() && it->second.contexts > 0;
 }
 
 QRect clientRectOf(const Window& window)
@@ -119,9 +129,9 @@ Canvas canvasOf(HDC handle)
     if (!canvas.image)
         return canvas;
     OpenCanvas& open = openCanvases()[canvas.dc->window];
-    if (!open.painter)
-        open.painter = std::make_unique<QPainter>(canvas.image);
-    canvas.painter = open.painter.get();
+    if (!open.painter.isActive())
+        open.painter.begin(canvas.image);
+    canvas.painter = &open.painter;
     canvas.ratio = canvas.image->devicePixelRatio();
     return canvas;
 }
@@ -172,7 +182,7 @@ void followScreenRatio(HWND handle)
     if (!window || window->kind != WindowKind::TopLevel || window->image.isNull() || !window->clientWidget)
         return;
     const qreal ratio = window->clientWidget->devicePixelRatioF();
-    if (ratio == window->image.devicePixelRatio() || openCanvases().count(handle) != 0)
+    if (ratio == window->image.devicePixelRatio() || drawingOn(handle))
         return;  // the same, or being drawn on: the next change of screen comes back
     const QColor background = qtColour(brushColour(window->background, RGB(255, 255, 255)));
     window->image = newBackingImage(logicalSizeOf(window->image), ratio, background);
