@@ -143,14 +143,11 @@ void noteDrawn(DeviceContext& dc, const QRect& area)
 
 bool takePaintMessage(MSG* msg)
 {
-    for (HWND handle : topLevelWindowHandles()) {
-        const Window* window = findWindow(handle);
-        if (window && !window->updateRegion.isEmpty()) {
-            *msg = MSG{handle, WM_PAINT, 0, 0, messageTime(), {0, 0}};
-            return true;
-        }
-    }
-    return false;
+    const HWND handle = firstTopLevelWindow([](const Window& window) { return !window.updateRegion.isEmpty(); });
+    if (handle == 0)
+        return false;
+    *msg = MSG{handle, WM_PAINT, 0, 0, messageTime(), {0, 0}};
+    return true;
 }
 
 void invalidateCoveredArea(const QRect& screenRect)

@@ -76,6 +76,16 @@ std::vector<HWND> topLevelWindowHandles()
     return result;
 }
 
+HWND firstTopLevelWindow(bool (*match)(const Window&))
+{
+    for (HWND handle : tables().order) {
+        const Window* window = findWindow(handle);
+        if (window && window->kind == WindowKind::TopLevel && !window->destroying && match(*window))
+            return handle;
+    }
+    return 0;
+}
+
 Window* rootWindowOf(HWND handle)
 {
     Window* window = findWindow(handle);

@@ -82,6 +82,9 @@ void removeWindow(HWND handle);
 std::vector<HWND> windowHandles();
 // Handles of the windows made by CreateWindow that still exist, in creation order.
 std::vector<HWND> topLevelWindowHandles();
+// The first of those that `match` accepts, or 0; allocates nothing, as the
+// message loop asks on every turn.
+HWND firstTopLevelWindow(bool (*match)(const Window&));
 // The top-level window or dialog a handle belongs to (a control's dialog).
 Window* rootWindowOf(HWND handle);
 
