@@ -7,7 +7,9 @@ namespace qthost {
 
 namespace {
 
-// The pixel size the usual face gets; found again below, from its metrics.
+// The size the usual face (DejaVu Sans Condensed Bold) gets, looked up
+// first so that the one lookup is also the font kept; another face may get
+// another size and then one lookup more.
 constexpr int USUAL_PIXEL_SIZE = 14;
 
 struct SystemFont {
