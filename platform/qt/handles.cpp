@@ -1,6 +1,6 @@
 #include "platform/qt/handles.h"
 
-#include <unordered_set>
+#include <bitset>
 
 namespace qthost {
 
@@ -9,9 +9,10 @@ namespace {
 // Brush values up to 0x3F mean "system colour + 1", so handles start above.
 constexpr HANDLE FIRST_HANDLE = 0x0040;
 
-std::unordered_set<HANDLE>& handlesInUse()
+// One flag per 16-bit handle: taking and freeing one allocates nothing.
+std::bitset<0x10000>& handlesInUse()
 {
-    static std::unordered_set<HANDLE> inUse;
+    static std::bitset<0x10000> inUse;
     return inUse;
 }
 
@@ -27,8 +28,8 @@ HANDLE newHandle()
     for (;;) {
         HANDLE candidate = nextCandidate;
         nextCandidate = nextCandidate == 0xFFFF ? FIRST_HANDLE : static_cast<HANDLE>(nextCandidate + 1);
-        if (!inUse.count(candidate)) {
-            inUse.insert(candidate);
+        if (!inUse.test(candidate)) {
+            inUse.set(candidate);
             return candidate;
         }
     }
@@ -36,7 +37,7 @@ HANDLE newHandle()
 
 void freeHandle(HANDLE handle)
 {
-    handlesInUse().erase(handle);
+    handlesInUse().reset(handle);
 }
 
 }  // namespace qthost

@@ -14,15 +14,19 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace qthost {
 
 namespace {
 
-std::map<HDC, DeviceContext>& deviceContexts()
+// The contexts out: a few at a time, so a short list that keeps its room
+// once grown (no allocation per context on a tick).
+std::vector<DeviceContext>& deviceContexts()
 {
-    static std::map<HDC, DeviceContext> contexts;
+    static std::vector<DeviceContext> contexts;
     return contexts;
 }
 
@@ -45,7 +49,7 @@ HDC newDeviceContext(HWND window)
     DeviceContext dc;
     dc.handle = newHandle();
     dc.window = window;
-    deviceContexts().emplace(dc.handle, dc);
+    deviceContexts().push_back(dc);
     ++openCanvases()[window].contexts;
     return dc.handle;
 }
@@ -107,8 +111,8 @@ QColor qtColour(COLORREF colour)
 DeviceContext* findDeviceContext(HDC dc)
 {
     auto& contexts = deviceContexts();
-    auto it = contexts.find(dc);
-    return it == contexts.end() ? nullptr : &it->second;
+    auto it = std::find_if(contexts.begin(), contexts.end(), [dc](const DeviceContext& c) { return c.handle == dc; });
+    return it == contexts.end() ? nullptr : &*it;
 }
 
 QImage* targetImage(const DeviceContext& dc)
@@ -262,7 +266,7 @@ int ReleaseDC(HWND handle, HDC dc)
     if (!context || context->window != handle)
         return 0;
     const QRect drawn = context->drawn;
-    deviceContexts().erase(dc);
+    std::erase_if(deviceContexts(), [dc](const DeviceContext& c) { return c.handle == dc; });
     freeHandle(dc);
     closeContext(handle);
     if (drawn.isValid())
