@@ -1,6 +1,7 @@
 #include "core/alarm_supervision.h"
 
 #include "core/monitor_state.h"
+#include "platform/alerts.h"
 #include "storage/event_log.h"
 
 namespace {
@@ -18,6 +19,12 @@ const char* const ZONE_CLEARED_TEXT[4] = {
     "Alarm Zone 3 cleared     ",
     "Alarm Zone 4 cleared     ",
 };
+
+// The desktop notifications of the alarms, one each; zone i is ALERT_ZONE + i.
+constexpr int ALERT_INTERFACE_UNIT = 1;
+constexpr int ALERT_PANIC = 2;
+constexpr int ALERT_FIRE = 3;
+constexpr int ALERT_ZONE = 4;
 
 void threeBeeps()
 {
@@ -41,6 +48,7 @@ void superviseUnitFailure(HWND window)
         MessageBox(window, " The Interface Unit is not responding !   Program terminating. ", " Interface Unit ",
                    MB_OK | MB_ICONHAND);
         logText(window, "Interface Unit Alert     ");
+        RaiseAlert(ALERT_INTERFACE_UNIT, "Interface Unit Alert     ");
         stopMonitoring(window);
         PostMessage(window, WM_QUIT, 0, 0);
     }
@@ -71,6 +79,7 @@ void supervisePanic(HWND window)
         threeBeeps();
         s.panicLatched = 1;
         logText(window, "Panic Alarm Tripped      ");
+        RaiseAlert(ALERT_PANIC, "Panic Alarm Tripped      ");
         MessageBox(window, " Panic Alarm Tripped !", " Panic Alarm ", MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -127,11 +136,13 @@ void recordFire(HWND window)
         threeBeeps();
         if (s.fireLogState == 0) {
             logText(window, "Fire Alarm Detected      ");
+            RaiseAlert(ALERT_FIRE, "Fire Alarm Detected      ");
             s.fireLogState = 1;
         }
     } else if (s.fireAcknowledged == 1 && (s.fireInput == 1 || s.fireInput == 0)) {
         if (s.fireLogState == 0) {
             logText(window, "Fire Alarm Detected      ");
+            RaiseAlert(ALERT_FIRE, "Fire Alarm Detected      ");
             s.fireLogState = 1;
         }
         if (s.fireLogState == 1) {
@@ -140,11 +151,13 @@ void recordFire(HWND window)
         }
         if (s.fireInput == 0 && s.fireLogState == 2) {
             logText(window, "Fire Alarm Cleared       ");
+            ClearAlert(ALERT_FIRE);
             s.fireAcknowledged = 0;
             s.fireLogState = 0;
         }
     } else if (s.fireInput == 0 && s.fireAcknowledged == 0 && s.firePromptOpen == 0 && s.fireLogState == 1) {
         logText(window, "Fire Alarm Cleared       ");
+        ClearAlert(ALERT_FIRE);
         s.fireLogState = 0;
     }
     // Ready for the next fire, but never while the box is still on the screen.
@@ -155,8 +168,14 @@ void recordFire(HWND window)
 void recordZones(HWND window, const TickSnapshot& snapshot)
 {
     for (int zone = 0; zone < 4; ++zone) {
-        if (monitorState.zoneInAlarm[zone] != snapshot.zoneInAlarm[zone])
-            logText(window, monitorState.zoneInAlarm[zone] == 1 ? ZONE_IN_ALARM_TEXT[zone] : ZONE_CLEARED_TEXT[zone]);
+        if (monitorState.zoneInAlarm[zone] != snapshot.zoneInAlarm[zone]) {
+            const bool inAlarm = monitorState.zoneInAlarm[zone] == 1;
+            logText(window, inAlarm ? ZONE_IN_ALARM_TEXT[zone] : ZONE_CLEARED_TEXT[zone]);
+            if (inAlarm)
+                RaiseAlert(ALERT_ZONE + zone, ZONE_IN_ALARM_TEXT[zone]);
+            else
+                ClearAlert(ALERT_ZONE + zone);
+        }
     }
 }
 

@@ -58,4 +58,26 @@ constexpr HWND MAIN_WINDOW = 0x0100;
 // Posted messages, in order (PostMessage and PostQuitMessage).
 const std::vector<MSG>& postedMessages();
 
+// RaiseAlert and ClearAlert, in order; kept apart from calls().
+struct AlertCall {
+    bool raised;
+    int alertId;
+    std::string text;
+};
+const std::vector<AlertCall>& alertCalls();
+
+// The latest SetAccessibleItem of each part of a window, by id; kept apart
+// from calls().  updates counts the calls for that part.
+struct AccessibleItem {
+    int id = 0;
+    std::string name;
+    std::string text;
+    RECT rect{0, 0, 0, 0};
+    UINT flags = 0;
+    int updates = 0;
+};
+const AccessibleItem* accessibleItem(HWND window, int id);
+// Every described part of the window, in order of id.
+std::vector<AccessibleItem> accessibleItems(HWND window);
+
 }  // namespace scripted

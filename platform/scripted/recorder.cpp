@@ -113,6 +113,7 @@ void reset()
     forgetDrawingObjects();
     forgetMessages();
     forgetMessageBoxes();
+    forgetSenses();
 }
 
 const std::vector<Call>& calls()

@@ -64,5 +64,6 @@ bool takePostedMessage(MSG* message);
 void forgetDrawingObjects();
 void forgetMessages();
 void forgetMessageBoxes();
+void forgetSenses();
 
 }  // namespace scripted

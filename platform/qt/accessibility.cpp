@@ -1,0 +1,2 @@
+#include "platform/accessibility.h"
+void SetAccessibleItem(HWND, int, LPCSTR, LPCSTR, const RECT*, UINT) {}

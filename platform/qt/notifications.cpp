@@ -1,0 +1,3 @@
+#include "platform/alerts.h"
+void RaiseAlert(int, LPCSTR) {}
+void ClearAlert(int) {}
