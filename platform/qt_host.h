@@ -53,3 +53,27 @@ void requestSessionEnd();
 // WinExec and WinHelp look for their tools only in this folder ("" restores
 // the usual places).
 void setToolsFolder(const std::string& folder);
+
+// The sounds of MessageBeep go to `player` instead of the sound server: it is
+// given the sound event's name and calls ended(played) when the sound is over
+// (from any thread); played false stands for a sound that cannot be played,
+// and the display's bell rings instead.  An empty function restores the
+// sound server.
+void setSoundPlayer(std::function<void(const std::string& eventId, std::function<void(bool played)> ended)> player);
+// How often the display's bell rang in place of a sound.
+int displayBellCount();
+// No beep is sounding or waiting.
+bool beepsIdle();
+
+// Desktop notifications go to the bus at this address from now on, with
+// nothing shown there yet ("" is the session bus, as usual).
+void setNotificationBus(const std::string& address);
+// No notification call waits for its answer and the bus is reached or known
+// to be absent.
+bool notificationsIdle();
+
+// The accessible interface of a top-level window's client area, and of the
+// described part `id` inside it; nullptr when there is none.
+class QAccessibleInterface;
+QAccessibleInterface* accessiblePanel(HWND window);
+QAccessibleInterface* accessiblePart(HWND window, int id);

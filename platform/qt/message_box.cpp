@@ -7,6 +7,7 @@
 #include "platform/qt/message_queue.h"
 #include "platform/qt/painting.h"
 #include "platform/qt/session_end.h"
+#include "platform/qt/sound.h"
 #include "platform/qt/window_manager.h"
 
 #include <QApplication>
@@ -272,8 +273,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     return result;
 }
 
-void MessageBeep(UINT /*type*/)
+void MessageBeep(UINT type)
 {
     ++beeps;
-    QApplication::beep();
+    queueBeep(type);
 }
