@@ -1,0 +1,282 @@
+// Desktop notifications of alarms, against a private session bus started by
+// the test and a small notification service of the test's own on it: one
+// critical notification per alarm with its text and time, closed when the
+// alarm clears (even a clear that comes before the service's answer), never
+// a wait for the bus, and nothing at all without a service or a bus.
+#include "tests/qt_host/host_test.h"
+
+#include "platform/alerts.h"
+#include "platform/clock.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+struct Notified {
+    QString appName;
+    uint replacesId;
+    QString summary;
+    QString body;
+    QVariantMap hints;
+    uint id;  // the id answered
+};
+
+// What a desktop's notification service does, as far as the program uses
+// it, with a record of every call.
+class TestNotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    std::vector<Notified> notified;
+    std::vector<uint> closed;
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& /*appIcon*/, const QString& summary,
+                const QString& body, const QStringList& /*actions*/, const QVariantMap& hints, int /*timeout*/)
+    {
+        const uint id = replacesId != 0 ? replacesId : nextId_++;
+        notified.push_back(Notified{appName, replacesId, summary, body, hints, id});
+        return id;
+    }
+    void CloseNotification(uint id) { closed.push_back(id); }
+    QStringList GetCapabilities() { return {"body"}; }
+
+private:
+    uint nextId_ = 41;
+};
+
+// A session bus of the test's own: dbus-daemon on a socket in a temporary
+// folder, with no services to start on demand.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString config = folder_.filePath("bus.conf");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QString("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig><type>session</type><listen>unix:path=%1</listen>"
+                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                       .arg(folder_.filePath("bus"))
+                       .toUtf8());
+        file.close();
+        daemon_.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address"});
+        if (!daemon_.waitForStarted(30000))
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (!daemon_.canReadLine() && waited.elapsed() < 30000 && daemon_.state() == QProcess::Running)
+            daemon_.waitForReadyRead(1000);
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed().toStdString();
+    }
+    ~PrivateBus()
+    {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(10000))
+            daemon_.kill();
+        daemon_.waitForFinished(10000);
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    QTemporaryDir folder_{QDir::tempPath() + "/clookout-bus-XXXXXX"};
+    QProcess daemon_;
+    std::string address_;
+};
+
+constexpr int ZONE_2 = 5;
+constexpr int FIRE = 3;
+
+class NotificationTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        setClockSource([] { return makeLocalTime(2026, 12, 22, 10, 5, 3); });
+        bus = std::make_unique<PrivateBus>();
+        ASSERT_FALSE(bus->address().empty()) << "dbus-daemon did not start";
+        setNotificationBus(bus->address());
+        createMainWindow();
+        settle();
+    }
+    void TearDown() override
+    {
+        pumpUntil([] { return notificationsIdle(); }, 10000);
+        setNotificationBus("/nonexistent");
+        if (service) {
+            QDBusConnection::disconnectFromBus("test-notification-service");
+            service.reset();
+        }
+        bus.reset();
+        setClockSource(nullptr);
+        HostTest::TearDown();
+    }
+
+    void startService()
+    {
+        service = std::make_unique<TestNotificationService>();
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "test-notification-service");
+        ASSERT_TRUE(connection.isConnected());
+        ASSERT_TRUE(connection.registerObject("/org/freedesktop/Notifications", service.get(),
+                                              QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
+    }
+
+    bool waitFor(std::function<bool()> condition)
+    {
+        return pumpUntil([&] { return condition() && notificationsIdle(); }, 20000);
+    }
+
+    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<TestNotificationService> service;
+};
+
+TEST_F(NotificationTest, AnAlarmIsOneCriticalNotificationWithItsTextAndTimeClosedWhenItClears)
+{
+    startService();
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    EXPECT_TRUE(service->notified.empty()) << "the call is on its way, not waited for";
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 1; }));
+    const Notified& shown = service->notified[0];
+    EXPECT_EQ(shown.appName, "Casa Lookout");
+    EXPECT_EQ(shown.replacesId, 0u);
+    EXPECT_EQ(shown.summary, "Alarm Zone 2 in alarm");
+    EXPECT_EQ(shown.body, "12/22/26 10:05:03");
+    ASSERT_TRUE(shown.hints.contains("urgency"));
+    EXPECT_EQ(shown.hints["urgency"].value<uchar>(), 2) << "critical";
+    // The program's icon, as pixels (width, height, stride, alpha, bits, channels, bytes).
+    ASSERT_TRUE(shown.hints.contains("image-data"));
+    const QDBusArgument image = shown.hints["image-data"].value<QDBusArgument>();
+    int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+    bool alpha = false;
+    QByteArray bytes;
+    image.beginStructure();
+    image >> width >> height >> stride >> alpha >> bits >> channels >> bytes;
+    image.endStructure();
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(channels, 4);
+    EXPECT_EQ(bytes.size(), stride * height);
+
+    ClearAlert(ZONE_2);
+    ASSERT_TRUE(waitFor([&] { return service->closed.size() == 1; }));
+    EXPECT_EQ(service->closed[0], shown.id);
+    EXPECT_EQ(service->notified.size(), 1u);
+}
+
+TEST_F(NotificationTest, AClearBeforeTheServiceHasAnsweredClosesTheNotificationOnceItsIdComes)
+{
+    startService();
+    // An alarm gone before the bus is even reached shows nothing.
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    ClearAlert(ZONE_2);
+    EXPECT_TRUE(pumpUntil([] { return notificationsIdle(); }, 20000));
+    EXPECT_TRUE(service->notified.empty());
+
+    // The bus is there: the Notify call is out, its answer not yet in.
+    RaiseAlert(FIRE, "Fire Alarm Detected      ");
+    ClearAlert(FIRE);
+    ASSERT_TRUE(waitFor([&] { return service->closed.size() == 1; }));
+    ASSERT_EQ(service->notified.size(), 1u);
+    EXPECT_EQ(service->closed[0], service->notified[0].id);
+}
+
+TEST_F(NotificationTest, ABurstOfAlarmsIsOneNotificationEachAndNothingMoreOnLaterTicks)
+{
+    startService();
+    const std::vector<std::pair<int, std::string>> burst = {
+        {FIRE, "Fire Alarm Detected"},           {ZONE_2 - 1, "Alarm Zone 1 in alarm"},
+        {ZONE_2, "Alarm Zone 2 in alarm"},       {ZONE_2 + 1, "Alarm Zone 3 in alarm"},
+        {ZONE_2 + 2, "Alarm Zone 4 in alarm"},
+    };
+    for (const auto& [id, text] : burst)
+        RaiseAlert(id, (text + "    ").c_str());
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == burst.size(); }));
+    pumpUntil([] { return false; }, 300);
+    ASSERT_EQ(service->notified.size(), burst.size());
+    std::set<uint> ids;
+    for (size_t i = 0; i < burst.size(); ++i) {
+        EXPECT_EQ(service->notified[i].summary.toStdString(), burst[i].second);
+        EXPECT_EQ(service->notified[i].replacesId, 0u);
+        ids.insert(service->notified[i].id);
+    }
+    EXPECT_EQ(ids.size(), burst.size()) << "five notifications, not one replacing the other";
+
+    for (const auto& [id, text] : burst)
+        ClearAlert(id);
+    ASSERT_TRUE(waitFor([&] { return service->closed.size() == burst.size(); }));
+    EXPECT_EQ(std::set<uint>(service->closed.begin(), service->closed.end()), ids);
+}
+
+TEST_F(NotificationTest, AnAlarmToldAgainWhileShownReplacesItsNotification)
+{
+    startService();
+    RaiseAlert(2, "Panic Alarm Tripped      ");
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 1; }));
+    setClockSource([] { return makeLocalTime(2026, 12, 22, 10, 6, 0); });
+    RaiseAlert(2, "Panic Alarm Tripped      ");
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 2; }));
+    EXPECT_EQ(service->notified[1].replacesId, service->notified[0].id);
+    EXPECT_EQ(service->notified[1].body, "12/22/26 10:06:00");
+}
+
+TEST_F(NotificationTest, WithoutANotificationServiceNothingHappensAndALaterServiceGetsLaterAlarms)
+{
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    ClearAlert(ZONE_2);
+    RaiseAlert(FIRE, "Fire Alarm Detected      ");
+    EXPECT_TRUE(pumpUntil([] { return notificationsIdle(); }, 20000));
+    ClearAlert(FIRE);
+    startService();
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 1; }));
+    EXPECT_EQ(service->notified[0].summary, "Alarm Zone 2 in alarm");
+    EXPECT_TRUE(service->closed.empty());
+}
+
+TEST_F(NotificationTest, ANotificationTheOperatorClosedIsNotClosedAgain)
+{
+    startService();
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 1; }));
+    QDBusMessage closedSignal = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                           "org.freedesktop.Notifications", "NotificationClosed");
+    closedSignal << service->notified[0].id << 2u;
+    QDBusConnection("test-notification-service").send(closedSignal);
+    pumpUntil([] { return false; }, 500);
+    ClearAlert(ZONE_2);
+    pumpUntil([] { return false; }, 500);
+    EXPECT_TRUE(service->closed.empty());
+}
+
+TEST(NotificationsWithoutBus, NoBusAtAllIsNoNotificationAndNoFailure)
+{
+    for (const char* address : {"unix:path=/nonexistent/clookout-bus", "not an address"}) {
+        setNotificationBus(address);
+        QElapsedTimer clock;
+        clock.start();
+        RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+        ClearAlert(ZONE_2);
+        RaiseAlert(FIRE, "Fire Alarm Detected      ");
+        EXPECT_LT(clock.elapsed(), 1000) << address;
+        EXPECT_TRUE(pumpUntil([] { return notificationsIdle(); }, 20000)) << address;
+    }
+}
+
+}  // namespace
+
+#include "notification_tests.moc"
