@@ -9,8 +9,6 @@
 constexpr UINT AI_TEXT = 0x0000;          // a line or field of text
 constexpr UINT AI_INDICATOR = 0x0001;     // a lamp: its text is its state in words
 constexpr UINT AI_UNAVAILABLE = 0x0010;   // shown as switched off
-constexpr UINT AI_ALERT_MEDIUM = 0x0020;  // needs the operator's eye
-constexpr UINT AI_ALERT_HIGH = 0x0040;    // an alarm
 
 // Describes one part of the window's client area, known by `id`: its name,
 // what it shows (text) and where (client pixels).  Called again whenever the

@@ -77,3 +77,6 @@ bool notificationsIdle();
 class QAccessibleInterface;
 QAccessibleInterface* accessiblePanel(HWND window);
 QAccessibleInterface* accessiblePart(HWND window, int id);
+// Each change that the described parts tell assistive technology ("created",
+// "text", "state"), also when no reader listens; nullptr stops recording.
+void setAccessibilityRecorder(std::function<void(HWND window, int id, const char* change)> recorder);

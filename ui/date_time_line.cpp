@@ -1,6 +1,7 @@
 #include "ui/date_time_line.h"
 
 #include "platform/clock.h"
+#include "ui/panel_description.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,4 +72,5 @@ void drawDateTime(HWND window)
     RECT rect = DATE_TIME_RECT;
     DrawText(dc, line, -1, &rect, DT_CENTER | DT_SINGLELINE | DT_NOCLIP);
     ReleaseDC(window, dc);
+    describeDateTime(window, line);
 }

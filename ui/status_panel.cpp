@@ -1,6 +1,7 @@
 #include "ui/status_panel.h"
 
 #include "core/monitor_state.h"
+#include "ui/panel_description.h"
 
 #include <cstring>
 
@@ -133,4 +134,5 @@ void paintPanel(HWND window)
     DeleteObject(yellow);
     DeleteObject(green);
     ReleaseDC(window, dc);
+    describePanel(window);
 }

@@ -3,6 +3,7 @@
 // the part of the main window they covered repainted when they close.
 #include "platform/qt/dialog_manager.h"
 
+#include "platform/qt/control_names.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog_widget.h"
 #include "platform/qt/drawing.h"
@@ -155,6 +156,7 @@ HWND buildDialog(const DialogTemplate& resource, HWND owner, DLGPROC procedure)
         createControl(dialog, control, item, widget, pixels);
         widget->watchKeysOf(control.widget);
     }
+    nameUnlabelledControls(dialog);
     return dialog.handle;
 }
 
