@@ -18,7 +18,6 @@
 #include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QImage>
-#include <QPointer>
 #include <QThread>
 
 #include <cstdio>
@@ -264,16 +263,19 @@ private:
         const int generation = generation_;
         connectionName_ = QString("%1-%2").arg(CONNECTION_NAME).arg(generation);
         const QString name = connectionName_;
-        QPointer<AlertNotifier> self(this);
-        QThread* thread = QThread::create([address, name, self, generation] {
-            const bool connected = QDBusConnection::connectToBus(address, name).isConnected();
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, generation, connected] {
-                    if (self)
-                        self->connected(generation, connected);
-                },
-                Qt::QueuedConnection);
+        AlertNotifier* notifier = this;  // lives as long as the application
+        QThread* thread = QThread::create([address, name, notifier, generation] {
+            QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+            const bool connected = bus.isConnected();
+            // Also asks the bus for the signal: the operator's closing of a
+            // notification.
+            if (connected)
+                bus.connect(QString(), PATH, INTERFACE, "NotificationClosed", notifier,
+                            SLOT(notificationClosed(uint, uint)));
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [notifier, generation, connected] { notifier->connected(generation, connected); },
+                    Qt::QueuedConnection);
         });
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         thread->start();
@@ -290,7 +292,6 @@ private:
             return;
         }
         state_ = BusState::Connected;
-        bus().connect(SERVICE, PATH, INTERFACE, "NotificationClosed", this, SLOT(notificationClosed(uint, uint)));
         std::vector<int> waiting;
         for (const auto& [alertId, alert] : alerts_)
             waiting.push_back(alertId);

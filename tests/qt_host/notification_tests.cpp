@@ -4,6 +4,7 @@
 // alarm clears (even a clear that comes before the service's answer), never
 // a wait for the bus, and nothing at all without a service or a bus.
 #include "tests/qt_host/host_test.h"
+#include "tests/support/notification_service.h"
 
 #include "platform/alerts.h"
 #include "platform/clock.h"
@@ -11,92 +12,12 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <set>
 
 namespace {
-
-struct Notified {
-    QString appName;
-    uint replacesId;
-    QString summary;
-    QString body;
-    QVariantMap hints;
-    uint id;  // the id answered
-};
-
-// What a desktop's notification service does, as far as the program uses
-// it, with a record of every call.
-class TestNotificationService : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    std::vector<Notified> notified;
-    std::vector<uint> closed;
-
-public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& /*appIcon*/, const QString& summary,
-                const QString& body, const QStringList& /*actions*/, const QVariantMap& hints, int /*timeout*/)
-    {
-        const uint id = replacesId != 0 ? replacesId : nextId_++;
-        notified.push_back(Notified{appName, replacesId, summary, body, hints, id});
-        return id;
-    }
-    void CloseNotification(uint id) { closed.push_back(id); }
-    QStringList GetCapabilities() { return {"body"}; }
-
-private:
-    uint nextId_ = 41;
-};
-
-// A session bus of the test's own: dbus-daemon on a socket in a temporary
-// folder, with no services to start on demand.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString config = folder_.filePath("bus.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(QString("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>session</type><listen>unix:path=%1</listen>"
-                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(folder_.filePath("bus"))
-                       .toUtf8());
-        file.close();
-        daemon_.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address"});
-        if (!daemon_.waitForStarted(30000))
-            return;
-        QElapsedTimer waited;
-        waited.start();
-        while (!daemon_.canReadLine() && waited.elapsed() < 30000 && daemon_.state() == QProcess::Running)
-            daemon_.waitForReadyRead(1000);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed().toStdString();
-    }
-    ~PrivateBus()
-    {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(10000))
-            daemon_.kill();
-        daemon_.waitForFinished(10000);
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    QTemporaryDir folder_{QDir::tempPath() + "/clookout-bus-XXXXXX"};
-    QProcess daemon_;
-    std::string address_;
-};
 
 constexpr int ZONE_2 = 5;
 constexpr int FIRE = 3;
@@ -117,10 +38,7 @@ protected:
     {
         pumpUntil([] { return notificationsIdle(); }, 10000);
         setNotificationBus("/nonexistent");
-        if (service) {
-            QDBusConnection::disconnectFromBus("test-notification-service");
-            service.reset();
-        }
+        service.reset();
         bus.reset();
         setClockSource(nullptr);
         HostTest::TearDown();
@@ -129,12 +47,7 @@ protected:
     void startService()
     {
         service = std::make_unique<TestNotificationService>();
-        QDBusConnection connection =
-            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "test-notification-service");
-        ASSERT_TRUE(connection.isConnected());
-        ASSERT_TRUE(connection.registerObject("/org/freedesktop/Notifications", service.get(),
-                                              QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
+        ASSERT_TRUE(service->serveOn(bus->address()));
     }
 
     bool waitFor(std::function<bool()> condition)
@@ -256,7 +169,7 @@ TEST_F(NotificationTest, ANotificationTheOperatorClosedIsNotClosedAgain)
     QDBusMessage closedSignal = QDBusMessage::createSignal("/org/freedesktop/Notifications",
                                                            "org.freedesktop.Notifications", "NotificationClosed");
     closedSignal << service->notified[0].id << 2u;
-    QDBusConnection("test-notification-service").send(closedSignal);
+    service->connection().send(closedSignal);
     pumpUntil([] { return false; }, 500);
     ClearAlert(ZONE_2);
     pumpUntil([] { return false; }, 500);
@@ -278,5 +191,3 @@ TEST(NotificationsWithoutBus, NoBusAtAllIsNoNotificationAndNoFailure)
 }
 
 }  // namespace
-
-#include "notification_tests.moc"
