@@ -121,5 +121,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # library scan cannot see them; nor the fonts: the window's system font is
 # DejaVu Sans Condensed (fonts-dejavu-extra).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, fonts-dejavu-extra")
+# The beeps' sounds: libcanberra loads its PulseAudio driver at run time and
+# plays the freedesktop sound theme; without them the display's bell rings.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse, sound-theme-freedesktop")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

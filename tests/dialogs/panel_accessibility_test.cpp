@@ -90,8 +90,9 @@ TEST_F(PanelAccessibility, TheMainWindowShowsEachPartOfThePanelByName)
         QAccessibleInterface* iface = findByName(top, part.name);
         ASSERT_NE(iface, nullptr) << part.name << " is not in the window's tree";
         EXPECT_EQ(iface->role(), part.role) << part.name;
-        if (part.text)
+        if (part.text) {
             EXPECT_EQ(iface->text(QAccessible::Description).toStdString(), part.text) << part.name;
+        }
         EXPECT_EQ(iface->text(QAccessible::Value), iface->text(QAccessible::Description)) << part.name;
         EXPECT_FALSE(iface->rect().isEmpty()) << part.name;
         EXPECT_EQ(iface->parent(), accessiblePanel(mainWindow)) << part.name;

@@ -65,9 +65,10 @@ TEST_P(LampDescription, SaysWhatTheLampWasPainted)
     const bool filled = std::any_of(calls.begin(), calls.end(),
                                     [](const std::string& call) { return call.rfind("FillRect(261,", 0) == 0; });
     EXPECT_EQ(filled, c.fill != nullptr);
-    if (c.fill)
+    if (c.fill) {
         EXPECT_NE(std::find(calls.begin(), calls.end(), std::string("FillRect(261,116,284,139,") + c.fill + ")"),
                   calls.end());
+    }
 
     const scripted::AccessibleItem& lamp = item(PART_ZONE_LAMP + 2);
     EXPECT_EQ(lamp.name, "Zone 3");
