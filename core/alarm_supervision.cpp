@@ -45,10 +45,12 @@ void superviseUnitFailure(HWND window)
     if (s.unitNotResponding == 1 && s.unitFailureHandled == 0) {
         s.unitFailureHandled = 1;
         threeBeeps();
+        // Told to the desktop while the box waits for the operator: the
+        // program ends as soon as the box is answered.
+        RaiseAlert(ALERT_INTERFACE_UNIT, "Interface Unit Alert     ");
         MessageBox(window, " The Interface Unit is not responding !   Program terminating. ", " Interface Unit ",
                    MB_OK | MB_ICONHAND);
         logText(window, "Interface Unit Alert     ");
-        RaiseAlert(ALERT_INTERFACE_UNIT, "Interface Unit Alert     ");
         stopMonitoring(window);
         PostMessage(window, WM_QUIT, 0, 0);
     }

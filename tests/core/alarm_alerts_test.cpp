@@ -189,6 +189,21 @@ TEST_P(AlertCases, EachAlarmRecordIsToldOnceAndItsClearingTakesItAway)
 INSTANTIATE_TEST_SUITE_P(Cases, AlertCases, testing::ValuesIn(ALERT_CASES),
                          [](const testing::TestParamInfo<AlertCase>& info) { return std::string(info.param.name); });
 
+// The program ends once the unit's box is answered: the desktop hears of the
+// alert while the box is still waiting.
+TEST_F(AlertTest, TheInterfaceUnitAlertIsToldWhileItsBoxWaits)
+{
+    std::vector<std::string> toldDuringBox;
+    scripted::setMessageBoxAnswer([&](const scripted::MessageBoxCall&) {
+        toldDuringBox = alerts();
+        return IDOK;
+    });
+    monitorState.unitNotResponding = 1;
+    evaluate();
+    EXPECT_EQ(toldDuringBox, std::vector<std::string>{raised(UNIT, "Interface Unit Alert     ")});
+    EXPECT_EQ(alerts(), toldDuringBox);
+}
+
 // The calls that tests compare whole (drawing, boxes, beeps) stay as they were.
 TEST_F(AlertTest, AlertsStayOutOfTheBookOfCalls)
 {
