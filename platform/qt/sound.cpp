@@ -28,6 +28,10 @@ constexpr int LONGEST_SOUND_MS = 4000;
 // Between two sounds, and between two rings of the display's bell.
 constexpr int SOUND_GAP_MS = 80;
 constexpr int BELL_SPACING_MS = 250;
+// An alarm that beeps faster than its sounds play (a fire beeps three times
+// a tick until acknowledged) does not pile up sounds that would go on long
+// after it: beyond two bursts waiting, a beep is dropped.
+constexpr size_t MOST_WAITING = 6;
 
 const char* eventIdFor(UINT type)
 {
@@ -202,6 +206,8 @@ void soundEnded(unsigned token, bool played)
 void queueBeep(UINT type)
 {
     BeepQueue& q = queue();
+    if (!QCoreApplication::instance() || q.waiting.size() >= MOST_WAITING)
+        return;
     q.waiting.emplace_back(eventIdFor(type));
     if (!q.sounding)
         startNext();

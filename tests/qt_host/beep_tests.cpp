@@ -128,6 +128,24 @@ TEST_F(BeepTest, AnEndToldTwiceStartsOnlyOneSound)
     EXPECT_EQ(sounds.started.size(), 2u);
 }
 
+TEST_F(BeepTest, BeepsFasterThanTheirSoundsDoNotPileUp)
+{
+    for (int tick = 0; tick < 20; ++tick) {
+        MessageBeep(0);
+        MessageBeep(0);
+        MessageBeep(0);
+    }
+    // One sounding, two bursts waiting; the rest were dropped.
+    for (size_t i = 0; i < 7; ++i) {
+        ASSERT_LT(i, sounds.ends.size());
+        endSound(i);
+    }
+    EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
+    EXPECT_EQ(sounds.started.size(), 7u);
+    MessageBeep(0);
+    EXPECT_EQ(sounds.started.size(), 8u) << "a later beep is heard again";
+}
+
 // The real back end, where no sound server answers (the test runner points
 // the sound system at a socket that does not exist): each beep still gives
 // one ring of the display's bell, and nothing fails.
