@@ -40,8 +40,16 @@ run: build-run
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 120
 
-bench: build
+# The micro cases, then the program beside a bare Qt window on private X
+# displays (bench/desktop_bench; BENCH_QUICK=1 for a short try, BENCH_PAIRS
+# and BENCH_IDLE_SECONDS for the run's length).  Not part of make test.
+bench: configure
+	@scripts/install-deps bench
+	@# again, so that a libX11 installed just now is found
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tick_benchmark
+	bench/desktop_bench
 
 screenshot: build
 	@scripts/screenshot

@@ -1,0 +1,109 @@
+// The floor of the toolkit: a bare Qt 6 Widgets window of the main window's
+// size (a menu bar over a 450 x 270 client) whose one-second timer redraws one
+// line of text, the current time, centred.  Help -> About opens a small modal
+// dialog like the program's, so that both can be measured with a dialog open.
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+constexpr int CLIENT_WIDTH = 450;
+constexpr int CLIENT_HEIGHT = 270;
+// Where the program puts its window on a 1024 x 768 screen.
+constexpr int WINDOW_X = 192;
+constexpr int WINDOW_Y = 160;
+
+class BareClock : public QWidget {
+    Q_OBJECT
+public:
+    explicit BareClock(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        connect(&timer_, &QTimer::timeout, this, &BareClock::tick);
+        timer_.start(1000);
+    }
+
+    QRect lineRect() const { return QRect(0, 20, width(), fontMetrics().height() + 4); }
+
+public slots:
+    // One tick: the time line, and nothing else, is drawn again.
+    void tick() { update(lineRect()); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Qt::white);
+        painter.setPen(Qt::black);
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("ddd MM/dd/yy  h:mm:ss AP"));
+        painter.drawText(lineRect(), Qt::AlignCenter, now);
+    }
+
+private:
+    QTimer timer_;
+};
+
+void showAbout(QWidget* owner)
+{
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("About Bare Window"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Bare Window"), &dialog), 0, Qt::AlignCenter);
+    layout->addWidget(new QLabel(QStringLiteral("Release 1.0"), &dialog), 0, Qt::AlignCenter);
+    QPixmap picture(32, 32);
+    picture.fill(Qt::cyan);
+    auto* icon = new QLabel(&dialog);
+    icon->setPixmap(picture);
+    layout->addWidget(icon, 0, Qt::AlignCenter);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignCenter);
+    dialog.setFixedSize(214, 354);
+    dialog.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QWidget frame;
+    frame.setWindowTitle(QStringLiteral("Bare Window"));
+
+    // The same menus as the program's, so that the same clicks open About.
+    auto* bar = new QMenuBar(&frame);
+    QMenu* main = bar->addMenu(QStringLiteral("Main"));
+    main->addAction(QStringLiteral("View Log"));
+    main->addAction(QStringLiteral("View Settings"));
+    main->addAction(QStringLiteral("Exit"), &application, &QApplication::quit);
+    QMenu* settings = bar->addMenu(QStringLiteral("Settings"));
+    settings->addAction(QStringLiteral("Set Alarms"));
+    settings->addAction(QStringLiteral("Set Temperature"));
+    settings->addAction(QStringLiteral("Set Humidity"));
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    help->addAction(QStringLiteral("Contents"));
+    help->addAction(QStringLiteral("About"), &frame, [&frame] { showAbout(&frame); });
+
+    const int menuHeight = bar->sizeHint().height();
+    bar->setGeometry(0, 0, CLIENT_WIDTH, menuHeight);
+    auto* clock = new BareClock(&frame);
+    clock->setGeometry(0, menuHeight, CLIENT_WIDTH, CLIENT_HEIGHT);
+    frame.setFixedSize(CLIENT_WIDTH, menuHeight + CLIENT_HEIGHT);
+    frame.move(WINDOW_X, WINDOW_Y);
+    frame.show();
+    return application.exec();
+}
+
+#include "bare_window.moc"
