@@ -1,6 +1,7 @@
 #include "storage/settings_file.h"
 
 #include "core/monitor_state.h"
+#include "platform/profile_batch.h"
 #include "storage/event_log.h"
 
 #include <cstdio>
@@ -9,6 +10,11 @@ namespace {
 
 const char* const SETTINGS_FILE = "clookout.ini";
 const char* const SECTION = " Configuration";
+
+// The file was there at start but could not be read: the run has its
+// defaults, and writing them at the stop would replace the operator's
+// settings with them.
+bool settingsUnreadable = false;
 
 int16_t readInt(const char* key)
 {
@@ -43,6 +49,8 @@ void loadSettings(HWND window)
         MessageBox(window, "Clookout.ini not found. New initialize file created.", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
 
+    // One reading of the file for all 13 keys.
+    const bool readable = BeginProfileBatch(SETTINGS_FILE) != FALSE;
     GetPrivateProfileString(SECTION, "sTemper", "68", s.setTemperature, 3, SETTINGS_FILE);
     GetPrivateProfileString(SECTION, "sHumidity", "50", s.setHumidity, 3, SETTINGS_FILE);
     s.temperatureMode = readInt("cTemper");
@@ -56,6 +64,11 @@ void loadSettings(HWND window)
     s.zoneDelayed[2] = readInt("alarm3Delay");
     s.zoneDelayed[3] = readInt("alarm4Delay");
     s.audibleOn = readInt("audibleon");
+    EndProfileBatch(SETTINGS_FILE);
+    settingsUnreadable = !readable;
+    if (!readable)
+        MessageBox(window, "Clookout.ini cannot be read. The defaults are used for this run and the file is not changed.",
+                   "File Error", MB_OK | MB_ICONEXCLAMATION);
 
     for (int zone = 0; zone < 4; ++zone)
         s.zoneDelayCount[zone] = 0;
@@ -67,6 +80,14 @@ void loadSettings(HWND window)
 void saveSettings()
 {
     const MonitorState& s = monitorState;
+    if (settingsUnreadable) {
+        // The operator was told at start that the file is not changed.
+        setEventText("Casa Lookout stopped   ");
+        return;
+    }
+    // The 13 writes replace the file once: a stop cut short by a kill or a
+    // full disk leaves the old file or the new one, never a part of the keys.
+    BeginProfileBatch(SETTINGS_FILE);
     bool saved = writeText("sTemper", s.setTemperature);
     saved &= writeText("sHumidity", s.setHumidity);
     saved &= writeInt("cTemper", s.temperatureMode);
@@ -80,6 +101,7 @@ void saveSettings()
     saved &= writeInt("alarm3Delay", s.zoneDelayed[2]);
     saved &= writeInt("alarm4Delay", s.zoneDelayed[3]);
     saved &= writeInt("audibleon", s.audibleOn);
+    saved &= EndProfileBatch(SETTINGS_FILE) != FALSE;
     // The run's settings would otherwise be lost without a word.
     if (!saved)
         MessageBox(0, "Clookout.ini cannot be written. The settings of this run are not saved.", "File Error",

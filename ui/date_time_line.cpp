@@ -1,6 +1,7 @@
 #include "ui/date_time_line.h"
 
 #include "platform/clock.h"
+#include "platform/profile_batch.h"
 #include "ui/panel_description.h"
 
 #include <cstdio>
@@ -21,12 +22,14 @@ int modulo(int value, int base)
 
 void readIntlSettings()
 {
+    BeginProfileBatch("win.ini");  // one reading of win.ini for the six values
     intlSettings.dateOrder = static_cast<int16_t>(GetProfileInt("intl", "iDate", 0));
     intlSettings.clockMode = static_cast<int16_t>(GetProfileInt("intl", "iTime", 0));
     GetProfileString("intl", "sDate", "/", intlSettings.dateSeparator, 2);
     GetProfileString("intl", "sTime", ":", intlSettings.timeSeparator, 2);
     GetProfileString("intl", "s1159", "AM", intlSettings.amSuffix, 5);
     GetProfileString("intl", "s2359", "PM", intlSettings.pmSuffix, 5);
+    EndProfileBatch("win.ini");
 }
 
 void formatDateTimeLine(const std::tm& now, const IntlSettings& settings, char* line)

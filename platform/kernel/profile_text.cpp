@@ -1,0 +1,310 @@
+#include "platform/kernel/profile_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+char folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Names are compared case-insensitively, blanks around them not counting.
+bool sameName(std::string_view a, std::string_view b)
+{
+    a = trimmed(a);
+    b = trimmed(b);
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (folded(a[i]) != folded(b[i]))
+            return false;
+    return true;
+}
+
+// A section line is "[name]" (blanks around it allowed); a line without the
+// closing bracket names the rest of the line.
+bool sectionName(std::string_view line, std::string_view& name)
+{
+    const std::string_view text = trimmed(line);
+    if (text.empty() || text[0] != '[')
+        return false;
+    const auto close = text.find(']');
+    name = text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    return true;
+}
+
+bool isSectionLine(std::string_view line)
+{
+    const std::string_view text = trimmed(line);
+    return !text.empty() && text[0] == '[';
+}
+
+// The key of a "key=value" line; comments and section lines have none.
+bool keyName(std::string_view line, std::string_view& key)
+{
+    const std::string_view text = trimmed(line);
+    if (text.empty() || text[0] == ';' || text[0] == '[')
+        return false;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    key = trimmed(line.substr(0, equals));
+    return true;
+}
+
+const char* endBytes(uint32_t end)
+{
+    switch (end) {
+    case 1:
+        return "\n";
+    case 2:
+        return "\r";
+    case 3:
+        return "\r\n";
+    default:
+        return "";
+    }
+}
+
+}  // namespace
+
+ProfileText::ProfileText(std::string bytes) : file_(std::move(bytes))
+{
+    if (file_.size() > MAX_SIZE)
+        file_.clear();
+    if (file_.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bomLength_ = 3;
+
+    // Count first, so that the line table is allocated once at its size.
+    const char* const data = file_.data();
+    const std::size_t size = file_.size();
+    std::size_t count = 1;
+    for (std::size_t i = bomLength_; i < size; ++i)
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')))
+            ++count;
+    lines_.reserve(count);
+
+    bool endSeen = false;
+    std::size_t start = bomLength_;
+    std::size_t i = start;
+    while (i < size) {
+        const char c = data[i];
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        End end = c == '\n' ? LF : CR;
+        std::size_t next = i + 1;
+        if (c == '\r' && next < size && data[next] == '\n') {
+            end = CR_LF;
+            ++next;
+        }
+        lines_.push_back(Line{static_cast<uint32_t>(start), static_cast<uint32_t>(i - start) | (uint32_t{end} << 30)});
+        if (!endSeen) {
+            newLineEnd_ = end;
+            endSeen = true;
+        }
+        start = i = next;
+    }
+    if (start < size)
+        lines_.push_back(Line{static_cast<uint32_t>(start), static_cast<uint32_t>(size - start)});
+}
+
+std::string_view ProfileText::text(const Line& line) const
+{
+    if (line.start & ADDED)
+        return std::string_view(added_).substr(line.start & ~ADDED, line.length());
+    return std::string_view(file_).substr(line.start, line.length());
+}
+
+bool ProfileText::findSection(std::string_view section, Range& range) const
+{
+    std::string_view name;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (!sectionName(text(lines_[i]), name) || !sameName(name, section))
+            continue;
+        std::size_t end = i + 1;
+        while (end < lines_.size() && !isSectionLine(text(lines_[end])))
+            ++end;
+        range = Range{i, end};
+        return true;
+    }
+    return false;
+}
+
+bool ProfileText::findKey(const Range& range, std::string_view key, std::size_t& at) const
+{
+    std::string_view name;
+    for (std::size_t i = range.header + 1; i < range.last; ++i) {
+        if (keyName(text(lines_[i]), name) && sameName(name, key)) {
+            at = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ProfileText::value(std::string_view section, std::string_view key, std::string_view& found) const
+{
+    Range range;
+    std::size_t at;
+    if (!findSection(section, range) || !findKey(range, key, at))
+        return false;
+    const std::string_view line = text(lines_[at]);
+    found = trimmed(line.substr(line.find('=') + 1));
+    return true;
+}
+
+std::size_t ProfileText::keyNames(std::string_view section, char* out, std::size_t limit) const
+{
+    Range range;
+    if (!findSection(section, range))
+        return 0;
+    std::size_t length = 0;
+    std::string_view name;
+    for (std::size_t i = range.header + 1; i < range.last; ++i) {
+        if (!keyName(text(lines_[i]), name))
+            continue;
+        if (length < limit) {
+            const std::size_t room = limit - length;
+            std::memcpy(out + length, name.data(), std::min(room, name.size()));
+            if (name.size() < room)
+                out[length + name.size()] = '\0';
+        }
+        length += name.size() + 1;
+    }
+    return length;
+}
+
+bool ProfileText::makeLine(std::string_view lineText, End end, Line& line)
+{
+    if (lineText.size() > LENGTH_MASK || added_.size() + lineText.size() >= ADDED)
+        return false;
+    line = Line{static_cast<uint32_t>(added_.size()) | ADDED,
+                static_cast<uint32_t>(lineText.size()) | (uint32_t{end} << 30)};
+    added_.append(lineText);
+    return true;
+}
+
+bool ProfileText::setValue(std::string_view section, std::string_view key, std::string_view value, bool& tooLong)
+{
+    tooLong = false;
+    std::string keyLine;
+    keyLine.reserve(key.size() + 1 + value.size());
+    keyLine.append(key).append("=").append(value);
+
+    Range range;
+    if (!findSection(section, range)) {
+        std::string header;
+        header.append("[").append(section).append("]");
+        const bool blankFirst = !lines_.empty() && !trimmed(text(lines_.back())).empty();
+        Line blank{}, headerLine{}, entry{};
+        const std::size_t addedBefore = added_.size();
+        if ((blankFirst && !makeLine({}, newLineEnd_, blank)) || !makeLine(header, newLineEnd_, headerLine) ||
+            !makeLine(keyLine, newLineEnd_, entry)) {
+            added_.resize(addedBefore);
+            tooLong = true;
+            return false;
+        }
+        if (!lines_.empty() && lines_.back().end() == NO_END)
+            lines_.back().info |= uint32_t{newLineEnd_} << 30;
+        if (blankFirst)
+            lines_.push_back(blank);
+        lines_.push_back(headerLine);
+        lines_.push_back(entry);
+        return true;
+    }
+
+    std::size_t at;
+    if (findKey(range, key, at)) {
+        if (text(lines_[at]) == keyLine)
+            return false;
+        Line replaced{};
+        if (!makeLine(keyLine, lines_[at].end(), replaced)) {
+            tooLong = true;
+            return false;
+        }
+        lines_[at] = replaced;
+        return true;
+    }
+
+    // A new key goes after the last non-blank line of its section.
+    at = range.last;
+    while (at > range.header + 1 && trimmed(text(lines_[at - 1])).empty())
+        --at;
+    Line entry{};
+    if (!makeLine(keyLine, newLineEnd_, entry)) {
+        tooLong = true;
+        return false;
+    }
+    if (lines_[at - 1].end() == NO_END)
+        lines_[at - 1].info |= uint32_t{newLineEnd_} << 30;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    return true;
+}
+
+bool ProfileText::removeKey(std::string_view section, std::string_view key)
+{
+    Range range;
+    std::size_t at;
+    if (!findSection(section, range) || !findKey(range, key, at))
+        return false;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+}
+
+bool ProfileText::removeSection(std::string_view section)
+{
+    Range range;
+    if (!findSection(section, range))
+        return false;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range.header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(range.last));
+    return true;
+}
+
+bool ProfileText::writeTo(const std::function<bool(const char*, std::size_t)>& sink) const
+{
+    // Pieces of about 64 KiB: few writes, and no second copy of a large file.
+    constexpr std::size_t PIECE = 64 * 1024;
+    std::string piece;
+    piece.reserve(PIECE);
+    piece.append(file_, 0, bomLength_);
+    for (const Line& line : lines_) {
+        const std::string_view lineText = text(line);
+        if (piece.size() + lineText.size() > PIECE) {
+            if (!piece.empty() && !sink(piece.data(), piece.size()))
+                return false;
+            piece.clear();
+            if (lineText.size() > PIECE) {
+                if (!sink(lineText.data(), lineText.size()))
+                    return false;
+                piece.append(endBytes(line.end()));
+                continue;
+            }
+        }
+        piece.append(lineText).append(endBytes(line.end()));
+    }
+    return piece.empty() || sink(piece.data(), piece.size());
+}
+
+std::string ProfileText::bytes() const
+{
+    std::string all;
+    writeTo([&all](const char* data, std::size_t size) {
+        all.append(data, size);
+        return true;
+    });
+    return all;
+}
