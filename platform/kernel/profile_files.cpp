@@ -45,7 +45,7 @@ struct Profile {
 Profile readProfile(const std::string& path)
 {
     Profile profile;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         struct stat info;
         if (::stat(path.c_str(), &info) == 0)
@@ -64,33 +64,37 @@ Profile readProfile(const std::string& path)
         return profile;
     }
     try {
-        std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+        // One byte more than the file holds, so that the end is seen without
+        // growing the buffer: growing a string copies it into one twice its size.
+        std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
         std::size_t have = 0;
+        bool failed = false;
         for (;;) {
             if (have == bytes.size()) {  // the file grew while it was read
-                if (bytes.size() >= ProfileText::MAX_SIZE)
+                if (bytes.size() > ProfileText::MAX_SIZE)
                     break;
-                bytes.resize(std::min(bytes.size() + 65536, ProfileText::MAX_SIZE));
+                bytes.resize(std::min(bytes.size() + 65536, ProfileText::MAX_SIZE + 1));
             }
             const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0) {
-                ::close(fd);
-                return profile;
-            }
-            if (got == 0)
+            failed = got < 0;
+            if (got <= 0)
                 break;
             have += static_cast<std::size_t>(got);
         }
         ::close(fd);
-        if (have == bytes.size() && have >= ProfileText::MAX_SIZE)
+        fd = -1;
+        if (failed)
+            return profile;
+        if (have > ProfileText::MAX_SIZE)
             return profile;  // larger than any profile file is kept
         bytes.resize(have);
         profile.text = ProfileText(std::move(bytes));
         profile.state = FileState::READ;
     } catch (const std::exception&) {
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         profile.text = ProfileText();
     }
     return profile;

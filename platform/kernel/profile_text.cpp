@@ -86,39 +86,52 @@ ProfileText::ProfileText(std::string bytes) : file_(std::move(bytes))
     if (file_.compare(0, 3, "\xEF\xBB\xBF") == 0)
         bomLength_ = 3;
 
-    // Count first, so that the line table is allocated once at its size.
     const char* const data = file_.data();
     const std::size_t size = file_.size();
-    std::size_t count = 1;
-    for (std::size_t i = bomLength_; i < size; ++i)
-        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')))
-            ++count;
+    // The next line end at or after `from`: LF, CR LF or a bare CR.  memchr
+    // finds both bytes far faster than a byte-by-byte loop on a large file;
+    // the CR found last is kept for the lines before it.
+    std::size_t crAt = 0;
+    bool crKnown = false;
+    auto lineEnd = [&](std::size_t from, End& end) -> std::size_t {
+        const void* lf = std::memchr(data + from, '\n', size - from);
+        const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
+        if (!crKnown || crAt < from) {
+            const void* cr = std::memchr(data + from, '\r', size - from);
+            crAt = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
+            crKnown = true;
+        }
+        if (crAt < lfAt) {
+            end = lf && crAt + 1 == lfAt ? CR_LF : CR;
+            return crAt;
+        }
+        end = lfAt < size ? LF : NO_END;
+        return lfAt;
+    };
+    auto after = [](std::size_t at, End end) { return at + (end == CR_LF ? 2 : 1); };
+
+    // Count first, so that the line table is allocated once at its size.
+    std::size_t count = 0;
+    for (std::size_t start = bomLength_; start < size; ++count) {
+        End end = NO_END;
+        start = after(lineEnd(start, end), end);
+    }
     lines_.reserve(count);
+    crKnown = false;
 
     bool endSeen = false;
-    std::size_t start = bomLength_;
-    std::size_t i = start;
-    while (i < size) {
-        const char c = data[i];
-        if (c != '\n' && c != '\r') {
-            ++i;
-            continue;
-        }
-        End end = c == '\n' ? LF : CR;
-        std::size_t next = i + 1;
-        if (c == '\r' && next < size && data[next] == '\n') {
-            end = CR_LF;
-            ++next;
-        }
-        lines_.push_back(Line{static_cast<uint32_t>(start), static_cast<uint32_t>(i - start) | (uint32_t{end} << 30)});
-        if (!endSeen) {
+    for (std::size_t start = bomLength_; start < size;) {
+        End end = NO_END;
+        const std::size_t at = lineEnd(start, end);
+        if (isSectionLine(std::string_view(data + start, at - start)))
+            sections_.push_back(lines_.size());
+        lines_.push_back(Line{static_cast<uint32_t>(start), static_cast<uint32_t>(at - start) | (uint32_t{end} << 30)});
+        if (!endSeen && end != NO_END) {
             newLineEnd_ = end;
             endSeen = true;
         }
-        start = i = next;
+        start = after(at, end);
     }
-    if (start < size)
-        lines_.push_back(Line{static_cast<uint32_t>(start), static_cast<uint32_t>(size - start)});
 }
 
 std::string_view ProfileText::text(const Line& line) const
@@ -131,16 +144,45 @@ std::string_view ProfileText::text(const Line& line) const
 bool ProfileText::findSection(std::string_view section, Range& range) const
 {
     std::string_view name;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (!sectionName(text(lines_[i]), name) || !sameName(name, section))
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        if (!sectionName(text(lines_[sections_[s]]), name) || !sameName(name, section))
             continue;
-        std::size_t end = i + 1;
-        while (end < lines_.size() && !isSectionLine(text(lines_[end])))
-            ++end;
-        range = Range{i, end};
+        range = Range{sections_[s], s + 1 < sections_.size() ? sections_[s + 1] : lines_.size()};
         return true;
     }
     return false;
+}
+
+void ProfileText::insertLine(std::size_t at, const Line& line)
+{
+    auto later = std::lower_bound(sections_.begin(), sections_.end(), at);
+    for (auto it = later; it != sections_.end(); ++it)
+        ++*it;
+    if (isSectionLine(text(line)))
+        sections_.insert(later, at);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
+}
+
+void ProfileText::replaceLine(std::size_t at, const Line& line)
+{
+    auto it = std::lower_bound(sections_.begin(), sections_.end(), at);
+    const bool was = it != sections_.end() && *it == at;
+    const bool is = isSectionLine(text(line));
+    if (was && !is)
+        sections_.erase(it);
+    else if (is && !was)
+        sections_.insert(it, at);
+    lines_[at] = line;
+}
+
+void ProfileText::eraseLines(std::size_t first, std::size_t last)
+{
+    auto from = std::lower_bound(sections_.begin(), sections_.end(), first);
+    auto to = std::lower_bound(from, sections_.end(), last);
+    for (auto it = to; it != sections_.end(); ++it)
+        *it -= last - first;
+    sections_.erase(from, to);
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
 bool ProfileText::findKey(const Range& range, std::string_view key, std::size_t& at) const
@@ -220,9 +262,9 @@ bool ProfileText::setValue(std::string_view section, std::string_view key, std::
         if (!lines_.empty() && lines_.back().end() == NO_END)
             lines_.back().info |= uint32_t{newLineEnd_} << 30;
         if (blankFirst)
-            lines_.push_back(blank);
-        lines_.push_back(headerLine);
-        lines_.push_back(entry);
+            insertLine(lines_.size(), blank);
+        insertLine(lines_.size(), headerLine);
+        insertLine(lines_.size(), entry);
         return true;
     }
 
@@ -235,7 +277,7 @@ bool ProfileText::setValue(std::string_view section, std::string_view key, std::
             tooLong = true;
             return false;
         }
-        lines_[at] = replaced;
+        replaceLine(at, replaced);
         return true;
     }
 
@@ -250,7 +292,7 @@ bool ProfileText::setValue(std::string_view section, std::string_view key, std::
     }
     if (lines_[at - 1].end() == NO_END)
         lines_[at - 1].info |= uint32_t{newLineEnd_} << 30;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    insertLine(at, entry);
     return true;
 }
 
@@ -260,7 +302,7 @@ bool ProfileText::removeKey(std::string_view section, std::string_view key)
     std::size_t at;
     if (!findSection(section, range) || !findKey(range, key, at))
         return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+    eraseLines(at, at + 1);
     return true;
 }
 
@@ -269,8 +311,7 @@ bool ProfileText::removeSection(std::string_view section)
     Range range;
     if (!findSection(section, range))
         return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range.header),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(range.last));
+    eraseLines(range.header, range.last);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // the look-ups and changes the profile calls make.  Every line keeps its own
 // line end (CR LF, LF, CR or none), so a rewrite gives back every line that
 // was not changed byte for byte.  A line costs 8 bytes beside the file's own.
+// Section lines are indexed, so that a look-up reads only its own section.
 #pragma once
 
 #include <cstdint>
@@ -58,10 +59,15 @@ private:
     bool findSection(std::string_view section, Range& range) const;
     bool findKey(const Range& range, std::string_view key, std::size_t& at) const;
     bool makeLine(std::string_view text, End end, Line& line);
+    // Line changes that keep sections_ in step.
+    void insertLine(std::size_t at, const Line& line);
+    void replaceLine(std::size_t at, const Line& line);
+    void eraseLines(std::size_t first, std::size_t last);
 
     std::string file_;
     std::string added_;  // the text of lines the calls wrote
     std::size_t bomLength_ = 0;  // an editor's UTF-8 mark before the first line, kept
     std::vector<Line> lines_;
+    std::vector<std::size_t> sections_;  // the section lines, in file order: a look-up skips the rest
     End newLineEnd_ = CR_LF;  // for lines the calls add: the first line end of the file
 };
