@@ -3,14 +3,23 @@
 #include "tests/support/monitor_fixture.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <cstring>
 #include <sstream>
+
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const SETTINGS_MISSING = "Clookout.ini not found. New initialize file created.";
 const char* const LOG_MISSING = "Logfile.dat not found. New Logfile created.";
+const char* const SETTINGS_UNREADABLE =
+    "Clookout.ini cannot be read. The defaults are used for this run and the file is not changed.";
+const char* const SETTINGS_UNWRITABLE = "Clookout.ini cannot be written. The settings of this run are not saved.";
 
 const std::vector<std::string> DEFAULT_LINES = {
     "[ Configuration]", "sTemper=68",    "sHumidity=50",  "cTemper=0",     "cHumidity=0",
@@ -200,6 +209,175 @@ TEST_F(SettingsTest, ASavedStopShowsNoMessage)
     scripted::reset();
     saveSettings();
     EXPECT_TRUE(scripted::messageBoxes().empty());
+}
+
+// A file that is there but cannot be read: the operator is told at the start,
+// the run has the defaults, and the stop leaves the file as it was.
+class UnreadableSettings : public SettingsTest, public testing::WithParamInterface<const char*> {
+};
+
+TEST_P(UnreadableSettings, IsToldAtTheStartAndNeverReplaced)
+{
+    const std::string how = GetParam();
+    createLogFile();
+    writeFile(settingsPath(), "[ Configuration]\r\nsTemper=72\r\nalarm1Set=1\r\n");
+    if (how == "no read permission") {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "root reads every file";
+        std::filesystem::permissions(settingsPath(), std::filesystem::perms::owner_write);
+    } else {
+        // Past the largest profile file taken in; sparse, so it takes no disk space.
+        ASSERT_EQ(truncate(settingsPath().c_str(), off_t{1} << 30), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(stat(settingsPath().c_str(), &before), 0);
+
+    loadSettings(window);
+    ASSERT_EQ(boxTexts(), (std::vector<std::string>{SETTINGS_UNREADABLE}));
+    const auto& box = scripted::messageBoxes()[0];
+    EXPECT_EQ(box.owner, window);
+    EXPECT_EQ(box.caption, "File Error");
+    EXPECT_EQ(box.style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_STREQ(monitorState.setTemperature, "68");
+    EXPECT_EQ(monitorState.zoneEnabled[0], 0);
+    EXPECT_STREQ(monitorState.eventText, "Casa Lookout started   ");
+
+    scripted::reset();
+    monitorState.zoneEnabled[0] = 1;  // a change the run would otherwise save
+    saveSettings();
+    EXPECT_TRUE(scripted::messageBoxes().empty());
+    EXPECT_STREQ(monitorState.eventText, "Casa Lookout stopped   ");
+    struct stat after;
+    ASSERT_EQ(stat(settingsPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // Readable again at the next start: read, and saved as usual.
+    if (how != "no read permission") {
+        writeFile(settingsPath(), "[ Configuration]\r\nsTemper=72\r\n");
+        scripted::reset();
+        loadSettings(window);
+        EXPECT_TRUE(scripted::messageBoxes().empty());
+        EXPECT_STREQ(monitorState.setTemperature, "72");
+        saveSettings();
+        EXPECT_EQ(settingsLines().size(), 14u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettings, testing::Values("no read permission", "too large"));
+
+// The stop's 13 writes replace the file once: a kill at any moment leaves the
+// old file or the new one.  Each replacement is one rename into the folder.
+TEST_F(SettingsTest, TheStopReplacesTheFileOnceWithAll13Keys)
+{
+    createLogFile();
+    writeFile(settingsPath(), "; mine\n[ Configuration]\nsTemper=72\n\n[Notes]\nkeep=1\n");
+    loadSettings(window);
+    monitorState.zoneEnabled[2] = 1;
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, appConfigDir().c_str(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE), 0);
+    saveSettings();
+    int replacements = 0;
+    int otherWrites = 0;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = event->len ? event->name : "";
+            if (name == "clookout.ini" && (event->mask & (IN_MOVED_TO | IN_CREATE)))
+                ++replacements;
+            else if (name != "clookout.ini" && (event->mask & IN_CLOSE_WRITE))
+                ++otherWrites;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(otherWrites, 1);  // the one temporary file
+    EXPECT_EQ(readFile(settingsPath()),
+              "; mine\n[ Configuration]\nsTemper=72\nsHumidity=50\ncTemper=0\ncHumidity=0\nalarm1Set=0\n"
+              "alarm2Set=0\nalarm3Set=1\nalarm4Set=0\nalarm1Delay=0\nalarm2Delay=0\nalarm3Delay=0\nalarm4Delay=0\n"
+              "audibleon=0\n\n[Notes]\nkeep=1\n");
+}
+
+// A full disk at the stop (the file size limit stands for it): the old file
+// stays whole, and the operator is told once, as for any other failed save.
+TEST_F(SettingsTest, AStopCutShortLeavesTheOldFileWholeAndIsReported)
+{
+    createLogFile();
+    std::string before = "[ Configuration]\r\nsTemper=72\r\n[Notes]\r\n";
+    for (int i = 0; i < 50; ++i)
+        before += "note" + std::to_string(i) + "=kept by hand\r\n";
+    writeFile(settingsPath(), before);
+    loadSettings(window);
+    scripted::reset();
+    monitorState.zoneEnabled[0] = 1;
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = before.size();  // the new file is longer
+    setrlimit(RLIMIT_FSIZE, &limit);
+    saveSettings();
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(readFile(settingsPath()), before);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{SETTINGS_UNWRITABLE}));
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(appConfigDir())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(SettingsTest, ASymlinkToARegularFileIsReadAndItsTargetReplaced)
+{
+    createLogFile();
+    const std::string dotfiles = configHome() + "/dotfiles";
+    std::filesystem::create_directories(dotfiles);
+    writeFile(dotfiles + "/clookout.ini", "[ Configuration]\r\nsTemper=72\r\n");
+    std::filesystem::create_symlink("../dotfiles/clookout.ini", settingsPath());  // relative, as people make them
+
+    loadSettings(window);
+    EXPECT_TRUE(scripted::messageBoxes().empty());
+    EXPECT_STREQ(monitorState.setTemperature, "72");
+    monitorState.audibleOn = 1;
+    saveSettings();
+    EXPECT_TRUE(scripted::messageBoxes().empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(settingsPath()));
+    EXPECT_EQ(std::filesystem::read_symlink(settingsPath()), "../dotfiles/clookout.ini");
+    EXPECT_EQ(settingsLines().back(), "audibleon=1");
+    EXPECT_EQ(settingsLines()[1], "sTemper=72");
+}
+
+// A symlink to a device, FIFO or folder, or to nothing, is never written
+// through: the stop says the settings cannot be written.
+TEST_F(SettingsTest, ASymlinkToAnythingElseIsRefusedAtTheStop)
+{
+    createLogFile();
+    const std::string elsewhere = configHome() + "/elsewhere";
+    std::filesystem::create_directories(elsewhere + "/folder");
+    ASSERT_EQ(mkfifo((elsewhere + "/fifo").c_str(), 0600), 0);
+    for (const std::string& target :
+         {elsewhere + "/fifo", elsewhere + "/folder", elsewhere + "/missing", elsewhere + "/gone/clookout.ini"}) {
+        std::filesystem::remove(settingsPath());
+        std::filesystem::create_symlink(target, settingsPath());
+        loadSettings(window);
+        scripted::reset();
+        saveSettings();
+        EXPECT_EQ(boxTexts(), (std::vector<std::string>{SETTINGS_UNWRITABLE})) << target;
+        EXPECT_TRUE(std::filesystem::is_symlink(settingsPath())) << target;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(elsewhere + "/fifo"));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere + "/folder"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/missing"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/gone"));
 }
 
 }  // namespace
