@@ -49,6 +49,7 @@ bench: configure
 	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tick_benchmark
+	$(BUILD)/bench/profile_benchmark
 	bench/desktop_bench
 
 screenshot: build

@@ -114,7 +114,8 @@ ProfileText::ProfileText(std::string bytes) : file_(std::move(bytes))
     std::size_t count = 0;
     for (std::size_t start = bomLength_; start < size; ++count) {
         End end = NO_END;
-        start = after(lineEnd(start, end), end);
+        const std::size_t at = lineEnd(start, end);
+        start = after(at, end);
     }
     lines_.reserve(count);
     crKnown = false;
