@@ -34,12 +34,13 @@ std::string plainWord(FuzzedDataProvider& input, std::size_t maxLength)
     return word;
 }
 
-// CR LF, a lone LF and a lone CR each end a line.
+// CR LF, a lone LF and a lone CR each end a line.  An editor's UTF-8 mark at
+// the start is no part of the first line (the calls keep it before the file).
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
     std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
             lines.push_back(line);
