@@ -203,7 +203,8 @@ int copyCut(std::string_view value, LPSTR buffer, int bufferSize)
     if (!buffer || bufferSize <= 0)
         return 0;
     const std::size_t length = std::min(value.size(), static_cast<std::size_t>(bufferSize - 1));
-    std::memcpy(buffer, value.data(), length);
+    if (length > 0)
+        std::memcpy(buffer, value.data(), length);
     buffer[length] = '\0';
     return static_cast<int>(length);
 }

@@ -221,7 +221,8 @@ std::size_t ProfileText::keyNames(std::string_view section, char* out, std::size
             continue;
         if (length < limit) {
             const std::size_t room = limit - length;
-            std::memcpy(out + length, name.data(), std::min(room, name.size()));
+            if (!name.empty())
+                std::memcpy(out + length, name.data(), std::min(room, name.size()));
             if (name.size() < room)
                 out[length + name.size()] = '\0';
         }
