@@ -154,8 +154,25 @@ bool ProfileText::findSection(std::string_view section, Range& range) const
     return false;
 }
 
-void ProfileText::insertLine(std::size_t at, const Line& line)
+// A line that ends in a bare CR, followed by an empty line that ends in LF,
+// would read back as one line end (CR LF): the empty line would vanish.  The
+// file never holds that pair as read; a change that brings the two together
+// gives the empty line CR LF instead.
+bool ProfileText::wouldMerge(const Line& first, const Line& second)
 {
+    return first.end() == CR && second.end() == LF && second.length() == 0;
+}
+
+void ProfileText::setEnd(Line& line, End end)
+{
+    line.info = (line.info & LENGTH_MASK) | (uint32_t{end} << 30);
+}
+
+void ProfileText::insertLine(std::size_t at, Line line)
+{
+    // A new line takes CR LF where its own end would merge with a neighbour's.
+    if ((at > 0 && wouldMerge(lines_[at - 1], line)) || (at < lines_.size() && wouldMerge(line, lines_[at])))
+        setEnd(line, CR_LF);
     auto later = std::lower_bound(sections_.begin(), sections_.end(), at);
     for (auto it = later; it != sections_.end(); ++it)
         ++*it;
@@ -184,6 +201,8 @@ void ProfileText::eraseLines(std::size_t first, std::size_t last)
         *it -= last - first;
     sections_.erase(from, to);
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(last));
+    if (first > 0 && first < lines_.size() && wouldMerge(lines_[first - 1], lines_[first]))
+        setEnd(lines_[first], CR_LF);
 }
 
 bool ProfileText::findKey(const Range& range, std::string_view key, std::size_t& at) const
@@ -262,7 +281,7 @@ bool ProfileText::setValue(std::string_view section, std::string_view key, std::
             return false;
         }
         if (!lines_.empty() && lines_.back().end() == NO_END)
-            lines_.back().info |= uint32_t{newLineEnd_} << 30;
+            setEnd(lines_.back(), newLineEnd_);
         if (blankFirst)
             insertLine(lines_.size(), blank);
         insertLine(lines_.size(), headerLine);
@@ -293,7 +312,7 @@ bool ProfileText::setValue(std::string_view section, std::string_view key, std::
         return false;
     }
     if (lines_[at - 1].end() == NO_END)
-        lines_[at - 1].info |= uint32_t{newLineEnd_} << 30;
+        setEnd(lines_[at - 1], newLineEnd_);
     insertLine(at, entry);
     return true;
 }

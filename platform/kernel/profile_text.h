@@ -60,7 +60,9 @@ private:
     bool findKey(const Range& range, std::string_view key, std::size_t& at) const;
     bool makeLine(std::string_view text, End end, Line& line);
     // Line changes that keep sections_ in step.
-    void insertLine(std::size_t at, const Line& line);
+    void insertLine(std::size_t at, Line line);
+    static bool wouldMerge(const Line& first, const Line& second);
+    static void setEnd(Line& line, End end);
     void replaceLine(std::size_t at, const Line& line);
     void eraseLines(std::size_t first, std::size_t last);
 

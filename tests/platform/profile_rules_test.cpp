@@ -196,12 +196,21 @@ TEST_F(ProfileRules, EveryLineKeepsItsOwnLineEnd)
          "[ Configuration]\r\nsTemper=70\r\ncTemper=1\r\n"},
         {"CR CR LF is two line ends", "[ Configuration]\r\r\nsTemper=70\r\r\n", "cTemper", "1",
          "[ Configuration]\r\r\nsTemper=70\rcTemper=1\r\r\n"},
+        // A bare CR before an empty LF line would read back as one CR LF: the
+        // line between them takes CR LF.
+        {"new key between CR and an empty LF line", "[ Configuration]\rsTemper=70\n\n[x]\rk=1\r", "cTemper", "1",
+         "[ Configuration]\rsTemper=70\ncTemper=1\r\n\n[x]\rk=1\r"},
+        {"blank line after a CR line", "[x]\nk=1\r", "sTemper", "68", "[x]\nk=1\r\r\n[ Configuration]\nsTemper=68\n"},
     };
     for (const auto& c : cases) {
         setIni(c.before);
         EXPECT_TRUE(WritePrivateProfileString(" Configuration", c.key, c.value, "clookout.ini")) << c.name;
         EXPECT_EQ(ini(), c.after) << c.name;
     }
+
+    setIni("[ Configuration]\rsTemper=70\rcTemper=1\n\n");
+    EXPECT_TRUE(WritePrivateProfileString(" Configuration", "cTemper", nullptr, "clookout.ini"));
+    EXPECT_EQ(ini(), "[ Configuration]\rsTemper=70\r\r\n");
 
     setIni("[ Configuration]\rsTemper=70\rcTemper=1\r");
     EXPECT_EQ(read(" Configuration", "sTemper", "68"), "70");
