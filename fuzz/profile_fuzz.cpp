@@ -2,6 +2,7 @@
 // never overruns the caller's buffer, a write reads back as written, and every
 // line the write does not concern stays, in its order.
 #include "fuzz/fuzz_support.h"
+#include "platform/profile_batch.h"
 #include "platform/winapi.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -16,6 +17,7 @@
 namespace {
 
 const char* const FILE_NAME = "FUZZ.INI";
+const char* const BATCHED_NAME = "BATCHED.INI";
 
 // A name or value the writer must give back as it was: no brackets, equals
 // signs, quotes, comment marks, line ends or blanks at either end.
@@ -137,6 +139,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             kept.push_back(line);
     }
 
+    // The same write in a batch must give the same file as alone, and a read
+    // inside the batch must see it.
+    const std::string batchedPath = fuzzSettingsFolder() + "/" + BATCHED_NAME;
+    writeWhole(batchedPath, old);
+    const char* const batchKey = what == 2 ? nullptr : key.c_str();
+    const char* const batchValue = what == 0 ? value.c_str() : nullptr;
+    const BOOL begun = BeginProfileBatch(BATCHED_NAME);
+    const BOOL batchedWrite = WritePrivateProfileString(section.c_str(), batchKey, batchValue, BATCHED_NAME);
+    char seen[256];
+    GetPrivateProfileString(section.c_str(), key.c_str(), "(none)", seen, sizeof seen, BATCHED_NAME);
+    const std::string seenInBatch = seen;
+    const BOOL ended = EndProfileBatch(BATCHED_NAME);
+    check(begun && ended);
+
     char buffer[256];
     if (what == 0) {
         // A value written reads back as written, cut to the buffer.
@@ -159,5 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GetPrivateProfileString(section.c_str(), key.c_str(), "(none)", buffer, sizeof buffer, FILE_NAME);
         check(std::strcmp(buffer, "(none)") == 0);
     }
+    check(batchedWrite);
+    check(seenInBatch == buffer);
+    check(readWhole(batchedPath) == readWhole(path));
     return 0;
 }
