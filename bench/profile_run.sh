@@ -37,7 +37,17 @@ XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/runtime" QT_QPA_PLATFORM=o
     /usr/bin/time -v -o "$root/time.txt" "$program" &
 pid=$!
 # The start record is the log's first after its 71-byte header.
-while [ "$(stat -c %s LOGFILE.DAT)" -le 71 ]; do sleep 0.01; done
+waited=0
+while [ "$(stat -c %s LOGFILE.DAT)" -le 71 ]; do
+    if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -gt 12000 ]; then
+        echo "the program logged no start record" >&2
+        kill -TERM "$(pgrep -P "$pid")" 2>/dev/null || true
+        wait "$pid" || true
+        exit 1
+    fi
+    sleep 0.01
+    waited=$((waited + 1))
+done
 started=$(date +%s%N)
 # The stop signal goes to the program, not to /usr/bin/time around it.
 child=$(pgrep -P "$pid")
