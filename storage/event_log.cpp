@@ -5,6 +5,7 @@
 #include "platform/file_names.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -46,29 +47,126 @@ LogWriter& writer()
     return instance;
 }
 
-// Appends the bytes with one write.  A write that is cut short is taken back,
-// so that no half record or half header stays in the log.
-bool appendToLog(const char* bytes, std::size_t length)
+// How the log was found when it was opened.
+enum class Found {
+    Opened,      // a regular file, open
+    Missing,     // no such file
+    Unreadable,  // there, but it cannot be opened for reading
+    Unusable,    // not a file the log can be kept in: read-only, a folder,
+                 // a FIFO, a device, a socket, a dangling link or a link to
+                 // anything but a regular file
+};
+
+struct OpenLog {
+    Found found = Found::Missing;
+    int fd = -1;
+    off_t size = 0;
+    std::string path;  // the name it was found by
+};
+
+// Nothing the log opens may block (a FIFO in its place would wait for ever
+// for its other end) or become the terminal; a link is only followed on
+// purpose, below.
+constexpr int OPEN_FLAGS = O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Opens the file at `path`: one open and one fstat for a plain file.  A link
+// is followed only to a regular file, and a file is never made through one.
+OpenLog openAt(const char* path, int access, bool create)
 {
-    const std::string path = resolveFileName(LOG_FILE);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    if (fd < 0)
-        return false;
-    struct stat before {};
-    const bool sized = ::fstat(fd, &before) == 0;
-    const ssize_t written = ::write(fd, bytes, length);
+    OpenLog log;
+    log.path = path;
+    int fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
+    if (fd < 0 && errno == ELOOP) {
+        struct stat target {};
+        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode)) {
+            log.found = Found::Unusable;
+            return log;
+        }
+        fd = ::open(path, access | OPEN_FLAGS);
+    }
+    if (fd < 0 && errno == ENOENT && create) {
+        // O_EXCL also refuses a dangling link: its target is never made.
+        fd = ::open(path, access | OPEN_FLAGS | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
+    }
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            log.found = Found::Missing;
+        } else if ((errno == EACCES || errno == EPERM || errno == EROFS) && access != O_RDONLY) {
+            // Readable but not writable is a log that cannot be written;
+            // not even readable is one that cannot be opened for reading.
+            const int reader = ::open(path, O_RDONLY | OPEN_FLAGS);
+            log.found = reader >= 0 || errno != EACCES ? Found::Unusable : Found::Unreadable;
+            if (reader >= 0)
+                ::close(reader);
+        } else {
+            log.found = errno == EACCES ? Found::Unreadable : Found::Unusable;
+        }
+        return log;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        log.found = Found::Unusable;
+        return log;
+    }
+    log.found = Found::Opened;
+    log.fd = fd;
+    log.size = info.st_size;
+    return log;
+}
+
+// The log by its name: the name as the program spells it first, and only
+// when that is absent a search of the folder for another spelling.  A log
+// that is made gets the program's spelling.
+OpenLog openLog(int access, bool create)
+{
+    OpenLog log = openAt(LOG_FILE, access, false);
+    if (log.found != Found::Missing)
+        return log;
+    const std::string other = resolveFileName(LOG_FILE);
+    if (other != LOG_FILE) {
+        log = openAt(other.c_str(), access, false);
+        if (log.found != Found::Missing)
+            return log;
+    }
+    return create ? openAt(LOG_FILE, access, true) : log;
+}
+
+// Appends the bytes with one write and closes the log.  A write that is cut
+// short is taken back, so that no half record or half header stays in it.
+bool appendTo(OpenLog& log, const char* bytes, std::size_t length)
+{
+    const ssize_t written = ::write(log.fd, bytes, length);
     const bool whole = written == static_cast<ssize_t>(length);
-    if (!whole && sized)
-        (void)::ftruncate(fd, before.st_size);
-    ::close(fd);
+    if (!whole && written > 0)
+        (void)::ftruncate(log.fd, log.size);
+    ::close(log.fd);
+    log.fd = -1;
     if (whole)
         writer().unwritableReported = false;
     return whole;
 }
 
+// Appends the bytes to the log, making it when absent; a log that is empty
+// (a kill or a full disk right after it was begun) gets its header first.
+bool appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty)
+{
+    OpenLog log = openLog(O_WRONLY, true);
+    if (log.found != Found::Opened)
+        return false;
+    if (headerIfEmpty && log.size == 0) {
+        std::string both(HEADER, sizeof HEADER - 1);
+        both.append(bytes, length);
+        return appendTo(log, both.data(), both.size());
+    }
+    return appendTo(log, bytes, length);
+}
+
 bool writeHeader()
 {
-    return appendToLog(HEADER, sizeof HEADER - 1);
+    return appendToLog(HEADER, sizeof HEADER - 1, false);
 }
 
 // Told once, until a write succeeds again.
@@ -108,35 +206,75 @@ std::array<char, RECORD_LENGTH + 1> buildRecord(const std::tm& now, const char* 
     return record;
 }
 
+void reportNotFound(HWND window)
+{
+    MessageBox(window, "Logfile.dat not found. New Logfile created.", "File Error", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The folder's own entries are moved and deleted, never what a link points
+// to: a log kept as a link to a file elsewhere becomes LOGFILE.BAK as that
+// link, and the new log is a plain file here.  Returns true when the log has
+// gone (moved aside, or gone while the message was open) and must be begun.
+bool moveLogAside(const std::string& current)
+{
+    // The backup as spelt, and only when it is not there by that name a
+    // search for another spelling of it.
+    if (::unlink(BACKUP_FILE) != 0 && errno == ENOENT) {
+        const std::string other = resolveFileName(BACKUP_FILE);
+        if (other != BACKUP_FILE)
+            ::unlink(other.c_str());
+    }
+    return ::rename(current.c_str(), BACKUP_FILE) == 0 || errno == ENOENT;
+}
+
 void writeRecord(HWND window, const char* text)
 {
-    // 1-2. The log's size; a log that is not there is begun and this event lost.
-    struct stat info {};
-    if (::stat(resolveFileName(LOG_FILE).c_str(), &info) != 0) {
-        MessageBox(window, "Logfile.dat not found. New Logfile created.", "File Error", MB_OK | MB_ICONEXCLAMATION);
+    // 1-2. The log is opened (for reading, as its check needs, and for the
+    // append) and its size taken; a log that is not there, or cannot be
+    // read, is begun and this event lost.
+    OpenLog log = openLog(O_RDWR, false);
+    if (log.found == Found::Missing || log.found == Found::Unreadable) {
+        reportNotFound(window);
         if (!writeHeader())
             reportUnwritableLog(window);
         return;
     }
+    if (log.found == Found::Unusable) {
+        reportUnwritableLog(window);
+        return;
+    }
 
-    // 3. Rotation; something other than a file in the log's place is left alone.
-    if (S_ISREG(info.st_mode) && info.st_size > LOG_SIZE_LIMIT) {
+    // 3. Rotation.
+    if (log.size > LOG_SIZE_LIMIT) {
+        ::close(log.fd);
+        log.fd = -1;
         char message[128];
         std::snprintf(message, sizeof message, "%s exceeds %s bytes. \n%s will be rebuilt.", "Logfile.dat", "45K",
                       "Logfile.dat");
         MessageBox(window, message, "File Size", MB_OK | MB_ICONHAND);
-        ::unlink(resolveFileName(BACKUP_FILE).c_str());
         // A log that could not be moved aside still has its header: the record
         // goes on after its last one rather than behind a second header.  A log
         // that went away while the message was open is begun afresh.
-        struct stat after {};
-        if (::rename(resolveFileName(LOG_FILE).c_str(), resolveFileName(BACKUP_FILE).c_str()) == 0 ||
-            ::stat(resolveFileName(LOG_FILE).c_str(), &after) != 0)
+        if (moveLogAside(log.path))
             createLogFile();
+        // 4-6. The clock is read after the rotation; the record is appended.
+        if (!appendToLog(buildRecord(localNow(), text).data(), RECORD_LENGTH, true))
+            reportUnwritableLog(window);
+        return;
     }
 
-    // 4-6. The clock is read after any rotation; the record is appended.
-    if (!appendToLog(buildRecord(localNow(), text).data(), RECORD_LENGTH))
+    // 4-6. The record goes through the file just opened; an empty log (a
+    // kill or a full disk right after it was begun) gets its header first.
+    const auto record = buildRecord(localNow(), text);
+    bool written;
+    if (log.size == 0) {
+        std::string both(HEADER, sizeof HEADER - 1);
+        both.append(record.data(), RECORD_LENGTH);
+        written = appendTo(log, both.data(), both.size());
+    } else {
+        written = appendTo(log, record.data(), RECORD_LENGTH);
+    }
+    if (!written)
         reportUnwritableLog(window);
 }
 
@@ -179,8 +317,10 @@ void writeHeldRecords()
     LogWriter& log = writer();
     if (!log.running)
         return;
-    struct stat info {};
-    if (::stat(resolveFileName(LOG_FILE).c_str(), &info) != 0) {
+    OpenLog found = openLog(O_RDONLY, false);
+    if (found.fd >= 0)
+        ::close(found.fd);
+    if (found.found == Found::Missing || found.found == Found::Unreadable) {
         // The running call was telling of a missing log: its event is lost, as
         // always then, and the log is begun.
         writeHeader();
@@ -195,14 +335,21 @@ void writeHeldRecords()
     // Appended as they stand: no message can be answered any more, so an
     // oversized log waits for the next run to be rotated.
     for (const HeldRecord& record : records)
-        appendToLog(buildRecord(localNow(), record.text).data(), RECORD_LENGTH);
+        appendToLog(buildRecord(localNow(), record.text).data(), RECORD_LENGTH, true);
 }
 
 void checkLogFileAtStart(HWND window)
 {
-    OFSTRUCT info;
-    if (OpenFile(LOG_FILE, &info, OF_EXIST) == HFILE_ERROR) {
-        MessageBox(window, "Logfile.dat not found. New Logfile created.", "File Error", MB_OK | MB_ICONEXCLAMATION);
+    // 1. The existence test, where the log is written: the working folder
+    // only.  A log that cannot be opened for reading counts as not there.
+    OpenLog log = openLog(O_RDONLY, false);
+    if (log.fd >= 0)
+        ::close(log.fd);
+    // 2. A missing log is reported and begun.
+    if (log.found == Found::Missing || log.found == Found::Unreadable) {
+        reportNotFound(window);
         createLogFile();
+    } else if (log.found == Found::Unusable) {
+        reportUnwritableLog(window);
     }
 }
