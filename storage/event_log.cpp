@@ -69,13 +69,22 @@ struct OpenLog {
 // purpose, below.
 constexpr int OPEN_FLAGS = O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Opens the file at `path`: one open and one fstat for a plain file.  A link
-// is followed only to a regular file, and a file is never made through one.
-OpenLog openAt(const char* path, int access, bool create)
+enum class Make {
+    No,
+    Now,  // known to be missing: made without looking first
+};
+
+// Opens the file at `path`: one open and one fstat for a plain file, one
+// open for a file it makes.  A link is followed only to a regular file, and
+// a file is never made through one.
+OpenLog openAt(const char* path, int access, Make make)
 {
     OpenLog log;
     log.path = path;
-    int fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
+    int fd = -1;
+    errno = ENOENT;
+    if (make != Make::Now)
+        fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
     if (fd < 0 && errno == ELOOP) {
         struct stat target {};
         if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode)) {
@@ -84,10 +93,15 @@ OpenLog openAt(const char* path, int access, bool create)
         }
         fd = ::open(path, access | OPEN_FLAGS);
     }
-    if (fd < 0 && errno == ENOENT && create) {
+    if (fd < 0 && errno == ENOENT && make == Make::Now) {
         // O_EXCL also refuses a dangling link: its target is never made.
         fd = ::open(path, access | OPEN_FLAGS | O_CREAT | O_EXCL, 0644);
-        if (fd < 0 && errno == EEXIST)
+        if (fd >= 0) {
+            log.found = Found::Opened;  // a new, empty, regular file
+            log.fd = fd;
+            return log;
+        }
+        if (errno == EEXIST)
             fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
     }
     if (fd < 0) {
@@ -117,21 +131,59 @@ OpenLog openAt(const char* path, int access, bool create)
     return log;
 }
 
-// The log by its name: the name as the program spells it first, and only
-// when that is absent a search of the folder for another spelling.  A log
-// that is made gets the program's spelling.
-OpenLog openLog(int access, bool create)
+// Other spellings of the two names in the working folder (logfile.dat,
+// Logfile.bak, ...), learnt by one read of the folder at start and again only
+// when the log has gone: an event and a rotation then open, delete and
+// rename by name, without reading the folder.
+struct Spellings {
+    bool known = false;
+    std::string log;     // "" when the log is there as spelt, or not at all
+    std::string backup;  // likewise for the backup
+};
+
+Spellings& spellings()
 {
-    OpenLog log = openAt(LOG_FILE, access, false);
+    static Spellings instance;
+    return instance;
+}
+
+void learnSpellings()
+{
+    std::vector<std::string> found = findEntries(".", {LOG_FILE, BACKUP_FILE});
+    for (std::string& name : found)
+        if (name == LOG_FILE || name == BACKUP_FILE)
+            name.clear();  // there as spelt: another spelling beside it is not the log
+    spellings() = {true, found[0], found[1]};
+}
+
+// Whether a log missing by every known name is looked for in the folder
+// again: not where the folder has just been read or the log just moved.
+enum class Look { Again, KnownNames };
+
+// The log by its name: the name as the program spells it first, then the
+// spelling found in the folder.  A log that is made gets the program's
+// spelling.
+OpenLog openLog(int access, bool create, Look look = Look::Again)
+{
+    OpenLog log = openAt(LOG_FILE, access, Make::No);
     if (log.found != Found::Missing)
         return log;
-    const std::string other = resolveFileName(LOG_FILE);
-    if (other != LOG_FILE) {
-        log = openAt(other.c_str(), access, false);
+    Spellings& names = spellings();
+    if (!names.log.empty()) {
+        log = openAt(names.log.c_str(), access, Make::No);
         if (log.found != Found::Missing)
             return log;
     }
-    return create ? openAt(LOG_FILE, access, true) : log;
+    if (look == Look::Again || !names.known) {
+        const std::string before = names.log;
+        learnSpellings();
+        if (!names.log.empty() && names.log != before) {
+            log = openAt(names.log.c_str(), access, Make::No);
+            if (log.found != Found::Missing)
+                return log;
+        }
+    }
+    return create ? openAt(LOG_FILE, access, Make::Now) : log;
 }
 
 // Appends the bytes with one write and closes the log.  A write that is cut
@@ -151,9 +203,9 @@ bool appendTo(OpenLog& log, const char* bytes, std::size_t length)
 
 // Appends the bytes to the log, making it when absent; a log that is empty
 // (a kill or a full disk right after it was begun) gets its header first.
-bool appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty)
+bool appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty, Look look = Look::KnownNames)
 {
-    OpenLog log = openLog(O_WRONLY, true);
+    OpenLog log = openLog(O_WRONLY, true, look);
     if (log.found != Found::Opened)
         return false;
     if (headerIfEmpty && log.size == 0) {
@@ -164,9 +216,9 @@ bool appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty)
     return appendTo(log, bytes, length);
 }
 
-bool writeHeader()
+bool writeHeader(Look look = Look::KnownNames)
 {
-    return appendToLog(HEADER, sizeof HEADER - 1, false);
+    return appendToLog(HEADER, sizeof HEADER - 1, false, look);
 }
 
 // Told once, until a write succeeds again.
@@ -217,14 +269,20 @@ void reportNotFound(HWND window)
 // gone (moved aside, or gone while the message was open) and must be begun.
 bool moveLogAside(const std::string& current)
 {
-    // The backup as spelt, and only when it is not there by that name a
-    // search for another spelling of it.
-    if (::unlink(BACKUP_FILE) != 0 && errno == ENOENT) {
-        const std::string other = resolveFileName(BACKUP_FILE);
-        if (other != BACKUP_FILE)
-            ::unlink(other.c_str());
+    // The backup as spelt, and only when it is not there by that name the
+    // other spelling the folder was found to hold.
+    Spellings& names = spellings();
+    if (!names.known)
+        learnSpellings();
+    if (::unlink(BACKUP_FILE) != 0 && errno == ENOENT && !names.backup.empty())
+        ::unlink(names.backup.c_str());
+    names.backup.clear();
+    if (::rename(current.c_str(), BACKUP_FILE) == 0) {
+        if (current == names.log)
+            names.log.clear();
+        return true;
     }
-    return ::rename(current.c_str(), BACKUP_FILE) == 0 || errno == ENOENT;
+    return errno == ENOENT;
 }
 
 void writeRecord(HWND window, const char* text)
@@ -256,7 +314,7 @@ void writeRecord(HWND window, const char* text)
         // goes on after its last one rather than behind a second header.  A log
         // that went away while the message was open is begun afresh.
         if (moveLogAside(log.path))
-            createLogFile();
+            writeHeader();
         // 4-6. The clock is read after the rotation; the record is appended.
         if (!appendToLog(buildRecord(localNow(), text).data(), RECORD_LENGTH, true))
             reportUnwritableLog(window);
@@ -342,7 +400,8 @@ void checkLogFileAtStart(HWND window)
 {
     // 1. The existence test, where the log is written: the working folder
     // only.  A log that cannot be opened for reading counts as not there.
-    OpenLog log = openLog(O_RDONLY, false);
+    learnSpellings();
+    OpenLog log = openLog(O_RDONLY, false, Look::KnownNames);
     if (log.fd >= 0)
         ::close(log.fd);
     // 2. A missing log is reported and begun.

@@ -262,6 +262,48 @@ INSTANTIATE_TEST_SUITE_P(Backups, RotationOverBackup,
                                                     }}));
 
 // ---------------------------------------------------------------------------
+// Other spellings in the folder, at a rotation
+// ---------------------------------------------------------------------------
+
+TEST_F(LogFilesTest, ARotationBeginsTheLogAsSpeltAndNotInAnotherSpellingBesideIt)
+{
+    // Beside the log, an operator's file by another spelling of its name.
+    writeFile(inWork("logfile.dat"), "the operator's notes");
+    writeFile(inWork("LOGFILE.DAT"), oversizedLog());
+    checkLogFileAtStart(window);
+    logZoneAlarm();
+    EXPECT_EQ(boxTexts(), Boxes{FILE_SIZE});
+    EXPECT_EQ(readFile(inWork("LOGFILE.BAK")), oversizedLog());
+    EXPECT_EQ(log(), HEADER + RECORD);
+    EXPECT_EQ(readFile(inWork("logfile.dat")), "the operator's notes");
+}
+
+TEST_F(LogFilesTest, ABackupByAnotherSpellingIsReplacedAndSoIsALogByOne)
+{
+    writeFile(inWork("Logfile.bak"), "the generation before");
+    writeFile(inWork("logfile.dat"), oversizedLog());
+    checkLogFileAtStart(window);
+    logZoneAlarm();
+    EXPECT_EQ(boxTexts(), Boxes{FILE_SIZE});
+    EXPECT_FALSE(fs::exists(inWork("Logfile.bak")));
+    EXPECT_FALSE(fs::exists(inWork("logfile.dat")));
+    EXPECT_EQ(readFile(inWork("LOGFILE.BAK")), oversizedLog());
+    EXPECT_EQ(log(), HEADER + RECORD);
+
+    // The next generation goes the same way, by the names as now spelt.
+    writeFile(inWork("LOGFILE.DAT"), oversizedLog() + "more");
+    logZoneAlarm();
+    EXPECT_EQ(readFile(inWork("LOGFILE.BAK")), oversizedLog() + "more");
+    EXPECT_EQ(log(), HEADER + RECORD);
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(workDir())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
+}
+
+// ---------------------------------------------------------------------------
 // An empty log, and one found only by its folder's other spellings
 // ---------------------------------------------------------------------------
 
