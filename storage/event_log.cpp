@@ -157,14 +157,17 @@ void learnSpellings()
 }
 
 // Whether a log missing by every known name is looked for in the folder
-// again: not where the folder has just been read or the log just moved.
-enum class Look { Again, KnownNames };
+// again: not where the folder has just been read.  A log just found missing
+// or moved aside is made at once.
+enum class Look { Again, KnownNames, Gone };
 
 // The log by its name: the name as the program spells it first, then the
 // spelling found in the folder.  A log that is made gets the program's
 // spelling.
 OpenLog openLog(int access, bool create, Look look = Look::Again)
 {
+    if (look == Look::Gone && create)
+        return openAt(LOG_FILE, access, Make::Now);
     OpenLog log = openAt(LOG_FILE, access, Make::No);
     if (log.found != Found::Missing)
         return log;
@@ -293,7 +296,7 @@ void writeRecord(HWND window, const char* text)
     OpenLog log = openLog(O_RDWR, false);
     if (log.found == Found::Missing || log.found == Found::Unreadable) {
         reportNotFound(window);
-        if (!writeHeader())
+        if (!writeHeader(log.found == Found::Missing ? Look::Gone : Look::KnownNames))
             reportUnwritableLog(window);
         return;
     }
@@ -314,7 +317,7 @@ void writeRecord(HWND window, const char* text)
         // goes on after its last one rather than behind a second header.  A log
         // that went away while the message was open is begun afresh.
         if (moveLogAside(log.path))
-            writeHeader();
+            writeHeader(Look::Gone);
         // 4-6. The clock is read after the rotation; the record is appended.
         if (!appendToLog(buildRecord(localNow(), text).data(), RECORD_LENGTH, true))
             reportUnwritableLog(window);
