@@ -16,6 +16,11 @@ std::string resolveFileName(const std::string& name);
 // the program writes, not the other one.  Records nothing itself.
 std::string usedFileName(const std::string& name);
 
+// Tells the name's entry to usedFileName for a file the program opens by
+// name without resolveFileName (the log, which is opened as spelt first and
+// by the spelling its folder was found to hold only when that is missing).
+void noteFileNameUsed(const std::string& name, const std::string& entry);
+
 // For each name, the entry of `folder` it names: the name as spelt when that
 // is there, else one that matches case-insensitively, else "".  One read of
 // the folder for all the names: a caller that keeps the answer can then open

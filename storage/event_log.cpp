@@ -161,10 +161,7 @@ void learnSpellings()
 // or moved aside is made at once.
 enum class Look { Again, KnownNames, Gone };
 
-// The log by its name: the name as the program spells it first, then the
-// spelling found in the folder.  A log that is made gets the program's
-// spelling.
-OpenLog openLog(int access, bool create, Look look = Look::Again)
+OpenLog findLog(int access, bool create, Look look)
 {
     if (look == Look::Gone && create)
         return openAt(LOG_FILE, access, Make::Now);
@@ -187,6 +184,20 @@ OpenLog openLog(int access, bool create, Look look = Look::Again)
         }
     }
     return create ? openAt(LOG_FILE, access, Make::Now) : log;
+}
+
+// The log by its name: the name as the program spells it first, then the
+// spelling found in the folder.  A log that is made gets the program's
+// spelling.  The entry used is told to View Log.
+OpenLog openLog(int access, bool create, Look look = Look::Again)
+{
+    OpenLog log = findLog(access, create, look);
+    static std::string told;
+    if (log.found == Found::Opened && log.path != told) {
+        told = log.path;
+        noteFileNameUsed(LOG_FILE, told);
+    }
+    return log;
 }
 
 // Appends the bytes with one write and closes the log.  A write that is cut

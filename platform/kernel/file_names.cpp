@@ -82,6 +82,12 @@ std::string usedFileName(const std::string& name)
     return resolveAsFound(name);
 }
 
+void noteFileNameUsed(const std::string& name, const std::string& entry)
+{
+    if (!name.empty())
+        lastResolved()[spellingKey(name)] = entry;
+}
+
 std::vector<std::string> findEntries(const std::string& folder, const std::vector<std::string>& names)
 {
     std::vector<std::string> found(names.size());
