@@ -5,7 +5,7 @@
 // stop that SIGTERM began.  After each kill: the log is its header and whole
 // records (or empty, or gone between its rotation's steps), no generation is
 // lost, LOGFILE.BAK is whole, clookout.ini is the old file or the new one
-// with all 13 keys, and the next start finds the lock free.
+// with all 13 keys, and the next start finds the lock free and runs.
 //
 // Each case draws its moments from its own seed, new for every run; a
 // failure names the seed, and LOOKOUT_KILL_SEED replays it.  `make soak`
@@ -206,9 +206,20 @@ TEST_P(KillTest, EveryFileIsWholeAndTheNextStartIsFree)
     // The settings: the old file or the new one, never a mix.
     EXPECT_EQ(settingsProblem(readFile(inConfig("clookout.ini"))), "") << readFile(inConfig("clookout.ini"));
 
-    // The next start is not kept out by what the killed copy left.
+    // The next start is not kept out by what the killed copy left: the lock
+    // is free, and a log that needs no message (there, not past its limit)
+    // gets the next start's record.
     EXPECT_EQ(takeInstanceLock(), InstanceLock::Taken);
     releaseInstanceLock();
+    if (hasLog && log.size() <= LOG_LIMIT) {
+        const auto records = loggedEvents().size();
+        ProgramProcess next;
+        next.start(workDir());
+        EXPECT_TRUE(waitFor([&] { return loggedEvents().size() > records; })) << "the next start did not run";
+        next.signal(SIGTERM);
+        EXPECT_TRUE(next.waitForEnd());
+        EXPECT_EQ(wholenessOf(readFile(inWork("LOGFILE.DAT"))), "") << "LOGFILE.DAT after the next run";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, KillTest, testing::Range(0, CASES));
