@@ -212,6 +212,19 @@ INSTANTIATE_TEST_SUITE_P(Folders, UnusableRuntime, testing::ValuesIn(UNUSABLE_RU
                              return name;
                          });
 
+TEST_F(InstanceLockTest, ARuntimeFolderWithoutWriteRightsGivesWayToTheSettingsFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder; the cases above make the folder unusable otherwise";
+    const std::string readOnly = runtime + "/read-only";
+    fs::create_directory(readOnly);
+    chmod(readOnly.c_str(), 0500);
+    setenv("XDG_RUNTIME_DIR", readOnly.c_str(), 1);
+    otherCopy();
+    EXPECT_TRUE(fileExists(configLock()));
+    EXPECT_EQ(takeInstanceLock(), InstanceLock::HeldByAnother);
+}
+
 TEST_F(InstanceLockTest, NoLockAnywhereIsUnavailableAndSaysWhere)
 {
     writeFile(runtime + "/runtime-file", "");
