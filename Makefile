@@ -3,7 +3,7 @@
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench screenshot clean fuzz test-sanitized deps-run build-run package
+.PHONY: all deps configure build run test soak bench screenshot clean fuzz test-sanitized deps-run build-run package
 
 all: build
 
@@ -39,6 +39,12 @@ run: build-run
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 120
+
+# The kill test's 32 cases again and again, each with new random moments:
+# SOAK_ROUNDS rounds (320 kills by default); a failure names its seed.
+SOAK_ROUNDS ?= 10
+soak: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 120 -R '^Runs/KillTest' --repeat until-fail:$(SOAK_ROUNDS)
 
 # The micro cases, then the program beside a bare Qt window on private X
 # displays (bench/desktop_bench; BENCH_QUICK=1 for a short try, BENCH_PAIRS

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The path to use for a file the program names: an existing entry of the same
 // folder whose name matches case-insensitively (an exact match first),
@@ -14,6 +15,17 @@ std::string resolveFileName(const std::string& name);
 // A folder that holds both LOGFILE.DAT and logfile.dat then shows the file
 // the program writes, not the other one.  Records nothing itself.
 std::string usedFileName(const std::string& name);
+
+// Tells the name's entry to usedFileName for a file the program opens by
+// name without resolveFileName (the log, which is opened as spelt first and
+// by the spelling its folder was found to hold only when that is missing).
+void noteFileNameUsed(const std::string& name, const std::string& entry);
+
+// For each name, the entry of `folder` it names: the name as spelt when that
+// is there, else one that matches case-insensitively, else "".  One read of
+// the folder for all the names: a caller that keeps the answer can then open
+// and move its files by name without reading the folder again.
+std::vector<std::string> findEntries(const std::string& folder, const std::vector<std::string>& names);
 
 // The folder that stands for the Windows directory: $XDG_CONFIG_HOME/casa-lookout
 // (default ~/.config/casa-lookout), created when needed.  No trailing slash.

@@ -8,6 +8,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
 
 // Runs WinMain the way the platform starts a program: takes the one-copy lock
 // to give the previous-instance handle, hands on the show command, watches
-// win.ini and the stop signals, and returns WinMain's exit code.  A
+// win.ini and the stop signals, and returns WinMain's exit code.  A second
+// copy first asks the running one to come to the front.  When no lock can be
+// had at all, it says so and returns 1 without running WinMain.  A
 // QApplication must exist.
 int runProgram(int showCommand = SW_SHOWNORMAL);

@@ -5,6 +5,7 @@
 #include "platform/file_names.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -46,29 +47,192 @@ LogWriter& writer()
     return instance;
 }
 
-// Appends the bytes with one write.  A write that is cut short is taken back,
-// so that no half record or half header stays in the log.
-bool appendToLog(const char* bytes, std::size_t length)
+// How the log was found when it was opened.
+enum class Found {
+    Opened,      // a regular file, open
+    Missing,     // no such file
+    Unreadable,  // there, but it cannot be opened for reading
+    Unusable,    // not a file the log can be kept in: read-only, a folder,
+                 // a FIFO, a device, a socket, a dangling link or a link to
+                 // anything but a regular file
+};
+
+struct OpenLog {
+    Found found = Found::Missing;
+    int fd = -1;
+    off_t size = 0;
+    std::string path;  // the name it was found by
+};
+
+// Nothing the log opens may block (a FIFO in its place would wait for ever
+// for its other end) or become the terminal; a link is only followed on
+// purpose, below.
+constexpr int OPEN_FLAGS = O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+enum class Make {
+    No,
+    Now,  // known to be missing: made without looking first
+};
+
+// Opens the file at `path`: one open and one fstat for a plain file, one
+// open for a file it makes.  A link is followed only to a regular file, and
+// a file is never made through one.
+OpenLog openAt(const char* path, int access, Make make)
 {
-    const std::string path = resolveFileName(LOG_FILE);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    if (fd < 0)
-        return false;
-    struct stat before {};
-    const bool sized = ::fstat(fd, &before) == 0;
-    const ssize_t written = ::write(fd, bytes, length);
+    OpenLog log;
+    log.path = path;
+    int fd = -1;
+    errno = ENOENT;
+    if (make != Make::Now)
+        fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
+    if (fd < 0 && errno == ELOOP) {
+        struct stat target {};
+        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode)) {
+            log.found = Found::Unusable;
+            return log;
+        }
+        fd = ::open(path, access | OPEN_FLAGS);
+    }
+    if (fd < 0 && errno == ENOENT && make == Make::Now) {
+        // O_EXCL also refuses a dangling link: its target is never made.
+        fd = ::open(path, access | OPEN_FLAGS | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            log.found = Found::Opened;  // a new, empty, regular file
+            log.fd = fd;
+            return log;
+        }
+        if (errno == EEXIST)
+            fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
+    }
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            log.found = Found::Missing;
+        } else if ((errno == EACCES || errno == EPERM || errno == EROFS) && access != O_RDONLY) {
+            // Readable but not writable is a log that cannot be written;
+            // not even readable is one that cannot be opened for reading.
+            const int reader = ::open(path, O_RDONLY | OPEN_FLAGS);
+            log.found = reader >= 0 || errno != EACCES ? Found::Unusable : Found::Unreadable;
+            if (reader >= 0)
+                ::close(reader);
+        } else {
+            log.found = errno == EACCES ? Found::Unreadable : Found::Unusable;
+        }
+        return log;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        log.found = Found::Unusable;
+        return log;
+    }
+    log.found = Found::Opened;
+    log.fd = fd;
+    log.size = info.st_size;
+    return log;
+}
+
+// Other spellings of the two names in the working folder (logfile.dat,
+// Logfile.bak, ...), learnt by one read of the folder at start and again only
+// when the log has gone: an event and a rotation then open, delete and
+// rename by name, without reading the folder.
+struct Spellings {
+    bool known = false;
+    std::string log;     // "" when the log is there as spelt, or not at all
+    std::string backup;  // likewise for the backup
+};
+
+Spellings& spellings()
+{
+    static Spellings instance;
+    return instance;
+}
+
+void learnSpellings()
+{
+    std::vector<std::string> found = findEntries(".", {LOG_FILE, BACKUP_FILE});
+    for (std::string& name : found)
+        if (name == LOG_FILE || name == BACKUP_FILE)
+            name.clear();  // there as spelt: another spelling beside it is not the log
+    spellings() = {true, found[0], found[1]};
+}
+
+// Whether a log missing by every known name is looked for in the folder
+// again: not where the folder has just been read.  A log just found missing
+// or moved aside is made at once.
+enum class Look { Again, KnownNames, Gone };
+
+OpenLog findLog(int access, bool create, Look look)
+{
+    if (look == Look::Gone && create)
+        return openAt(LOG_FILE, access, Make::Now);
+    OpenLog log = openAt(LOG_FILE, access, Make::No);
+    if (log.found != Found::Missing)
+        return log;
+    Spellings& names = spellings();
+    if (!names.log.empty()) {
+        log = openAt(names.log.c_str(), access, Make::No);
+        if (log.found != Found::Missing)
+            return log;
+    }
+    if (look == Look::Again || !names.known) {
+        const std::string before = names.log;
+        learnSpellings();
+        if (!names.log.empty() && names.log != before) {
+            log = openAt(names.log.c_str(), access, Make::No);
+            if (log.found != Found::Missing)
+                return log;
+        }
+    }
+    return create ? openAt(LOG_FILE, access, Make::Now) : log;
+}
+
+// The log by its name: the name as the program spells it first, then the
+// spelling found in the folder.  A log that is made gets the program's
+// spelling.  The entry used is told to View Log.
+OpenLog openLog(int access, bool create, Look look = Look::Again)
+{
+    OpenLog log = findLog(access, create, look);
+    static std::string told;
+    if (log.found == Found::Opened && log.path != told) {
+        told = log.path;
+        noteFileNameUsed(LOG_FILE, told);
+    }
+    return log;
+}
+
+// Appends the bytes with one write and closes the log.  A write that is cut
+// short is taken back, so that no half record or half header stays in it.
+bool appendTo(OpenLog& log, const char* bytes, std::size_t length)
+{
+    const ssize_t written = ::write(log.fd, bytes, length);
     const bool whole = written == static_cast<ssize_t>(length);
-    if (!whole && sized)
-        (void)::ftruncate(fd, before.st_size);
-    ::close(fd);
+    if (!whole && written > 0)
+        (void)::ftruncate(log.fd, log.size);
+    ::close(log.fd);
+    log.fd = -1;
     if (whole)
         writer().unwritableReported = false;
     return whole;
 }
 
-bool writeHeader()
+// Appends the bytes to the log, making it when absent; a log that is empty
+// (a kill or a full disk right after it was begun) gets its header first.
+bool appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty, Look look = Look::KnownNames)
 {
-    return appendToLog(HEADER, sizeof HEADER - 1);
+    OpenLog log = openLog(O_WRONLY, true, look);
+    if (log.found != Found::Opened)
+        return false;
+    if (headerIfEmpty && log.size == 0) {
+        std::string both(HEADER, sizeof HEADER - 1);
+        both.append(bytes, length);
+        return appendTo(log, both.data(), both.size());
+    }
+    return appendTo(log, bytes, length);
+}
+
+bool writeHeader(Look look = Look::KnownNames)
+{
+    return appendToLog(HEADER, sizeof HEADER - 1, false, look);
 }
 
 // Told once, until a write succeeds again.
@@ -108,35 +272,81 @@ std::array<char, RECORD_LENGTH + 1> buildRecord(const std::tm& now, const char* 
     return record;
 }
 
+void reportNotFound(HWND window)
+{
+    MessageBox(window, "Logfile.dat not found. New Logfile created.", "File Error", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The folder's own entries are moved and deleted, never what a link points
+// to: a log kept as a link to a file elsewhere becomes LOGFILE.BAK as that
+// link, and the new log is a plain file here.  Returns true when the log has
+// gone (moved aside, or gone while the message was open) and must be begun.
+bool moveLogAside(const std::string& current)
+{
+    // The backup as spelt, and only when it is not there by that name the
+    // other spelling the folder was found to hold.
+    Spellings& names = spellings();
+    if (!names.known)
+        learnSpellings();
+    if (::unlink(BACKUP_FILE) != 0 && errno == ENOENT && !names.backup.empty())
+        ::unlink(names.backup.c_str());
+    names.backup.clear();
+    if (::rename(current.c_str(), BACKUP_FILE) == 0) {
+        if (current == names.log)
+            names.log.clear();
+        return true;
+    }
+    return errno == ENOENT;
+}
+
 void writeRecord(HWND window, const char* text)
 {
-    // 1-2. The log's size; a log that is not there is begun and this event lost.
-    struct stat info {};
-    if (::stat(resolveFileName(LOG_FILE).c_str(), &info) != 0) {
-        MessageBox(window, "Logfile.dat not found. New Logfile created.", "File Error", MB_OK | MB_ICONEXCLAMATION);
-        if (!writeHeader())
+    // 1-2. The log is opened (for reading, as its check needs, and for the
+    // append) and its size taken; a log that is not there, or cannot be
+    // read, is begun and this event lost.
+    OpenLog log = openLog(O_RDWR, false);
+    if (log.found == Found::Missing || log.found == Found::Unreadable) {
+        reportNotFound(window);
+        if (!writeHeader(log.found == Found::Missing ? Look::Gone : Look::KnownNames))
             reportUnwritableLog(window);
         return;
     }
+    if (log.found == Found::Unusable) {
+        reportUnwritableLog(window);
+        return;
+    }
 
-    // 3. Rotation; something other than a file in the log's place is left alone.
-    if (S_ISREG(info.st_mode) && info.st_size > LOG_SIZE_LIMIT) {
+    // 3. Rotation.
+    if (log.size > LOG_SIZE_LIMIT) {
+        ::close(log.fd);
+        log.fd = -1;
         char message[128];
         std::snprintf(message, sizeof message, "%s exceeds %s bytes. \n%s will be rebuilt.", "Logfile.dat", "45K",
                       "Logfile.dat");
         MessageBox(window, message, "File Size", MB_OK | MB_ICONHAND);
-        ::unlink(resolveFileName(BACKUP_FILE).c_str());
         // A log that could not be moved aside still has its header: the record
         // goes on after its last one rather than behind a second header.  A log
         // that went away while the message was open is begun afresh.
-        struct stat after {};
-        if (::rename(resolveFileName(LOG_FILE).c_str(), resolveFileName(BACKUP_FILE).c_str()) == 0 ||
-            ::stat(resolveFileName(LOG_FILE).c_str(), &after) != 0)
-            createLogFile();
+        if (moveLogAside(log.path))
+            writeHeader(Look::Gone);
+        // 4-6. The clock is read after the rotation; the record is appended.
+        if (!appendToLog(buildRecord(localNow(), text).data(), RECORD_LENGTH, true))
+            reportUnwritableLog(window);
+        return;
     }
 
-    // 4-6. The clock is read after any rotation; the record is appended.
-    if (!appendToLog(buildRecord(localNow(), text).data(), RECORD_LENGTH))
+    // 4-6. The record goes through the file just opened; an empty log (a
+    // kill or a full disk right after it was begun) gets its header first.
+    const auto record = buildRecord(localNow(), text);
+    bool written;
+    if (log.size == 0) {
+        std::string both(HEADER, sizeof HEADER - 1);
+        both.append(record.data(), RECORD_LENGTH);
+        written = appendTo(log, both.data(), both.size());
+    } else {
+        written = appendTo(log, record.data(), RECORD_LENGTH);
+    }
+    if (!written)
         reportUnwritableLog(window);
 }
 
@@ -179,8 +389,10 @@ void writeHeldRecords()
     LogWriter& log = writer();
     if (!log.running)
         return;
-    struct stat info {};
-    if (::stat(resolveFileName(LOG_FILE).c_str(), &info) != 0) {
+    OpenLog found = openLog(O_RDONLY, false);
+    if (found.fd >= 0)
+        ::close(found.fd);
+    if (found.found == Found::Missing || found.found == Found::Unreadable) {
         // The running call was telling of a missing log: its event is lost, as
         // always then, and the log is begun.
         writeHeader();
@@ -195,14 +407,22 @@ void writeHeldRecords()
     // Appended as they stand: no message can be answered any more, so an
     // oversized log waits for the next run to be rotated.
     for (const HeldRecord& record : records)
-        appendToLog(buildRecord(localNow(), record.text).data(), RECORD_LENGTH);
+        appendToLog(buildRecord(localNow(), record.text).data(), RECORD_LENGTH, true);
 }
 
 void checkLogFileAtStart(HWND window)
 {
-    OFSTRUCT info;
-    if (OpenFile(LOG_FILE, &info, OF_EXIST) == HFILE_ERROR) {
-        MessageBox(window, "Logfile.dat not found. New Logfile created.", "File Error", MB_OK | MB_ICONEXCLAMATION);
+    // 1. The existence test, where the log is written: the working folder
+    // only.  A log that cannot be opened for reading counts as not there.
+    learnSpellings();
+    OpenLog log = openLog(O_RDONLY, false, Look::KnownNames);
+    if (log.fd >= 0)
+        ::close(log.fd);
+    // 2. A missing log is reported and begun.
+    if (log.found == Found::Missing || log.found == Found::Unreadable) {
+        reportNotFound(window);
         createLogFile();
+    } else if (log.found == Found::Unusable) {
+        reportUnwritableLog(window);
     }
 }

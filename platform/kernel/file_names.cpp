@@ -82,6 +82,30 @@ std::string usedFileName(const std::string& name)
     return resolveAsFound(name);
 }
 
+void noteFileNameUsed(const std::string& name, const std::string& entry)
+{
+    if (!name.empty())
+        lastResolved()[spellingKey(name)] = entry;
+}
+
+std::vector<std::string> findEntries(const std::string& folder, const std::vector<std::string>& names)
+{
+    std::vector<std::string> found(names.size());
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error)
+        return found;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error)
+            break;
+        const std::string entry = it->path().filename().string();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (entry == names[i] || (found[i].empty() && strcasecmp(entry.c_str(), names[i].c_str()) == 0))
+                found[i] = entry;
+    }
+    return found;
+}
+
 static std::string homeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && *home)

@@ -1,47 +1,224 @@
-// One copy per user: a lock file that a copy which died leaves stale, never
-// blocking.  QLockFile records the owner's process id; with a stale time of 0
-// only a dead owner's lock counts as stale, however old a living owner's is.
+// One copy per user: an flock on a file that is never deleted.  The kernel
+// lets go of the lock when its owner dies, so an empty, garbage or
+// half-written lock file left by a kill blocks nothing: only a living holder
+// counts.  What the file says (its owner's process id) is only used to ask
+// that owner to come forward, and only after checking who it is.
 #include "platform/instance_lock.h"
 #include "platform/file_names.h"
 
-#include <QLockFile>
-#include <QString>
-
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
-static std::unique_ptr<QLockFile>& heldLock()
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const LOCK_NAME = "casa-lookout.lock";
+
+struct LockState {
+    int fd = -1;             // the lock this copy holds
+    std::string heldPath;    // the lock file another copy holds
+    std::string failures;    // why no lock could be had
+};
+
+LockState& state()
 {
-    static std::unique_ptr<QLockFile> lock;
-    return lock;
+    static LockState instance;
+    return instance;
 }
 
-static QString lockFolder()
+// Opened without following a link and without blocking (a FIFO in its
+// place would wait for a writer); no other process inherits it.
+constexpr int OPEN_FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+std::string reasonFor(int error)
 {
-    std::error_code error;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' &&
-        std::filesystem::is_directory(runtime, error))
-        return QString::fromLocal8Bit(runtime);
-    return QString::fromStdString(windowsDirectory());
+    if (error == ELOOP)
+        return "a symbolic link, which is not followed";
+    return std::strerror(error);
+}
+
+enum class Attempt { Taken, Held, Unusable };
+
+Attempt lockAt(const std::string& path, int& lockFd, std::string& reason)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | OPEN_FLAGS, 0600);
+    const int openError = errno;
+    if (fd < 0 && openError == EACCES)
+        fd = ::open(path.c_str(), O_RDONLY | OPEN_FLAGS);  // a lock needs no right to write
+    if (fd < 0) {
+        reason = reasonFor(openError);
+        return Attempt::Unusable;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        reason = "not a regular file";
+        return Attempt::Unusable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFd = fd;
+        return Attempt::Taken;
+    }
+    const int lockError = errno;
+    ::close(fd);
+    if (lockError == EWOULDBLOCK)
+        return Attempt::Held;
+    reason = reasonFor(lockError);  // a file system without locks
+    return Attempt::Unusable;
+}
+
+// The owner's process id, for a second copy to find it by.
+void writeOwner(int fd)
+{
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(::getpid()));
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, text, static_cast<std::size_t>(length), 0);
+}
+
+// The process id a lock file names, or 0 for anything else.
+pid_t ownerNamedIn(int fd)
+{
+    char text[32] = {};
+    const ssize_t length = ::pread(fd, text, sizeof text - 1, 0);
+    if (length <= 0)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || (*end != '\n' && *end != '\0') || pid <= 1 || pid != static_cast<pid_t>(pid))
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// The kernel's list of locks says `pid` holds an flock on the inode.
+bool holdsLock(pid_t pid, ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, device;
+        long holder = 0;
+        // "1: FLOCK  ADVISORY  WRITE 1234 00:1a:5678 0 EOF"; waiters read "1: -> FLOCK ...".
+        if (!(fields >> number >> kind >> mode >> access >> holder >> device) || kind != "FLOCK")
+            continue;
+        const std::string::size_type colon = device.rfind(':');
+        if (holder == pid && colon != std::string::npos &&
+            std::strtoull(device.c_str() + colon + 1, nullptr, 10) == static_cast<unsigned long long>(inode))
+            return true;
+    }
+    return false;
+}
+
+// The process runs this same program file, for this user, and catches the
+// signal (one that did not would be ended by it).
+bool isThisProgramOfThisUser(pid_t pid, int signal)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    struct stat mine {}, theirs {};
+    if (::stat("/proc/self/exe", &mine) != 0 || ::stat((proc + "/exe").c_str(), &theirs) != 0 ||
+        mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino)
+        return false;
+    std::ifstream status(proc + "/status");
+    bool sameUser = false, catches = false;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Uid:", 0) == 0) {
+            sameUser = std::strtoul(line.c_str() + 4, nullptr, 10) == ::getuid();
+        } else if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long caught = std::strtoull(line.c_str() + 7, nullptr, 16);
+            catches = (caught >> (signal - 1)) & 1;
+        }
+    }
+    return sameUser && catches;
+}
+
+}  // namespace
+
+InstanceLock takeInstanceLock()
+{
+    LockState& lock = state();
+    if (lock.fd >= 0)
+        return InstanceLock::Taken;
+    lock.heldPath.clear();
+    lock.failures.clear();
+    std::vector<std::string> folders;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        folders.push_back(runtime);
+    else
+        lock.failures += "XDG_RUNTIME_DIR: not set to a folder\n";
+    folders.push_back(windowsDirectory());
+    for (const std::string& folder : folders) {
+        const std::string path = folder + "/" + LOCK_NAME;
+        std::string reason;
+        switch (lockAt(path, lock.fd, reason)) {
+        case Attempt::Taken:
+            writeOwner(lock.fd);
+            return InstanceLock::Taken;
+        case Attempt::Held:
+            lock.heldPath = path;
+            return InstanceLock::HeldByAnother;
+        case Attempt::Unusable:
+            lock.failures += path + ": " + reason + "\n";
+            break;
+        }
+    }
+    return InstanceLock::Unavailable;
 }
 
 bool anotherInstanceRunning()
 {
-    if (heldLock())
-        return false;
-    auto lock = std::make_unique<QLockFile>(lockFolder() + QStringLiteral("/casa-lookout.lock"));
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        heldLock() = std::move(lock);
-        return false;
-    }
-    // A lock that cannot be made at all (no rights, no folder) does not stop
-    // the program; only a living copy does.
-    return lock->error() == QLockFile::LockFailedError;
+    return takeInstanceLock() == InstanceLock::HeldByAnother;
 }
 
 void releaseInstanceLock()
 {
-    heldLock().reset();
+    LockState& lock = state();
+    if (lock.fd >= 0)
+        ::close(lock.fd);  // the file stays: deleting it could part two copies' locks
+    lock.fd = -1;
+    lock.heldPath.clear();
+}
+
+std::string instanceLockFailures()
+{
+    return state().failures;
+}
+
+bool askRunningCopyToComeForward()
+{
+    const std::string& path = state().heldPath;
+    if (path.empty())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | OPEN_FLAGS);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const pid_t pid = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ownerNamedIn(fd) : 0;
+    ::close(fd);
+    if (pid == 0 || pid == ::getpid())
+        return false;
+    // Through a handle on the process itself, so that a process that took
+    // over the number after the checks is never the one signalled.
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (process < 0 && errno != ENOSYS)
+        return false;
+    bool asked = false;
+    if (holdsLock(pid, info.st_ino) && isThisProgramOfThisUser(pid, SIGUSR1))
+        asked = process >= 0 ? ::syscall(SYS_pidfd_send_signal, process, SIGUSR1, nullptr, 0) == 0
+                             : ::kill(pid, SIGUSR1) == 0;
+    if (process >= 0)
+        ::close(process);
+    return asked;
 }

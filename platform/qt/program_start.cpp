@@ -5,21 +5,42 @@
 #include "platform/qt/session_end.h"
 #include "platform/qt/win_ini_watch.h"
 
+#include <string>
+
 namespace {
 
 constexpr HINSTANCE PROGRAM_INSTANCE = 1;
 constexpr HINSTANCE OTHER_COPY_INSTANCE = 1;
 
+// Without a lock nothing tells whether another copy already keeps the same
+// log and settings: the program does not start blind.
+void reportNoLock()
+{
+    const std::string text =
+        "Casa Lookout cannot tell whether another copy of it is already running: no lock file can be made.\n\n" +
+        instanceLockFailures() +
+        "\nCasa Lookout does not start, so that two copies never write the same log and settings.";
+    MessageBox(0, text.c_str(), " Casa Lookout ", MB_OK | MB_ICONHAND);
+}
+
 }  // namespace
 
 int runProgram(int showCommand)
 {
-    const HINSTANCE previous = anotherInstanceRunning() ? OTHER_COPY_INSTANCE : 0;
+    const InstanceLock lock = takeInstanceLock();
+    if (lock == InstanceLock::Unavailable) {
+        reportNoLock();
+        return 1;
+    }
     qthost::startWinIniWatch();
     qthost::startSessionEndWatch();
+    // The operator looking for the program is shown the copy that runs.
+    if (lock == InstanceLock::HeldByAnother)
+        askRunningCopyToComeForward();
     static char commandLine[] = "";
-    const int result = WinMain(PROGRAM_INSTANCE, previous, commandLine, showCommand);
-    if (previous == 0)
+    const int result = WinMain(PROGRAM_INSTANCE, lock == InstanceLock::HeldByAnother ? OTHER_COPY_INSTANCE : 0,
+                               commandLine, showCommand);
+    if (lock == InstanceLock::Taken)
         releaseInstanceLock();
     return result;
 }

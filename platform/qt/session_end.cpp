@@ -6,6 +6,7 @@
 // handler runs the same WM_ENDSESSION first.
 #include "platform/qt/session_end.h"
 
+#include "platform/qt/come_forward.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/window_table.h"
 
@@ -18,14 +19,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <cstdint>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace qthost {
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
+// The signal handlers only note what was asked and wake the loop: one
+// descriptor serves the stop signals and the come-forward request.
+int wakeUp = -1;
+volatile sig_atomic_t stopAsked = 0;
+volatile sig_atomic_t forwardAsked = 0;
 bool ending = false;
 bool endRunning = false;
 HWND endingWindow = 0;
@@ -33,19 +39,30 @@ bool watchingExit = false;
 bool exitHandlerSet = false;
 bool mainLoopRunning = false;
 
-// Only async-signal-safe work here: one byte into the pipe.
-void onStopSignal(int)
+// Only async-signal-safe work here: a flag and a write to the event counter.
+void onSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    if (signal == SIGUSR1)
+        forwardAsked = 1;
+    else
+        stopAsked = 1;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeUp, &one, sizeof one);
     errno = saved;
 }
 
-void drainPipe()
+void onWakeUp()
 {
-    char bytes[64];
-    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(wakeUp, &count, sizeof count);
+    if (forwardAsked) {
+        forwardAsked = 0;
+        bringProgramForward();
+    }
+    if (stopAsked) {
+        stopAsked = 0;
+        requestSessionEnd();
     }
 }
 
@@ -133,17 +150,17 @@ void startSessionEndWatch()
         return;
     started = true;
     watchingExit = true;
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier, &QSocketNotifier::activated, [] {
-            drainPipe();
-            requestSessionEnd();
-        });
+    wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeUp >= 0) {
+        auto* notifier = new QSocketNotifier(wakeUp, QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, [] { onWakeUp(); });
         struct sigaction action {};
-        action.sa_handler = onStopSignal;
+        action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, nullptr);
+        // A second copy asks this one to come to the front.
+        sigaction(SIGUSR1, &action, nullptr);
         // The terminal's hang-up and Ctrl+C ask for a stop too, unless the
         // program was started to ignore them (nohup, a background job).
         for (const int request : {SIGHUP, SIGINT}) {

@@ -10,7 +10,8 @@ namespace qthost {
 // WM_ENDSESSION through the queue to the main window; once its window
 // procedure has returned from it, the process ends with code 0.  An exit
 // forced while the main loop runs (Qt's, when the display goes away) sends it
-// first in the same way.
+// first in the same way.  SIGUSR1, from a second start, brings the program's
+// window to the front.
 void startSessionEndWatch();
 // GetMessage tells when the main loop starts and when WM_QUIT has ended it.
 void noteMainLoopRunning(bool running);

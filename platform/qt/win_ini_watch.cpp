@@ -14,6 +14,10 @@
 #include <QFileSystemWatcher>
 #include <QPointer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 namespace qthost {
 
@@ -30,14 +34,29 @@ struct FileState {
     bool operator==(const FileState&) const = default;
 };
 
+// Opened without blocking: a FIFO in win.ini's place would wait for a
+// writer for ever.  Anything but a regular file reads as no file, as the
+// profile calls read it (the defaults).
 FileState stateOf(const QString& path)
 {
     FileState state;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return state;
-    state.exists = true;
-    state.bytes = file.read(MAX_WATCHED_SIZE);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        state.exists = true;
+        state.bytes.resize(MAX_WATCHED_SIZE);
+        qint64 length = 0;
+        while (length < MAX_WATCHED_SIZE) {
+            const ssize_t n = ::read(fd, state.bytes.data() + length, static_cast<std::size_t>(MAX_WATCHED_SIZE - length));
+            if (n <= 0)
+                break;
+            length += n;
+        }
+        state.bytes.truncate(length);
+    }
+    ::close(fd);
     return state;
 }
 
