@@ -104,6 +104,7 @@ void MqttClient::createHandle()
     mosquitto_connect_callback_set(mosq_, &MqttClient::connectCallback);
     mosquitto_disconnect_callback_set(mosq_, &MqttClient::disconnectCallback);
     mosquitto_message_callback_set(mosq_, &MqttClient::messageCallback);
+    mosquitto_subscribe_callback_set(mosq_, &MqttClient::subscribeCallback);
     mosquitto_log_callback_set(mosq_, &MqttClient::logCallback);
     if (!options_.user.empty())
         mosquitto_username_pw_set(mosq_, options_.user.c_str(),
@@ -309,6 +310,8 @@ bool MqttClient::subscribe(const std::string& topic, int qos)
     if (!connected_ || !mosq_ || topic.empty())
         return false;
     const int rc = mosquitto_subscribe(mosq_, nullptr, topic.c_str(), qos);
+    if (rc == MOSQ_ERR_SUCCESS)
+        ++pendingSubscriptions_;
     updateWriteNotifier();
     return rc == MOSQ_ERR_SUCCESS;
 }
@@ -352,6 +355,7 @@ void MqttClient::connectCallback(mosquitto*, void* self, int rc)
     }
     client->connected_ = true;
     client->backoffMs_ = 0;
+    client->pendingSubscriptions_ = 0;
     if (client->onConnected)
         client->onConnected();
 }
@@ -359,6 +363,13 @@ void MqttClient::connectCallback(mosquitto*, void* self, int rc)
 void MqttClient::disconnectCallback(mosquitto*, void*, int)
 {
     // Handled where the loop call that saw it returns (connectionLost).
+}
+
+void MqttClient::subscribeCallback(mosquitto*, void* self, int, int, const int*)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    if (client->pendingSubscriptions_ > 0)
+        --client->pendingSubscriptions_;
 }
 
 void MqttClient::messageCallback(mosquitto*, void* self, const mosquitto_message* message)

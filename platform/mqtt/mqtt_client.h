@@ -47,6 +47,8 @@ public:
     // Begins connecting; from then on it reconnects by itself.
     void start();
     bool connected() const { return connected_; }
+    // Subscriptions of this connection the broker has not yet confirmed.
+    int subscriptionsPending() const { return pendingSubscriptions_; }
     // Milliseconds since the connection was last up (or since start when it
     // never was); 0 while connected.
     qint64 unreachableForMs() const;
@@ -83,6 +85,7 @@ private:
 
     static void connectCallback(mosquitto*, void* self, int rc);
     static void disconnectCallback(mosquitto*, void* self, int rc);
+    static void subscribeCallback(mosquitto*, void* self, int mid, int count, const int* granted);
     static void messageCallback(mosquitto*, void* self, const struct mosquitto_message* message);
     static void logCallback(mosquitto*, void* self, int level, const char* text);
 
@@ -99,5 +102,6 @@ private:
     QTimer* housekeeping_ = nullptr;
     QTimer* reconnect_ = nullptr;
     int backoffMs_ = 0;
+    int pendingSubscriptions_ = 0;
     QElapsedTimer sinceUp_;
 };

@@ -82,6 +82,7 @@ public:
     int polls = 0;
     int ignored = 0;
     bool connected() const { return client_ && client_->connected(); }
+    bool subscribed() const { return connected() && client_->subscriptionsPending() == 0; }
 
 private:
     void connected_();
@@ -99,6 +100,7 @@ private:
     QElapsedTimer sinceReading_;
     bool unitOffline_ = false;
     bool told_ = false;
+    QString lastTold_;
     bool closed_ = false;
     // The outputs and state topics: what the supervisor says now and what was
     // last sent on this connection.
@@ -200,7 +202,9 @@ std::string Link::brokerName() const
 // socket event; every problem goes to stderr.
 void Link::tell(const QString& text)
 {
-    std::fprintf(stderr, "clookout: %s\n", text.toLocal8Bit().constData());
+    if (text != lastTold_)  // a reconnect that fails the same way says nothing new
+        std::fprintf(stderr, "clookout: %s\n", text.toLocal8Bit().constData());
+    lastTold_ = text;
     if (told_ || closed_)
         return;
     told_ = true;
@@ -407,6 +411,11 @@ int interfaceUnitPollCount()
 bool interfaceUnitConnected()
 {
     return theLink && theLink->connected();
+}
+
+bool interfaceUnitSubscribed()
+{
+    return theLink && theLink->subscribed();
 }
 
 int interfaceUnitIgnoredCount()

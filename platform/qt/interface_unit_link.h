@@ -5,5 +5,7 @@
 int interfaceUnitPollCount();
 // The link has a connection to the broker now.
 bool interfaceUnitConnected();
+// Connected, and the broker has confirmed every subscription of the readings.
+bool interfaceUnitSubscribed();
 // Payloads ignored so far (not a number, out of range, malformed, too long).
 int interfaceUnitIgnoredCount();
