@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -39,6 +40,15 @@ bool accepts(int port)
     return ok;
 }
 
+// Debian puts the broker in /usr/sbin, which a user's PATH may not hold.
+QString mosquittoProgram()
+{
+    QString found = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(QStringLiteral("mosquitto"), {QStringLiteral("/usr/sbin")});
+    return found.isEmpty() ? QStringLiteral("mosquitto") : found;
+}
+
 }  // namespace
 
 MqttBroker::~MqttBroker()
@@ -63,7 +73,7 @@ bool MqttBroker::start()
         file.close();
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_->start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), config});
+        process_->start(mosquittoProgram(), {QStringLiteral("-c"), config});
         if (!process_->waitForStarted(10000))
             return false;
         QElapsedTimer clock;
