@@ -3,7 +3,7 @@
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench screenshot clean fuzz test-sanitized deps-run build-run package
+.PHONY: all deps configure build run demo test bench screenshot clean fuzz test-sanitized deps-run build-run package
 
 all: build
 
@@ -36,6 +36,9 @@ build: configure
 
 run: build-run
 	@scripts/run
+
+demo: build
+	@scripts/demo
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 120
