@@ -45,6 +45,7 @@ test: build
 
 bench: build
 	$(BUILD)/bench/tick_benchmark
+	$(BUILD)/bench/link_benchmark
 
 screenshot: build
 	@scripts/screenshot
