@@ -277,10 +277,10 @@ void Link::message(const std::string& topic, const QByteArray& payload)
             const bool wasOffline = unitOffline_;
             unitOffline_ = false;
             if (wasOffline) {
-                // The unit is back: make its relays follow the panel again.
+                // The unit is back: the next report makes its relays follow
+                // the panel again.
                 for (int output = 0; output < UNIT_OUTPUT_COUNT; ++output)
                     sent_.erase(settings_.outputs[output].topic);
-                flush();
             }
         } else if (value.compare(QString::fromStdString(availability.otherMatch), Qt::CaseInsensitive) == 0) {
             unitOffline_ = true;

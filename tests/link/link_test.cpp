@@ -208,8 +208,11 @@ TEST_F(LinkTest, TheUnitSayingOfflineMeansNotRespondingAndOnlineSendsTheOutputsA
     ASSERT_TRUE(house.hears("house/heating/set", "ON"));
     house.publish("house/unit", "offline");
     EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 1; }, LIMIT_MS));
+    reportSupervisorState(report);  // no change while off line: nothing sent
     house.publish("house/unit", "online");
     EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 0; }, LIMIT_MS));
+    EXPECT_EQ(house.count("house/heating/set"), 1);
+    reportSupervisorState(report);  // the next tick's report
     EXPECT_TRUE(pumpUntil([&] { return house.count("house/heating/set") == 2; }, LIMIT_MS));
 }
 
