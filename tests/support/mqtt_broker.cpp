@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,9 +67,15 @@ bool MqttBroker::start()
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
-        file.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n"
-                                  "log_dest none\n")
+        const bool anonymous = extraConfig.find("password_file") == std::string::npos;
+        // Started as root, the broker would become the user mosquitto, who
+        // cannot read this folder; it stays the user who runs the test.
+        const passwd* user = ::getpwuid(::geteuid());
+        file.write(QStringLiteral("listener %1 127.0.0.1\n%2\nallow_anonymous %3\npersistence false\n"
+                                  "log_dest none\nuser %4\n")
                        .arg(port_)
+                       .arg(QString::fromStdString(extraConfig), anonymous ? "true" : "false",
+                            QString::fromUtf8(user ? user->pw_name : "mosquitto"))
                        .toUtf8());
         file.close();
         process_ = std::make_unique<QProcess>();

@@ -18,6 +18,11 @@ public:
     // Ends the broker at once, as a crash or a power cut would.
     void kill();
     int port() const { return port_; }
+    // Lines for the listener (TLS files) and the broker (a password file),
+    // written after the listener line at the next start.
+    std::string extraConfig;
+    // The folder of the broker's configuration, for the files it names.
+    std::string folder() const { return folder_.path().toStdString(); }
     std::string host() const { return "127.0.0.1"; }
 
 private:
