@@ -42,14 +42,14 @@ protected:
 
     void answer(const QString& text, int button)
     {
-        driver.then("the box \"" + text.toStdString() + "\"", [=] {
+        driver.then("the box \"" + text.toStdString() + "\"", [text, button] {
             return messageBoxShows(text) && pressMessageBoxButton(button);
         });
     }
 
     void publish(const std::string& what, const std::string& topic, const std::string& payload)
     {
-        driver.then(what, [=] {
+        driver.then(what, [this, topic, payload] {
             house->publish(topic, payload);
             return true;
         });

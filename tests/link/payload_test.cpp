@@ -103,8 +103,9 @@ TEST(UnitPayload, OnOffReadingsWithAndWithoutTheirTrippedValue)
         QString reason;
         const bool ok = flagReading(QString::fromUtf8(c.value), c.tripped, &reading, &reason);
         EXPECT_EQ(ok, c.ok) << c.value << " / " << c.tripped;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(reading, c.reading) << c.value << " / " << c.tripped;
+        }
     }
 }
 
