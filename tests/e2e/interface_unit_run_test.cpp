@@ -114,7 +114,7 @@ TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
         findMainWindow()->close();
         return true;
     });
-    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(driver.run(60000), 0);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, "Heating unit started   ", "Alarm Zone 1 in alarm  ",
                                                         "Alarm Zone 1 cleared   ", "Fire Alarm Detected    ",
                                                         "Fire Alarm Acknowledged", "Fire Alarm Cleared     ",

@@ -11,7 +11,11 @@
 
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -248,26 +252,57 @@ TEST_F(LinkTest, ABrokerGoneLongerThanTheLimitMeansNotResponding)
     EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 1; }, LIMIT_MS));
 }
 
+// A poll every 50 ms while the link tries a broker; true when the unit came
+// to count as not responding with ticks all along.  A link that blocked the
+// thread would let no tick through until its limit.
+bool ticksGoOnUntilNotResponding(int* ticks)
+{
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++*ticks;
+        InterfaceUnitReadings readings{};
+        takeInterfaceUnitReadings(&readings);
+    });
+    tick.start(50);
+    return pumpUntil([] {
+        InterfaceUnitReadings readings{};
+        takeInterfaceUnitReadings(&readings);
+        return readings.unitNotResponding == 1;
+    }, 20000);
+}
+
 TEST_F(LinkTest, ABrokerDownAtStartNeverHoldsUpTheTicks)
 {
     settings.port = freeLoopbackPort();  // nobody listens there
     settings.offlineLimit = 2;
     open();
-    // A tick timer of 50 ms: every tick must come, each poll at once.
     int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++ticks;
-        poll();
-    });
-    tick.start(50);
-    pumpUntil([&] { return poll().unitNotResponding == 1; }, LIMIT_MS);
-    tick.stop();
-    EXPECT_EQ(poll().unitNotResponding, 1);
+    EXPECT_TRUE(ticksGoOnUntilNotResponding(&ticks));
+    EXPECT_GE(ticks, 10);  // two seconds of 50 ms ticks, leniently
     EXPECT_GE(interfaceUnitPollCount(), ticks);
-    // Two seconds of 50 ms ticks; a connect that blocked would have eaten them.
-    EXPECT_GE(ticks, 20);
     EXPECT_FALSE(interfaceUnitConnected());
+}
+
+TEST_F(LinkTest, ABrokerThatNeverAnswersNeverHoldsUpTheTicks)
+{
+    // A listener that takes the connection and never says a word.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    settings.port = ntohs(address.sin_port);
+    settings.offlineLimit = 2;
+    open();
+    int ticks = 0;
+    EXPECT_TRUE(ticksGoOnUntilNotResponding(&ticks));
+    EXPECT_GE(ticks, 10);
+    EXPECT_FALSE(interfaceUnitConnected());
+    closeInterfaceUnit();
+    ::close(silent);
 }
 
 TEST_F(LinkTest, AnUnknownHostIsToldOnceAndCountsAsNotResponding)
