@@ -37,7 +37,9 @@ build: configure
 run: build-run
 	@scripts/run
 
-demo: build
+# The demo needs the program and the simulator, not the tests; the broker it
+# starts is installed with the test packages when missing.
+demo: build-run
 	@scripts/demo
 
 test: build
