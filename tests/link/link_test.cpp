@@ -220,6 +220,20 @@ TEST_F(LinkTest, TheUnitSayingOfflineMeansNotRespondingAndOnlineSendsTheOutputsA
     EXPECT_TRUE(pumpUntil([&] { return house.count("house/heating/set") == 2; }, LIMIT_MS));
 }
 
+TEST_F(LinkTest, NoReadingForTheReadingLimitMeansNotResponding)
+{
+    settings.readingLimit = 1;
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    house.publish("house/temperature", "70");
+    ASSERT_TRUE(pollShows(UNIT_TEMPERATURE, 70));
+    EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 1; }, LIMIT_MS));
+    house.publish("house/temperature", "71");
+    EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 0; }, LIMIT_MS));
+}
+
 TEST_F(LinkTest, ABrokerRestartWithinTheLimitResendsOutputsAndState)
 {
     open();
