@@ -88,6 +88,8 @@ struct SupervisorReport {
     int16_t output[UNIT_OUTPUT_COUNT];   // heating, cooling, humidifier, audible output
     char temperature[3];
     char humidity[3];
+
+    bool operator==(const SupervisorReport&) const = default;
 };
 
 // Starts the link when the settings name a broker host; message boxes it

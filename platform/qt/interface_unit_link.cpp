@@ -106,6 +106,8 @@ private:
     // last sent on this connection.
     std::map<std::string, std::pair<QByteArray, bool>> wanted_;  // topic: payload, retain
     std::map<std::string, QByteArray> sent_;
+    SupervisorReport lastReport_{};
+    bool settled_ = false;  // everything of lastReport_ has been sent
 };
 
 Link* theLink = nullptr;
@@ -281,6 +283,7 @@ void Link::message(const std::string& topic, const QByteArray& payload)
                 // the panel again.
                 for (int output = 0; output < UNIT_OUTPUT_COUNT; ++output)
                     sent_.erase(settings_.outputs[output].topic);
+                settled_ = false;
             }
         } else if (value.compare(QString::fromStdString(availability.otherMatch), Qt::CaseInsensitive) == 0) {
             unitOffline_ = true;
@@ -302,8 +305,10 @@ void Link::take(InterfaceUnitReadings* readings)
 
 void Link::report(const SupervisorReport& report)
 {
-    if (closed_)
+    // A quiet tick: the same state as the last one, and all of it sent.
+    if (closed_ || (settled_ && report == lastReport_))
         return;
+    lastReport_ = report;
     for (int output = 0; output < UNIT_OUTPUT_COUNT; ++output) {
         const UnitTarget& target = settings_.outputs[output];
         if (!target.topic.empty())
@@ -345,15 +350,20 @@ void Link::report(const SupervisorReport& report)
 // sent now goes after the next connect.
 void Link::flush()
 {
+    settled_ = false;
     if (!connected())
         return;
+    bool all = true;
     for (const auto& [topic, wanted] : wanted_) {
         auto sent = sent_.find(topic);
         if (sent != sent_.end() && sent->second == wanted.first)
             continue;
         if (client_->publish(topic, wanted.first, wanted.second))
             sent_[topic] = wanted.first;
+        else
+            all = false;
     }
+    settled_ = all;
 }
 
 void Link::close()
