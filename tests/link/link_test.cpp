@@ -246,12 +246,15 @@ TEST_F(LinkTest, ABrokerRestartWithinTheLimitResendsOutputsAndState)
     broker.kill();
     EXPECT_TRUE(pumpUntil([] { return !interfaceUnitConnected(); }, LIMIT_MS));
     EXPECT_EQ(poll().unitNotResponding, 0);  // within the limit of 30 s
+    report.output[UNIT_COOLING] = 1;  // a change that cannot be sent now
+    reportSupervisorState(report);
     ASSERT_TRUE(broker.start());
     Peer house(broker);
     ASSERT_TRUE(house.connect());
     EXPECT_TRUE(linkConnects());
-    // The broker kept nothing: the link says it all again.
+    // The broker kept nothing: the link says it all again, as it is now.
     EXPECT_TRUE(house.hears("house/heating/set", "ON"));
+    EXPECT_TRUE(house.hears("lookout/cooling", "on"));
     EXPECT_TRUE(house.hears("lookout/status", "online"));
     EXPECT_TRUE(house.hears("lookout/zone1", "armed"));
     EXPECT_EQ(poll().unitNotResponding, 0);
