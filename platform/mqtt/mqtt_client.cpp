@@ -7,7 +7,6 @@
 #include <mosquitto.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -169,7 +168,6 @@ void MqttClient::beginConnect()
     // call runs here, and this side touches the handle only once it is back.
     std::thread([job, host, port, keepAlive] {
         const int rc = mosquitto_connect_async(job->mosq, host.c_str(), port, keepAlive);
-        const int error = errno;
         std::lock_guard<std::mutex> lock(job->mutex);
         job->done = true;
         if (job->owner) {
@@ -177,9 +175,9 @@ void MqttClient::beginConnect()
             MqttClient* const owner = job->owner;
             QMetaObject::invokeMethod(
                 owner,
-                [owner, which, rc, error] {
+                [owner, which, rc] {
                     if (owner->job_.get() == which)
-                        owner->connectCallReturned(rc, error);
+                        owner->connectCallReturned(rc);
                 },
                 Qt::QueuedConnection);
         } else {
@@ -188,7 +186,7 @@ void MqttClient::beginConnect()
     }).detach();
 }
 
-void MqttClient::connectCallReturned(int rc, int error)
+void MqttClient::connectCallReturned(int rc)
 {
     job_.reset();
     if (!running_)
@@ -201,8 +199,7 @@ void MqttClient::connectCallReturned(int rc, int error)
         problem(MqttProblem::UnknownHost, QStringLiteral("the host name cannot be found"));
     else if (rc == MOSQ_ERR_TLS)
         problem(MqttProblem::Tls, lastErrorOr(QStringLiteral("TLS cannot be set up")));
-    else if (rc == MOSQ_ERR_ERRNO)
-        (void)error;  // refused or unreachable: the back-off tries again
+    // Refused or unreachable: the back-off tries again, and the limit counts.
     scheduleReconnect();
 }
 

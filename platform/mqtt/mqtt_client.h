@@ -73,7 +73,7 @@ private:
     void createHandle();
     void destroyHandle();
     void beginConnect();
-    void connectCallReturned(int rc, int error);
+    void connectCallReturned(int rc);
     void watchSocket();
     void unwatchSocket();
     void serviceSocket(bool readable, bool writable);
