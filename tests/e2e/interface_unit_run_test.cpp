@@ -124,6 +124,33 @@ TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
     EXPECT_TRUE(house->hears("lookout/status", "offline"));
 }
 
+TEST_F(HouseRun, TheHouseIsHeardWhileADialogIsOpen)
+{
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\nsBaseTopic=lookout\r\nsZone1=house/zone1\r\n";
+    prepare();
+    driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
+    driver.then("View Settings", [] { return chooseMenuItem("View Settings"); });
+    driver.then("the dialog is open", [] { return activeModalWindow() != 0; });
+    publish("zone 1 trips", "house/zone1", "ON");
+    driver.then("zone 1 in alarm, the dialog still open", [this] {
+        return monitorState.zoneInAlarm[0] == 1 && house->latest["lookout/zone1"] == "in alarm";
+    });
+    driver.then("the dialog answered", [] {
+        EXPECT_NE(activeModalWindow(), 0u);
+        SendMessage(activeModalWindow(), WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    driver.then("close", [] {
+        if (activeModalWindow() != 0)
+            return false;
+        findMainWindow()->close();
+        return true;
+    });
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, "Alarm Zone 1 in alarm  ", STOPPED}));
+}
+
 TEST_F(HouseRun, TheUnitGoingOfflineEndsTheRunThroughTheFailurePath)
 {
     section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
