@@ -3,7 +3,7 @@
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test soak bench screenshot clean fuzz test-sanitized deps-run build-run package
+.PHONY: all deps configure build run demo test soak bench screenshot clean fuzz test-sanitized deps-run build-run package
 
 all: build
 
@@ -37,6 +37,11 @@ build: configure
 run: build-run
 	@scripts/run
 
+# The demo needs the program and the simulator, not the tests; the broker it
+# starts is installed with the test packages when missing.
+demo: build-run
+	@scripts/demo
+
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 120
 
@@ -56,6 +61,7 @@ bench: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tick_benchmark
 	$(BUILD)/bench/profile_benchmark
+	$(BUILD)/bench/link_benchmark
 	bench/desktop_bench
 
 screenshot: build

@@ -102,8 +102,11 @@ void controlClimate(HWND window, const TickSnapshot& snapshot)
     const int reading = decimalValue(monitorState.currentTemperature);
     const bool tooWarm = reading > setPoint + 1;
     const bool tooCold = reading < setPoint - 1;
-    countTemperatureDemand(tooWarm, tooCold);
-    decideUnits();
+    // A reading the interface unit has not sent yet starts and stops nothing.
+    if (readingHeard(monitorState.currentTemperature)) {
+        countTemperatureDemand(tooWarm, tooCold);
+        decideUnits();
+    }
     recordUnits(window, snapshot);
 
     // Humidity: the same band around its set point.
@@ -111,6 +114,7 @@ void controlClimate(HWND window, const TickSnapshot& snapshot)
     const int humidity = decimalValue(monitorState.currentHumidity);
     const bool tooDry = humidity < setHumidity - 1;
     const bool tooHumid = humidity > setHumidity + 1;
-    decideHumidifier(tooDry, tooHumid);
+    if (readingHeard(monitorState.currentHumidity))
+        decideHumidifier(tooDry, tooHumid);
     recordHumidifier(window, snapshot);
 }

@@ -3,11 +3,14 @@
 #include "core/alarm_supervision.h"
 #include "core/climate_control.h"
 #include "core/monitor_state.h"
+#include "platform/interface_unit.h"
 #include "storage/event_log.h"
+#include "storage/interface_unit_settings.h"
 #include "storage/settings_file.h"
 #include "ui/date_time_line.h"
 #include "ui/status_panel.h"
 
+#include <cstdio>
 #include <cstring>
 
 void startMonitoring(HWND window)
@@ -15,6 +18,7 @@ void startMonitoring(HWND window)
     readIntlSettings();
     loadSettings(window);
     logEvent(window);  // the start record
+    openInterfaceUnit(window, readInterfaceUnitSettings());
     pollInterfaceUnit();
     paintPanel(window);
 }
@@ -23,7 +27,9 @@ void monitorTick(HWND window)
 {
     drawDateTime(window);
     pollInterfaceUnit();
+    showNewReadings(window);
     evaluateReadings(window);
+    reportToInterfaceUnit();
 }
 
 void evaluateReadings(HWND window)
@@ -50,6 +56,7 @@ void stopMonitoring(HWND window)
     stopped = true;
     saveSettings();
     logEvent(window);  // the stop record
+    closeInterfaceUnit();
 }
 
 bool monitoringStopped()
@@ -57,9 +64,62 @@ bool monitoringStopped()
     return stopped;
 }
 
-// The interface unit is stood for by a fixed set of readings.
+bool readingHeard(const char* reading)
+{
+    return std::strcmp(reading, UNHEARD_READING) != 0;
+}
+
+namespace {
+
+// What a linked poll changed on the panel, repainted by the tick.
+bool digitsChanged[2] = {false, false};
+bool zonesChanged = false;
+
+// A temperature or humidity as the panel's two characters: "--" until heard.
+void copyDigitReading(char* field, const InterfaceUnitReadings& unit, UnitReading reading)
+{
+    char text[3];
+    if (unit.heard[reading] && unit.value[reading] >= 0 && unit.value[reading] <= 99)
+        std::snprintf(text, sizeof text, "%02d", unit.value[reading] % 100);
+    else
+        std::strcpy(text, UNHEARD_READING);
+    if (std::strcmp(field, text) != 0) {
+        std::strcpy(field, text);
+        digitsChanged[reading == UNIT_TEMPERATURE ? 0 : 1] = true;
+    }
+}
+
+void copyFlagReading(int16_t& field, const InterfaceUnitReadings& unit, UnitReading reading)
+{
+    if (unit.heard[reading])
+        field = unit.value[reading] == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+// Without a link the interface unit is stood for by a fixed set of readings.
+// With one, the latest values heard are taken in the same order, and what has
+// not been heard is left quiet.
 void pollInterfaceUnit()
 {
+    InterfaceUnitReadings unit;
+    if (takeInterfaceUnitReadings(&unit)) {
+        copyDigitReading(monitorState.currentTemperature, unit, UNIT_TEMPERATURE);
+        copyDigitReading(monitorState.currentHumidity, unit, UNIT_HUMIDITY);
+        for (int zone = 0; zone < 4; ++zone) {
+            const int16_t before = monitorState.zoneTripped[zone];
+            copyFlagReading(monitorState.zoneTripped[zone], unit, static_cast<UnitReading>(UNIT_ZONE1 + zone));
+            zonesChanged = zonesChanged || monitorState.zoneTripped[zone] != before;
+        }
+        if (unit.heard[UNIT_EXTERNAL_INPUT])
+            copyFlagReading(monitorState.externalInput, unit, UNIT_EXTERNAL_INPUT);
+        else
+            monitorState.externalInput = 1;
+        copyFlagReading(monitorState.fireInput, unit, UNIT_FIRE);
+        copyFlagReading(monitorState.panicInput, unit, UNIT_PANIC);
+        monitorState.unitNotResponding = unit.unitNotResponding == 1 ? 1 : 0;
+        return;
+    }
     std::strcpy(monitorState.currentTemperature, "70");
     std::strcpy(monitorState.currentHumidity, "40");
     monitorState.zoneTripped[1] = 1;
@@ -68,4 +128,39 @@ void pollInterfaceUnit()
     monitorState.fireInput = 0;
     monitorState.panicInput = 0;
     monitorState.unitNotResponding = 0;
+}
+
+// The fixed readings never change; readings from a linked unit are repainted
+// where they changed: the two reading frames and the zone lamps.
+void showNewReadings(HWND window)
+{
+    static constexpr RECT digitFrames[2] = {{166, 196, 189, 219}, {356, 196, 379, 219}};
+    for (int i = 0; i < 2; ++i) {
+        if (digitsChanged[i])
+            InvalidateRect(window, &digitFrames[i], TRUE);
+        digitsChanged[i] = false;
+    }
+    if (zonesChanged)
+        InvalidateRect(window, &ZONE_ROW_RECT, TRUE);
+    zonesChanged = false;
+}
+
+void reportToInterfaceUnit()
+{
+    const MonitorState& s = monitorState;
+    SupervisorReport report{};
+    for (int zone = 0; zone < 4; ++zone) {
+        report.zoneEnabled[zone] = s.zoneEnabled[zone];
+        report.zoneTripped[zone] = s.zoneTripped[zone];
+        report.zoneInAlarm[zone] = s.zoneInAlarm[zone];
+    }
+    report.fireInput = s.fireInput;
+    report.panicInput = s.panicInput;
+    report.output[UNIT_HEATING] = s.heatingOn;
+    report.output[UNIT_COOLING] = s.coolingOn;
+    report.output[UNIT_HUMIDIFIER] = s.humidifierOn;
+    report.output[UNIT_AUDIBLE] = s.audibleOutput;
+    std::memcpy(report.temperature, s.currentTemperature, 2);
+    std::memcpy(report.humidity, s.currentHumidity, 2);
+    reportSupervisorState(report);
 }

@@ -27,3 +27,12 @@ void stopMonitoring(HWND window);
 // True once the stop sequence has begun, by whichever path.
 bool monitoringStopped();
 void pollInterfaceUnit();
+// Repaints the readings a linked interface unit changed in the last poll.
+void showNewReadings(HWND window);
+// Hands the state after an evaluation to the interface unit's link.
+void reportToInterfaceUnit();
+
+// What a temperature or humidity reading holds until the interface unit has
+// sent it: the panel shows it as it is, climate control decides nothing on it.
+constexpr char UNHEARD_READING[] = "--";
+bool readingHeard(const char* reading);

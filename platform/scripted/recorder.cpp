@@ -1,5 +1,6 @@
 // The book of calls and the script of answers of the scripted host.
 #include "platform/scripted/recorder.h"
+#include "platform/scripted_interface_unit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -114,6 +115,7 @@ void reset()
     forgetMessages();
     forgetMessageBoxes();
     forgetSenses();
+    forgetInterfaceUnit();
 }
 
 const std::vector<Call>& calls()

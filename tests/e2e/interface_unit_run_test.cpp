@@ -1,0 +1,206 @@
+// The whole program watching a house through a broker of the test's own: the
+// readings on the panel, alarms from the house's sensors, the heating relay
+// following the panel, and the unit or the broker lost ending the run.
+#include "tests/e2e/e2e_fixture.h"
+
+#include "core/monitor_state.h"
+#include "platform/qt/interface_unit_link.h"
+#include "platform/qt_host.h"
+#include "shell/application.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/support/mqtt_peer.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+const std::string STARTED = "Casa Lookout started   ";
+const std::string STOPPED = "Casa Lookout stopped   ";
+const QString UNIT_FAILURE = " The Interface Unit is not responding !   Program terminating. ";
+
+class HouseRun : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(broker.start());
+        house = std::make_unique<Peer>(broker, "house");
+        ASSERT_TRUE(house->connect());
+    }
+
+    // The 13 settings with zone 1 armed without delay and heating wanted at
+    // 72, then the section for the test's broker.
+    void prepare(const std::string& extra = "")
+    {
+        const int enabled[4] = {1, 0, 0, 0};
+        const int none[4] = {0, 0, 0, 0};
+        prepareFiles(settingsFile("72", "50", 1, 0, enabled, none, 1) + "\r\n" + section + extra);
+    }
+
+    void answer(const QString& text, int button)
+    {
+        driver.then("the box \"" + text.toStdString() + "\"", [text, button] {
+            return messageBoxShows(text) && pressMessageBoxButton(button);
+        });
+    }
+
+    void publish(const std::string& what, const std::string& topic, const std::string& payload)
+    {
+        driver.then(what, [this, topic, payload] {
+            house->publish(topic, payload);
+            return true;
+        });
+    }
+
+    MqttBroker broker;
+    std::unique_ptr<Peer> house;
+    std::string section;
+};
+
+QImage temperatureField()
+{
+    return clientImage(mainWindow).copy(166, 196, 23, 23);
+}
+
+TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
+{
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\nsBaseTopic=lookout\r\nsTemperature=house/climate|temperature\r\niCelsius=1\r\n"
+              "sZone1=house/door|contact|false\r\nsFire=house/smoke\r\nsPanic=house/panic\r\n"
+              "sHeating=house/heater/set|{\"state\":\"ON\"}|{\"state\":\"OFF\"}\r\n";
+    prepare();
+    auto unheard = std::make_shared<QImage>();
+    driver.then("the panel shows -- until the temperature is heard", [=] {
+        if (!findMainWindow() || !interfaceUnitSubscribed())
+            return false;
+        EXPECT_STREQ(monitorState.currentTemperature, "--");
+        *unheard = temperatureField();
+        return true;
+    });
+    publish("the house says 18 C", "house/climate", "{\"temperature\":18.3,\"linkquality\":90}");
+    driver.then("the panel shows 65 F", [=] {
+        return std::string(monitorState.currentTemperature) == "65" && temperatureField() != *unheard;
+    });
+    // Skip the 30 ticks of demand: the next tick starts the heating.
+    driver.then("the heating is wanted", [] {
+        monitorState.temperatureCount = 40;
+        return true;
+    });
+    driver.then("the heater plug is switched on", [this] {
+        return monitorState.heatingOn == 1 && house->latest["house/heater/set"] == "{\"state\":\"ON\"}" &&
+               house->latest["lookout/heating"] == "on";
+    });
+    publish("the front door opens", "house/door", "{\"contact\":false}");
+    driver.then("zone 1 in alarm", [this] {
+        return monitorState.zoneInAlarm[0] == 1 && house->latest["lookout/zone1"] == "in alarm";
+    });
+    publish("the front door closes", "house/door", "{\"contact\":true}");
+    driver.then("zone 1 cleared", [this] {
+        return monitorState.zoneInAlarm[0] == 0 && house->latest["lookout/zone1"] == "armed";
+    });
+    publish("smoke", "house/smoke", "ON");
+    answer("A Fire Alarm has been detected !", IDOK);
+    publish("no more smoke", "house/smoke", "OFF");
+    driver.then("the fire cleared", [] { return monitorState.fireInput == 0 && monitorState.fireLogState == 0; });
+    publish("the panic button", "house/panic", "1");
+    answer(" Panic Alarm Tripped !", IDOK);
+    publish("the panic button released", "house/panic", "0");
+    driver.then("close", [] {
+        if (monitorState.panicInput != 0)
+            return false;
+        findMainWindow()->close();
+        return true;
+    });
+    EXPECT_EQ(driver.run(60000), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, "Heating unit started   ", "Alarm Zone 1 in alarm  ",
+                                                        "Alarm Zone 1 cleared   ", "Fire Alarm Detected    ",
+                                                        "Fire Alarm Acknowledged", "Fire Alarm Cleared     ",
+                                                        "Panic Alarm Tripped    ", STOPPED}));
+    // The settings written at the stop keep the section as it was.
+    EXPECT_NE(settings().find(section), std::string::npos) << settings();
+    EXPECT_TRUE(house->hears("lookout/status", "offline"));
+}
+
+TEST_F(HouseRun, TheHouseIsHeardWhileADialogIsOpen)
+{
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\nsBaseTopic=lookout\r\nsZone1=house/zone1\r\n";
+    prepare();
+    driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
+    driver.then("View Settings", [] { return chooseMenuItem("View Settings"); });
+    driver.then("the dialog is open", [] { return activeModalWindow() != 0; });
+    publish("zone 1 trips", "house/zone1", "ON");
+    driver.then("zone 1 in alarm, the dialog still open", [this] {
+        return monitorState.zoneInAlarm[0] == 1 && house->latest["lookout/zone1"] == "in alarm";
+    });
+    driver.then("the dialog answered", [] {
+        EXPECT_NE(activeModalWindow(), 0u);
+        SendMessage(activeModalWindow(), WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    driver.then("close", [] {
+        if (activeModalWindow() != 0)
+            return false;
+        findMainWindow()->close();
+        return true;
+    });
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, "Alarm Zone 1 in alarm  ", STOPPED}));
+}
+
+TEST_F(HouseRun, TheUnitGoingOfflineEndsTheRunThroughTheFailurePath)
+{
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\nsAvailability=house/unit\r\nsZone1=house/zone1\r\n";
+    prepare();
+    driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
+    publish("the unit goes offline", "house/unit", "offline");
+    answer(UNIT_FAILURE, IDOK);
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, "Interface Unit Alert   ", STOPPED}));
+}
+
+TEST_F(HouseRun, TheBrokerDyingEndsTheRunOnceTheLimitHasPassed)
+{
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\niOfflineLimit=2\r\nsZone1=house/zone1\r\n";
+    prepare();
+    driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
+    driver.then("the broker dies", [this] {
+        house.reset();
+        broker.kill();
+        return true;
+    });
+    answer(UNIT_FAILURE, IDOK);
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, "Interface Unit Alert   ", STOPPED}));
+}
+
+TEST_F(HouseRun, ABrokerRestartingWithinTheLimitEndsNothing)
+{
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\niOfflineLimit=30\r\nsZone1=house/zone1\r\n";
+    prepare();
+    driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
+    driver.then("the broker restarts", [this] {
+        house.reset();
+        broker.kill();
+        EXPECT_TRUE(broker.start());
+        house = std::make_unique<Peer>(broker, "house");
+        return true;
+    });
+    driver.then("connected again", [] { return interfaceUnitSubscribed(); });
+    driver.wait(2500);  // two more ticks
+    driver.then("close", [] {
+        EXPECT_EQ(activeMessageBox(), nullptr);
+        findMainWindow()->close();
+        return true;
+    });
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
+}
+
+}  // namespace

@@ -1,0 +1,403 @@
+// The interface-unit link against a real broker of the test's own: readings
+// taken by the poll, outputs and state published, the broker lost and back,
+// and the link alive while a message box runs its loop.
+#include "platform/interface_unit.h"
+#include "platform/mqtt/mqtt_client.h"
+#include "platform/qt/interface_unit_link.h"
+#include "platform/qt_host.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/support/mqtt_peer.h"
+#include "tests/support/temp_folder.h"
+
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
+
+class LinkTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ASSERT_TRUE(broker.start());
+        settings.host = broker.host();
+        settings.port = broker.port();
+        settings.clientId = "casa-lookout-test";
+        settings.baseTopic = "lookout";
+        settings.readings[UNIT_TEMPERATURE].topic = "house/temperature";
+        settings.readings[UNIT_HUMIDITY] = {"house/climate", "humidity", "", ""};
+        settings.readings[UNIT_ZONE1].topic = "house/zone1";
+        settings.readings[UNIT_ZONE2] = {"zigbee2mqtt/door", "contact", "false", ""};
+        settings.readings[UNIT_FIRE].topic = "house/fire";
+        settings.availability = {"house/unit", "", "online", "offline"};
+        settings.outputs[UNIT_HEATING] = {"house/heating/set", "ON", "OFF", false};
+        settings.outputs[UNIT_AUDIBLE] = {"house/siren/set", "{\"state\":\"ON\"}", "{\"state\":\"OFF\"}", true};
+    }
+    void TearDown() override
+    {
+        closeInterfaceUnit();
+        openInterfaceUnit(0, InterfaceUnitSettings{});  // no link
+        pumpPending();
+        TempFolderTest::TearDown();
+    }
+
+    void open() { openInterfaceUnit(0, settings); }
+    bool linkConnects() { return pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS); }
+    InterfaceUnitReadings poll()
+    {
+        InterfaceUnitReadings readings{};
+        EXPECT_TRUE(takeInterfaceUnitReadings(&readings));
+        return readings;
+    }
+    bool pollShows(UnitReading reading, int value)
+    {
+        return pumpUntil([&] { return poll().heard[reading] == 1 && poll().value[reading] == value; }, LIMIT_MS);
+    }
+    static SupervisorReport quietReport()
+    {
+        SupervisorReport report{};
+        for (int zone = 0; zone < 4; ++zone)
+            report.zoneEnabled[zone] = 1;
+        std::memcpy(report.temperature, "70", 3);
+        std::memcpy(report.humidity, "--", 3);
+        return report;
+    }
+
+    MqttBroker broker;
+    InterfaceUnitSettings settings;
+};
+
+TEST_F(LinkTest, NothingHeardIsQuietAndRetainedReadingsArriveAtOnce)
+{
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    house.publish("house/temperature", "72", true);
+    ASSERT_TRUE(house.hears("house/temperature", "72"));
+    open();
+    ASSERT_TRUE(linkConnects());
+    ASSERT_TRUE(pollShows(UNIT_TEMPERATURE, 72));
+    const InterfaceUnitReadings readings = poll();
+    for (int i = UNIT_HUMIDITY; i < UNIT_READING_COUNT; ++i)
+        EXPECT_EQ(readings.heard[i], 0) << i;
+    EXPECT_EQ(readings.unitNotResponding, 0);
+}
+
+TEST_F(LinkTest, PlainJsonInvertedContactAndCelsiusReadings)
+{
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    house.publish("house/climate", "{\"humidity\":41.6,\"battery\":90}");
+    EXPECT_TRUE(pollShows(UNIT_HUMIDITY, 42));
+    house.publish("zigbee2mqtt/door", "{\"contact\":false,\"linkquality\":80}");
+    EXPECT_TRUE(pollShows(UNIT_ZONE2, 1));
+    house.publish("zigbee2mqtt/door", "{\"contact\":true}");
+    EXPECT_TRUE(pollShows(UNIT_ZONE2, 0));
+    house.publish("house/zone1", "ON");
+    EXPECT_TRUE(pollShows(UNIT_ZONE1, 1));
+    house.publish("house/fire", "1");
+    EXPECT_TRUE(pollShows(UNIT_FIRE, 1));
+
+    closeInterfaceUnit();
+    settings.celsius = true;
+    open();
+    ASSERT_TRUE(linkConnects());
+    house.publish("house/temperature", "21.5");
+    EXPECT_TRUE(pollShows(UNIT_TEMPERATURE, 71));  // 70.7 F
+}
+
+TEST_F(LinkTest, BadPayloadsAreIgnoredAndCounted)
+{
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    house.publish("house/temperature", "68");
+    ASSERT_TRUE(pollShows(UNIT_TEMPERATURE, 68));
+    const int before = interfaceUnitIgnoredCount();
+    house.publish("house/temperature", "warm");
+    house.publish("house/temperature", "150");
+    house.publish("house/temperature", std::string(100000, '7'));
+    house.publish("house/climate", "{\"temperature\":20}");  // no humidity field
+    house.publish("house/climate", "{broken");
+    house.publish("house/zone1", "perhaps");
+    house.publish("house/unit", "asleep");
+    EXPECT_TRUE(pumpUntil([&] { return interfaceUnitIgnoredCount() == before + 7; }, LIMIT_MS));
+    const InterfaceUnitReadings readings = poll();
+    EXPECT_EQ(readings.value[UNIT_TEMPERATURE], 68);
+    EXPECT_EQ(readings.heard[UNIT_HUMIDITY], 0);
+    EXPECT_EQ(readings.heard[UNIT_ZONE1], 0);
+    EXPECT_EQ(readings.unitNotResponding, 0);
+}
+
+TEST_F(LinkTest, OutputsFollowTheReportAndAreRetainedOnlyWhenAsked)
+{
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    ASSERT_TRUE(house.hears("lookout/status", "online"));
+    SupervisorReport report = quietReport();
+    reportSupervisorState(report);
+    EXPECT_TRUE(house.hears("house/heating/set", "OFF"));
+    EXPECT_TRUE(house.hears("house/siren/set", "{\"state\":\"OFF\"}"));
+    report.output[UNIT_HEATING] = 1;
+    report.output[UNIT_AUDIBLE] = 1;
+    reportSupervisorState(report);
+    reportSupervisorState(report);  // no change: nothing more sent
+    EXPECT_TRUE(house.hears("house/heating/set", "ON"));
+    EXPECT_TRUE(house.hears("house/siren/set", "{\"state\":\"ON\"}"));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(house.count("house/heating/set"), 2);
+
+    // A dashboard that comes later sees the retained topics only.
+    Peer later(broker, "later");
+    ASSERT_TRUE(later.connect());
+    EXPECT_TRUE(later.hears("house/siren/set", "{\"state\":\"ON\"}"));
+    EXPECT_TRUE(later.hears("lookout/heating", "on"));
+    EXPECT_EQ(later.count("house/heating/set"), 0);
+}
+
+TEST_F(LinkTest, StateTopicsFollowAZoneIntoAlarmAndOut)
+{
+    Peer dashboard(broker);
+    ASSERT_TRUE(dashboard.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    SupervisorReport report = quietReport();
+    report.zoneEnabled[2] = 0;
+    reportSupervisorState(report);
+    EXPECT_TRUE(dashboard.hears("lookout/zone1", "armed"));
+    EXPECT_TRUE(dashboard.hears("lookout/zone3", "disabled"));
+    EXPECT_TRUE(dashboard.hears("lookout/temperature", "70"));
+    EXPECT_EQ(dashboard.latest.count("lookout/humidity"), 0u);  // never heard: not said
+    report.zoneTripped[0] = 1;
+    reportSupervisorState(report);
+    EXPECT_TRUE(dashboard.hears("lookout/zone1", "tripped"));
+    report.zoneInAlarm[0] = 1;
+    report.fireInput = 1;
+    reportSupervisorState(report);
+    EXPECT_TRUE(dashboard.hears("lookout/zone1", "in alarm"));
+    EXPECT_TRUE(dashboard.hears("lookout/fire", "on"));
+    report.zoneInAlarm[0] = 0;
+    report.zoneTripped[0] = 0;
+    reportSupervisorState(report);
+    EXPECT_TRUE(dashboard.hears("lookout/zone1", "armed"));
+
+    closeInterfaceUnit();
+    EXPECT_TRUE(dashboard.hears("lookout/status", "offline"));
+}
+
+TEST_F(LinkTest, TheUnitSayingOfflineMeansNotRespondingAndOnlineSendsTheOutputsAgain)
+{
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    SupervisorReport report = quietReport();
+    report.output[UNIT_HEATING] = 1;
+    reportSupervisorState(report);
+    ASSERT_TRUE(house.hears("house/heating/set", "ON"));
+    house.publish("house/unit", "offline");
+    EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 1; }, LIMIT_MS));
+    reportSupervisorState(report);  // no change while off line: nothing sent
+    house.publish("house/unit", "online");
+    EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 0; }, LIMIT_MS));
+    EXPECT_EQ(house.count("house/heating/set"), 1);
+    reportSupervisorState(report);  // the next tick's report
+    EXPECT_TRUE(pumpUntil([&] { return house.count("house/heating/set") == 2; }, LIMIT_MS));
+}
+
+TEST_F(LinkTest, NoReadingForTheReadingLimitMeansNotResponding)
+{
+    settings.readingLimit = 1;
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    house.publish("house/temperature", "70");
+    ASSERT_TRUE(pollShows(UNIT_TEMPERATURE, 70));
+    EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 1; }, LIMIT_MS));
+    house.publish("house/temperature", "71");
+    EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 0; }, LIMIT_MS));
+}
+
+TEST_F(LinkTest, ABrokerRestartWithinTheLimitResendsOutputsAndState)
+{
+    open();
+    ASSERT_TRUE(linkConnects());
+    SupervisorReport report = quietReport();
+    report.output[UNIT_HEATING] = 1;
+    reportSupervisorState(report);
+    pumpUntil([] { return false; }, 200);
+
+    broker.kill();
+    EXPECT_TRUE(pumpUntil([] { return !interfaceUnitConnected(); }, LIMIT_MS));
+    EXPECT_EQ(poll().unitNotResponding, 0);  // within the limit of 30 s
+    report.output[UNIT_COOLING] = 1;  // a change that cannot be sent now
+    reportSupervisorState(report);
+    ASSERT_TRUE(broker.start());
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    EXPECT_TRUE(linkConnects());
+    // The broker kept nothing: the link says it all again, as it is now.
+    EXPECT_TRUE(house.hears("house/heating/set", "ON"));
+    EXPECT_TRUE(house.hears("lookout/cooling", "on"));
+    EXPECT_TRUE(house.hears("lookout/status", "online"));
+    EXPECT_TRUE(house.hears("lookout/zone1", "armed"));
+    EXPECT_EQ(poll().unitNotResponding, 0);
+}
+
+TEST_F(LinkTest, ABrokerGoneLongerThanTheLimitMeansNotResponding)
+{
+    settings.offlineLimit = 1;
+    open();
+    ASSERT_TRUE(linkConnects());
+    broker.kill();
+    EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 1; }, LIMIT_MS));
+}
+
+// A poll every 50 ms while the link tries a broker; true when the unit came
+// to count as not responding with ticks all along.  A link that blocked the
+// thread would let no tick through until its limit.
+bool ticksGoOnUntilNotResponding(int* ticks)
+{
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++*ticks;
+        InterfaceUnitReadings readings{};
+        takeInterfaceUnitReadings(&readings);
+    });
+    tick.start(50);
+    return pumpUntil([] {
+        InterfaceUnitReadings readings{};
+        takeInterfaceUnitReadings(&readings);
+        return readings.unitNotResponding == 1;
+    }, 20000);
+}
+
+TEST_F(LinkTest, ABrokerDownAtStartNeverHoldsUpTheTicks)
+{
+    settings.port = freeLoopbackPort();  // nobody listens there
+    settings.offlineLimit = 2;
+    open();
+    int ticks = 0;
+    EXPECT_TRUE(ticksGoOnUntilNotResponding(&ticks));
+    EXPECT_GE(ticks, 10);  // two seconds of 50 ms ticks, leniently
+    EXPECT_GE(interfaceUnitPollCount(), ticks);
+    EXPECT_FALSE(interfaceUnitConnected());
+}
+
+TEST_F(LinkTest, ABrokerThatNeverAnswersNeverHoldsUpTheTicks)
+{
+    // A listener that takes the connection and never says a word.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    settings.port = ntohs(address.sin_port);
+    settings.offlineLimit = 2;
+    open();
+    int ticks = 0;
+    EXPECT_TRUE(ticksGoOnUntilNotResponding(&ticks));
+    EXPECT_GE(ticks, 10);
+    EXPECT_FALSE(interfaceUnitConnected());
+    closeInterfaceUnit();
+    ::close(silent);
+}
+
+TEST_F(LinkTest, AnUnknownHostIsToldOnceAndCountsAsNotResponding)
+{
+    settings.host = "no-such-host.invalid";
+    settings.offlineLimit = 1;
+    // The box runs its own loop; a timer inside it looks and answers.
+    std::string caption, text;
+    bool notRespondingInsideTheBox = false;
+    int boxes = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!activeMessageBox())
+            return;
+        if (!notRespondingInsideTheBox) {
+            caption = activeMessageBoxCaption().toStdString();
+            text = activeMessageBoxText().toStdString();
+            notRespondingInsideTheBox = poll().unitNotResponding == 1;
+            if (!notRespondingInsideTheBox)
+                return;
+        }
+        ++boxes;
+        pressMessageBoxButton(IDOK);
+    });
+    look.start(50);
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return boxes == 1; }, LIMIT_MS));
+    EXPECT_EQ(caption, "Interface Unit");
+    EXPECT_NE(text.find("no-such-host.invalid"), std::string::npos) << text;
+    EXPECT_TRUE(notRespondingInsideTheBox);
+    pumpUntil([] { return false; }, 1500);  // the back-off tries again: no second box
+    EXPECT_EQ(boxes, 1);
+}
+
+TEST_F(LinkTest, APasswordFileOthersCanReadIsRefused)
+{
+    const std::string file = inWork("broker.password");
+    writeFile(file, "secret-word\n");
+    ::chmod(file.c_str(), 0644);
+    settings.user = "lookout";
+    settings.passwordFile = file;
+    QTimer::singleShot(0, [] {
+        const std::string text = activeMessageBoxText().toStdString();
+        EXPECT_NE(text.find("broker.password"), std::string::npos);
+        EXPECT_NE(text.find("chmod 600"), std::string::npos);
+        EXPECT_EQ(text.find("secret-word"), std::string::npos);
+        pressMessageBoxButton(IDOK);
+    });
+    testing::internal::CaptureStderr();
+    open();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("broker.password"), std::string::npos);
+    EXPECT_EQ(errors.find("secret-word"), std::string::npos);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(interfaceUnitConnected());
+}
+
+TEST_F(LinkTest, ReadingsKeepArrivingWhileAMessageBoxIsOpen)
+{
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    bool arrived = false;
+    QTimer::singleShot(0, [&] {
+        house.publish("house/temperature", "66");
+        house.publish("house/fire", "ON");
+        arrived = pumpUntil([&] { return poll().value[UNIT_TEMPERATURE] == 66 && poll().value[UNIT_FIRE] == 1; },
+                            LIMIT_MS);
+        SupervisorReport report = quietReport();
+        report.output[UNIT_AUDIBLE] = 1;
+        reportSupervisorState(report);
+        house.hears("house/siren/set", "{\"state\":\"ON\"}");
+        pressMessageBoxButton(IDOK);
+    });
+    MessageBox(0, "A box of the program", "Casa Lookout", MB_OK);
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(house.latest["house/siren/set"], "{\"state\":\"ON\"}");
+}
+
+}  // namespace

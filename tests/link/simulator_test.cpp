@@ -1,0 +1,89 @@
+// The simulated interface unit and the supervisor's link, connected by the
+// section the simulator prints: every input reaches the poll, the outputs
+// reach the simulator's lamps, and switching the unit off line is a failure.
+#include "platform/interface_unit.h"
+#include "platform/qt/interface_unit_link.h"
+#include "platform/qt_host.h"
+#include "storage/interface_unit_settings.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/support/temp_folder.h"
+#include "tools/simulator/unit_simulator.h"
+
+namespace {
+
+constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
+
+class SimulatorTest : public TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        closeInterfaceUnit();
+        openInterfaceUnit(0, InterfaceUnitSettings{});
+        pumpPending();
+        TempFolderTest::TearDown();
+    }
+    static InterfaceUnitReadings poll()
+    {
+        InterfaceUnitReadings readings{};
+        takeInterfaceUnitReadings(&readings);
+        return readings;
+    }
+    static bool pollShows(UnitReading reading, int value)
+    {
+        return pumpUntil([&] { return poll().heard[reading] == 1 && poll().value[reading] == value; }, LIMIT_MS);
+    }
+    MqttBroker broker;
+};
+
+TEST_F(SimulatorTest, EveryInputAndOutputGoesThroughThePrintedSection)
+{
+    ASSERT_TRUE(broker.start());
+    SimulatorOptions options;
+    options.port = broker.port();
+    UnitSimulator simulator(options);
+    ASSERT_TRUE(pumpUntil([&] { return simulator.connected(); }, LIMIT_MS));
+
+    writeFile(inConfig("clookout.ini"), simulatorSettingsSection(options));
+    openInterfaceUnit(0, readInterfaceUnitSettings());
+    // The unit's retained values arrive at once.
+    EXPECT_TRUE(pollShows(UNIT_TEMPERATURE, 68));
+    EXPECT_TRUE(pollShows(UNIT_HUMIDITY, 50));
+    EXPECT_TRUE(pollShows(UNIT_EXTERNAL_INPUT, 1));
+    EXPECT_TRUE(pollShows(UNIT_ZONE3, 0));
+
+    simulator.temperature->setValue(80);
+    simulator.humidity->setValue(12);
+    simulator.zones[2]->setChecked(true);
+    simulator.fire->setChecked(true);
+    simulator.panic->setChecked(true);
+    simulator.externalInput->setChecked(false);
+    EXPECT_TRUE(pollShows(UNIT_TEMPERATURE, 80));
+    EXPECT_TRUE(pollShows(UNIT_HUMIDITY, 12));
+    EXPECT_TRUE(pollShows(UNIT_ZONE3, 1));
+    EXPECT_TRUE(pollShows(UNIT_FIRE, 1));
+    EXPECT_TRUE(pollShows(UNIT_PANIC, 1));
+    EXPECT_TRUE(pollShows(UNIT_EXTERNAL_INPUT, 0));
+
+    SupervisorReport report{};
+    report.output[UNIT_HEATING] = 1;
+    report.output[UNIT_AUDIBLE] = 1;
+    reportSupervisorState(report);
+    EXPECT_TRUE(pumpUntil([&] {
+        return simulator.outputOn(UnitSimulator::Heating) && simulator.outputOn(UnitSimulator::Audible);
+    }, LIMIT_MS));
+    EXPECT_FALSE(simulator.outputOn(UnitSimulator::Cooling));
+    report.output[UNIT_HEATING] = 0;
+    report.output[UNIT_COOLING] = 1;
+    reportSupervisorState(report);
+    EXPECT_TRUE(pumpUntil([&] {
+        return !simulator.outputOn(UnitSimulator::Heating) && simulator.outputOn(UnitSimulator::Cooling);
+    }, LIMIT_MS));
+
+    EXPECT_EQ(poll().unitNotResponding, 0);
+    simulator.online->setChecked(false);  // the unit fails: the broker tells its will
+    EXPECT_TRUE(pumpUntil([] { return poll().unitNotResponding == 1; }, LIMIT_MS));
+    simulator.online->setChecked(true);
+    EXPECT_TRUE(pumpUntil([] { return poll().unitNotResponding == 0; }, LIMIT_MS));
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The section [Interface Unit] of clookout.ini: read at start, never written.
+#include "storage/event_log.h"
+#include "storage/interface_unit_settings.h"
+#include "storage/settings_file.h"
+#include "tests/support/monitor_fixture.h"
+
+namespace {
+
+class UnitSettingsTest : public MonitorTest {
+protected:
+    std::string settingsPath() const { return inConfig("clookout.ini"); }
+};
+
+const char* const PLAIN_SECTION =
+    "; the house's sensors over the broker in the cellar\r\n"
+    "[Interface Unit]\r\n"
+    "sHost=broker.home.example\r\n"
+    "iPort=8883\r\n"
+    "sClientId=lookout-kitchen\r\n"
+    "sUser=lookout\r\n"
+    "sPasswordFile=/home/op/.config/casa-lookout/broker.password\r\n"
+    "iTls=1\r\n"
+    "sCaFile=/etc/ssl/certs/home-ca.pem\r\n"
+    "iOfflineLimit=45\r\n"
+    "iReadingLimit=600\r\n"
+    "iCelsius=1\r\n"
+    "sBaseTopic=lookout\r\n"
+    "sTemperature=house/temperature\r\n"
+    "sHumidity=zigbee2mqtt/climate | humidity\r\n"
+    "sZone1=zigbee2mqtt/front_door|contact|false\r\n"
+    "sFire=house/smoke|smoke|true\r\n"
+    "sAvailability=zigbee2mqtt/bridge/state|state|online|offline\r\n"
+    "sHeating=zigbee2mqtt/heater_plug/set|{\"state\":\"ON\"}|{\"state\":\"OFF\"}\r\n"
+    "iHeatingRetain=1\r\n"
+    "sAudible=house/siren\r\n";
+
+TEST_F(UnitSettingsTest, NoSectionMeansNoLink)
+{
+    writeFile(settingsPath(), "[ Configuration]\r\nsTemper=68\r\n");
+    EXPECT_TRUE(readInterfaceUnitSettings().host.empty());
+    writeFile(settingsPath(), "[Interface Unit]\r\niPort=1884\r\n");  // no host: no link either
+    EXPECT_TRUE(readInterfaceUnitSettings().host.empty());
+}
+
+TEST_F(UnitSettingsTest, EveryKeyOfASectionIsRead)
+{
+    writeFile(settingsPath(), PLAIN_SECTION);
+    const InterfaceUnitSettings s = readInterfaceUnitSettings();
+    EXPECT_EQ(s.host, "broker.home.example");
+    EXPECT_EQ(s.port, 8883);
+    EXPECT_EQ(s.clientId, "lookout-kitchen");
+    EXPECT_EQ(s.user, "lookout");
+    EXPECT_EQ(s.passwordFile, "/home/op/.config/casa-lookout/broker.password");
+    EXPECT_TRUE(s.tls);
+    EXPECT_EQ(s.caFile, "/etc/ssl/certs/home-ca.pem");
+    EXPECT_EQ(s.certFile, "");
+    EXPECT_EQ(s.offlineLimit, 45);
+    EXPECT_EQ(s.readingLimit, 600);
+    EXPECT_TRUE(s.celsius);
+    EXPECT_EQ(s.baseTopic, "lookout");
+    EXPECT_EQ(s.readings[UNIT_TEMPERATURE].topic, "house/temperature");
+    EXPECT_EQ(s.readings[UNIT_TEMPERATURE].field, "");
+    EXPECT_EQ(s.readings[UNIT_HUMIDITY].topic, "zigbee2mqtt/climate");
+    EXPECT_EQ(s.readings[UNIT_HUMIDITY].field, "humidity");
+    EXPECT_EQ(s.readings[UNIT_ZONE1].field, "contact");
+    EXPECT_EQ(s.readings[UNIT_ZONE1].match, "false");
+    EXPECT_EQ(s.readings[UNIT_ZONE2].topic, "");
+    EXPECT_EQ(s.readings[UNIT_FIRE].match, "true");
+    EXPECT_EQ(s.availability.topic, "zigbee2mqtt/bridge/state");
+    EXPECT_EQ(s.availability.field, "state");
+    EXPECT_EQ(s.outputs[UNIT_HEATING].topic, "zigbee2mqtt/heater_plug/set");
+    EXPECT_EQ(s.outputs[UNIT_HEATING].onPayload, "{\"state\":\"ON\"}");
+    EXPECT_EQ(s.outputs[UNIT_HEATING].offPayload, "{\"state\":\"OFF\"}");
+    EXPECT_TRUE(s.outputs[UNIT_HEATING].retain);
+    EXPECT_EQ(s.outputs[UNIT_AUDIBLE].onPayload, "ON");
+    EXPECT_EQ(s.outputs[UNIT_AUDIBLE].offPayload, "OFF");
+    EXPECT_FALSE(s.outputs[UNIT_AUDIBLE].retain);
+    EXPECT_EQ(s.outputs[UNIT_COOLING].topic, "");
+}
+
+TEST_F(UnitSettingsTest, DefaultsAndValuesThatCannotBeUsed)
+{
+    writeFile(settingsPath(), "[Interface Unit]\r\nsHost=127.0.0.1\r\n");
+    InterfaceUnitSettings s = readInterfaceUnitSettings();
+    EXPECT_EQ(s.port, 1883);
+    EXPECT_EQ(s.clientId, "casa-lookout");
+    EXPECT_EQ(s.offlineLimit, 30);
+    EXPECT_EQ(s.readingLimit, 0);
+    EXPECT_FALSE(s.tls);
+    EXPECT_FALSE(s.celsius);
+    EXPECT_EQ(s.baseTopic, "casa-lookout");
+    EXPECT_EQ(s.availability.match, "online");
+    EXPECT_EQ(s.availability.otherMatch, "offline");
+
+    writeFile(settingsPath(), "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=http\r\niOfflineLimit=-5\r\n"
+                              "sZone1=house/+/door\r\nsFire=house/#\r\nsHeating=house/heating/#|ON|OFF\r\n"
+                              "sZone2=house/zone2\r\n");
+    testing::internal::CaptureStderr();
+    s = readInterfaceUnitSettings();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.port, 1883);
+    EXPECT_EQ(s.offlineLimit, 30);
+    EXPECT_EQ(s.readings[UNIT_ZONE1].topic, "");
+    EXPECT_EQ(s.readings[UNIT_FIRE].topic, "");
+    EXPECT_EQ(s.outputs[UNIT_HEATING].topic, "");
+    EXPECT_EQ(s.readings[UNIT_ZONE2].topic, "house/zone2");
+    EXPECT_NE(errors.find("iPort=http"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("house/+/door"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("house/heating/#"), std::string::npos) << errors;
+}
+
+TEST_F(UnitSettingsTest, TheStopKeepsTheSectionAndItsCommentsByteForByte)
+{
+    const std::string configuration = "[ Configuration]\r\nsTemper=68\r\nsHumidity=50\r\ncTemper=0\r\ncHumidity=0\r\n"
+                                      "alarm1Set=0\r\nalarm2Set=0\r\nalarm3Set=0\r\nalarm4Set=0\r\n"
+                                      "alarm1Delay=0\r\nalarm2Delay=0\r\nalarm3Delay=0\r\nalarm4Delay=0\r\n"
+                                      "audibleon=0\r\n";
+    writeFile(settingsPath(), configuration + "\r\n" + PLAIN_SECTION);
+    createLogFile();
+    loadSettings(window);
+    (void)readInterfaceUnitSettings();
+    setText(monitorState.setTemperature, "72");
+    monitorState.zoneEnabled[0] = 1;
+    saveSettings();
+    const std::string after = readFile(settingsPath());
+    EXPECT_NE(after.find("sTemper=72"), std::string::npos);
+    EXPECT_NE(after.find("alarm1Set=1"), std::string::npos);
+    ASSERT_NE(after.find(PLAIN_SECTION), std::string::npos) << after;
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// clookout-simulator [--host HOST] [--port PORT] [--topic PREFIX] [--settings]:
+// a simulated interface unit for trying Casa Lookout without a house.
+// --settings prints the [Interface Unit] section that connects the
+// supervisor to it, and ends.
+#include "tools/simulator/unit_simulator.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("clookout-simulator"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A simulated interface unit for Casa Lookout on an MQTT broker."));
+    parser.addHelpOption();
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("The broker's host."), QStringLiteral("host"),
+                                  QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The broker's port."), QStringLiteral("port"),
+                                  QStringLiteral("1883"));
+    const QCommandLineOption topic(QStringLiteral("topic"), QStringLiteral("The first part of every topic."),
+                                   QStringLiteral("prefix"), QStringLiteral("house"));
+    const QCommandLineOption settings(QStringLiteral("settings"),
+                                      QStringLiteral("Print the [Interface Unit] section for this unit and end."));
+    parser.addOptions({host, port, topic, settings});
+    parser.process(app);
+
+    SimulatorOptions options;
+    options.host = parser.value(host).toStdString();
+    bool ok = false;
+    options.port = parser.value(port).toInt(&ok);
+    options.topic = parser.value(topic).toStdString();
+    if (!ok || options.port < 1 || options.port > 65535 || options.topic.empty() ||
+        parser.value(topic).contains(QLatin1Char('+')) || parser.value(topic).contains(QLatin1Char('#'))) {
+        std::fprintf(stderr, "clookout-simulator: the port must be a number from 1 to 65535 and the topic a "
+                             "prefix without + or #\n");
+        return 2;
+    }
+    if (parser.isSet(settings)) {
+        std::fputs(simulatorSettingsSection(options).c_str(), stdout);
+        return 0;
+    }
+    UnitSimulator window(options);
+    window.show();
+    return app.exec();
+}
