@@ -13,8 +13,15 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+// Set once the stop sequence of this run has begun.
+bool stopped = false;
+}
+
 void startMonitoring(HWND window)
 {
+    // A new run (a test may run the program twice in one process).
+    stopped = false;
     readIntlSettings();
     loadSettings(window);
     logEvent(window);  // the start record
@@ -47,14 +54,10 @@ void evaluateReadings(HWND window)
     controlClimate(window, snapshot);
 }
 
-namespace {
-bool stopped = false;
-}
-
 void stopMonitoring(HWND window)
 {
     stopped = true;
-    saveSettings();
+    saveSettings(window);
     logEvent(window);  // the stop record
     closeInterfaceUnit();
 }

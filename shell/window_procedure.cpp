@@ -18,7 +18,9 @@ void runDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
 
 void closeSequence(HWND window)
 {
-    if (window != mainWindow)
+    // Once an Exit or a unit failure has begun the stop, that path ends the
+    // program: a close arriving meanwhile must not save and log a second time.
+    if (window != mainWindow || monitoringStopped())
         return;
     KillTimer(window, MONITOR_TIMER_ID);
     DestroyWindow(window);
@@ -29,6 +31,9 @@ void closeSequence(HWND window)
 
 void exitSequence(HWND window)
 {
+    // The stop has begun already and its path is ending the program.
+    if (monitoringStopped())
+        return;
     if (MessageBox(window, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit",
                    MB_YESNO | MB_ICONHAND) == IDYES) {
         stopMonitoring(window);

@@ -77,7 +77,7 @@ void loadSettings(HWND window)
     setEventText("Casa Lookout started   ");
 }
 
-void saveSettings()
+void saveSettings(HWND window)
 {
     const MonitorState& s = monitorState;
     if (settingsUnreadable) {
@@ -104,7 +104,7 @@ void saveSettings()
     saved &= EndProfileBatch(SETTINGS_FILE) != FALSE;
     // The run's settings would otherwise be lost without a word.
     if (!saved)
-        MessageBox(0, "Clookout.ini cannot be written. The settings of this run are not saved.", "File Error",
+        MessageBox(window, "Clookout.ini cannot be written. The settings of this run are not saved.", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
 
     setEventText("Casa Lookout stopped   ");

@@ -4,4 +4,6 @@
 #include "platform/winapi.h"
 
 void loadSettings(HWND window);
-void saveSettings();
+// window owns the message box of a failed write (0 once the main window is
+// gone), so that the main window takes no Exit or close while it is open.
+void saveSettings(HWND window = 0);
