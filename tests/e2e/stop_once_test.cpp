@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 
 namespace {
 
 const std::string STOPPED = "Casa Lookout stopped   ";
+const QString EXIT_QUESTION = "Are you sure you wish to exit Casa Lookout ?";
 const QString CANNOT_WRITE = "Clookout.ini cannot be written. The settings of this run are not saved.";
 
 class StopOnce : public ProgramTest {
@@ -41,7 +43,7 @@ protected:
     {
         driver.then("Exit", [] { return chooseMenuItem("Exit"); });
         driver.then("Yes", [] {
-            return messageBoxShows("Are you sure you wish to exit Casa Lookout ?") && pressMessageBoxButton(IDYES);
+            return messageBoxShows(EXIT_QUESTION) && pressMessageBoxButton(IDYES);
         });
     }
 
@@ -52,6 +54,7 @@ protected:
     }
 
     HWND cannotWriteBox = 0;
+    std::set<HWND> laterBoxes;
 };
 
 struct LateArrival {
@@ -82,13 +85,27 @@ TEST_P(LateArrivalTest, WhileTheCannotBeWrittenBoxIsOpenNoSecondStopBegins)
         return true;
     });
     driver.wait(300);
-    driver.then("still the one box", [this] {
-        EXPECT_EQ(activeModalWindow(), cannotWriteBox) << activeMessageBoxText().toStdString();
+    // Every box still to come is answered, the first one last: a second stop
+    // would show a second cannot-be-written box (its save failing again) or
+    // a second question, and log a second stop record.
+    driver.then("the first box answered, after any later one", [this] {
+        const HWND top = activeModalWindow();
+        if (!top)
+            return false;
+        if (top != cannotWriteBox) {
+            laterBoxes.insert(top);
+            if (messageBoxShows(EXIT_QUESTION))
+                pressMessageBoxButton(IDYES);
+            else
+                pressMessageBoxButton(IDOK);
+            return false;
+        }
         EXPECT_EQ(stopRecords(), 0) << "the stop record follows the box";
         return pressMessageBoxButton(IDOK);
     });
 
     EXPECT_EQ(driver.run(), 0);
+    EXPECT_TRUE(laterBoxes.empty()) << laterBoxes.size() << " more boxes: a second stop began";
     EXPECT_EQ(stopRecords(), 1) << log();
     EXPECT_EQ(loggedEvents().back(), STOPPED);
 }
