@@ -12,8 +12,11 @@
 #include "platform/qt/window_widgets.h"
 #include "platform/resources.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QWindow>
 
 #include <algorithm>
@@ -28,6 +31,22 @@ namespace {
 constexpr int CLIENT_EXTRA_WIDTH = 2;
 constexpr int CAPTION_AND_MENU_HEIGHT = 38;
 
+// F10 enters and leaves the menu bar as a press and release of Alt does: the
+// first title highlighted, no popup open yet.  The bar knows Alt only by its
+// key events, so F10 hands it those.  (A key event of Alt carries the state
+// before the key: no modifier on the press.)
+void addMenuKey(QMenuBar* bar, QWidget* frame)
+{
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), frame);
+    QObject::connect(menuKey, &QShortcut::activated, bar, [bar] {
+        QWidget* window = bar->window();
+        QKeyEvent altDown(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &altDown);
+        QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+        QCoreApplication::sendEvent(window, &altUp);
+    });
+}
+
 QMenuBar* buildMenuBar(HWND handle, const MenuTemplate& menu, QWidget* frame)
 {
     auto* bar = new QMenuBar(frame);
@@ -40,6 +59,7 @@ QMenuBar* buildMenuBar(HWND handle, const MenuTemplate& menu, QWidget* frame)
             QObject::connect(action, &QAction::triggered, [handle, id] { PostMessage(handle, WM_COMMAND, id, 0); });
         }
     }
+    addMenuKey(bar, frame);
     return bar;
 }
 

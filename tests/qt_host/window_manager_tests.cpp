@@ -92,6 +92,50 @@ TEST_F(WindowManagerTest, TheClassMenuPostsItsCommands)
         }
 }
 
+// F10 enters the menu bar as a press and release of Alt does: the first title
+// highlighted and no popup open; the arrow keys then open a popup, and a
+// second F10 (or Alt) leaves the bar.
+class MenuKeyTest : public HostTest, public testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(MenuKeyTest, TheMenuKeyHighlightsTheFirstTitleAndASecondPressLeaves)
+{
+    createMainWindow();
+    settle();
+    QWidget* frame = widgetOf(window);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* bar = frame->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* file = bar->actions().front();
+    const Qt::Key key = GetParam();
+
+    QTest::keyClick(frame->windowHandle(), key);
+    pumpPending();
+    EXPECT_EQ(bar->activeAction(), file);
+    EXPECT_FALSE(file->menu()->isVisible()) << "a title highlighted, no popup yet";
+
+    QTest::keyClick(frame->windowHandle(), key);
+    pumpPending();
+    EXPECT_EQ(bar->activeAction(), nullptr) << "the second press leaves the bar";
+
+    // In the bar, Down opens the highlighted title's popup and Return there
+    // chooses the item.
+    QTest::keyClick(frame->windowHandle(), key);
+    pumpPending();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Down);
+    pumpPending();
+    ASSERT_TRUE(file->menu()->isVisible());
+    QTest::keyClick(file->menu()->windowHandle(), Qt::Key_Return);
+    pumpPending();
+    EXPECT_FALSE(file->menu()->isVisible());
+    EXPECT_EQ(countOf(WM_COMMAND), 1) << "Open chosen from the keyboard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKeyTest, testing::Values(Qt::Key_F10, Qt::Key_Alt),
+                         [](const testing::TestParamInfo<Qt::Key>& info) {
+                             return std::string(info.param == Qt::Key_F10 ? "F10" : "Alt");
+                         });
+
 TEST_F(WindowManagerTest, TitleBarCloseAsksTheWindowProcedure)
 {
     createMainWindow();
