@@ -150,7 +150,10 @@ protected:
             return;
         }
         default:
-            QWidget::keyPressEvent(event);
+            if (QPushButton* button = buttonUnderlining(event))
+                button->click();
+            else
+                QWidget::keyPressEvent(event);
         }
     }
 
@@ -162,6 +165,24 @@ protected:
     }
 
 private:
+    // As in the platform's boxes, the underlined letter of a button answers
+    // the box without Alt too (Alt and the letter is the button's shortcut).
+    QPushButton* buttonUnderlining(const QKeyEvent* event) const
+    {
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return nullptr;
+        const QString typed = event->text();
+        if (typed.size() != 1 || !typed.front().isLetterOrNumber())
+            return nullptr;
+        for (const auto& [id, button] : buttons_) {
+            const QString label = button->text();
+            const qsizetype mark = label.indexOf(QLatin1Char('&'));
+            if (mark >= 0 && mark + 1 < label.size() && label[mark + 1].toLower() == typed.front().toLower())
+                return button;
+        }
+        return nullptr;
+    }
+
     void answer(int result)
     {
         if (!result_)

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -84,6 +86,66 @@ TEST_P(ButtonSetTest, EnterPressesTheDefaultButton)
     const ButtonSet& set = GetParam();
     whenModalOpen([&](HWND) { QTest::keyClick(activeMessageBox(), Qt::Key_Return); });
     EXPECT_EQ(MessageBox(window, "Question", "Caption", set.style), set.results.front());
+}
+
+// The underlined letter of each button, as the platform's boxes label them:
+// &Abort, &Retry, &Ignore, &Yes, &No; OK and Cancel have none.
+Qt::Key mnemonicOf(int result)
+{
+    switch (result) {
+    case IDABORT:
+        return Qt::Key_A;
+    case IDRETRY:
+        return Qt::Key_R;
+    case IDIGNORE:
+        return Qt::Key_I;
+    case IDYES:
+        return Qt::Key_Y;
+    case IDNO:
+        return Qt::Key_N;
+    default:
+        return Qt::Key_unknown;
+    }
+}
+
+// A letter pressed on the box's window (reaching the focused button first, as
+// a real key does), alone, with Shift or with Alt, answers with the button it
+// underlines; any other letter, O and C included, leaves the box open.
+TEST_P(ButtonSetTest, TheUnderlinedLetterOfAButtonAnswersTheBox)
+{
+    const ButtonSet& set = GetParam();
+    const auto inSet = [&set](Qt::Key key) {
+        return std::any_of(set.results.begin(), set.results.end(),
+                           [key](int result) { return mnemonicOf(result) == key; });
+    };
+    for (int expected : set.results) {
+        for (Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ShiftModifier, Qt::AltModifier}) {
+            bool openAfterOtherLetters = false;
+            bool keyIgnored = false;
+            whenModalOpen([&](HWND box) {
+                QWindow* boxWindow = activeMessageBox()->windowHandle();
+                for (Qt::Key other : {Qt::Key_O, Qt::Key_C, Qt::Key_Z, Qt::Key_A, Qt::Key_R, Qt::Key_I, Qt::Key_Y,
+                                      Qt::Key_N})
+                    if (!inSet(other))
+                        QTest::keyClick(boxWindow, other, modifier);
+                pumpPending();
+                openAfterOtherLetters = activeModalWindow() == box;
+                if (mnemonicOf(expected) == Qt::Key_unknown) {
+                    QTest::mouseClick(messageBoxButton(expected), Qt::LeftButton);
+                    return;
+                }
+                QTest::keyClick(boxWindow, mnemonicOf(expected), modifier);
+                // A box the letter does not answer is closed by a click later on.
+                QTimer::singleShot(5000, activeMessageBox(), [&] {
+                    keyIgnored = true;
+                    QTest::mouseClick(messageBoxButton(set.results.back()), Qt::LeftButton);
+                });
+            });
+            EXPECT_EQ(MessageBox(window, "Question", "Caption", set.style), expected) << "modifier " << modifier;
+            EXPECT_TRUE(openAfterOtherLetters) << "a letter of no button answers nothing";
+            EXPECT_FALSE(keyIgnored);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
