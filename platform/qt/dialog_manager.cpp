@@ -183,6 +183,9 @@ void runDialog(HWND handle)
     const Window* dialog = findWindow(handle);
     disableOwner(handle, dialog->owner);
     dialog->widget->show();
+    // The focused control shows its focus cue from the start, not only once
+    // the keyboard has moved the focus (showing a window clears the mark).
+    dialog->widget->setAttribute(Qt::WA_KeyboardFocusChange);
     dialog->widget->activateWindow();
     runModalLoop([handle] {
         const Window* open = findWindow(handle);

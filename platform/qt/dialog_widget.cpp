@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace qthost {
@@ -36,6 +37,72 @@ bool takesInput(HWND dialog)
 bool canTakeFocus(const Window& control)
 {
     return control.widget && control.widget->isVisibleTo(control.widget->window()) && control.widget->isEnabled();
+}
+
+bool isRadio(const Window* control)
+{
+    return control && control->controlKind == ControlKind::RadioButton;
+}
+
+bool isChecked(const Window* control)
+{
+    const auto* button = control ? qobject_cast<const QAbstractButton*>(control->widget.data()) : nullptr;
+    return button && button->isChecked();
+}
+
+// The group around a control: from the control with WS_GROUP at or before it
+// to the next control with WS_GROUP, in template order, as [first, end).
+std::pair<size_t, size_t> groupAround(const std::vector<HWND>& controls, size_t index)
+{
+    auto hasGroupStyle = [&](size_t i) {
+        const Window* control = findWindow(controls[i]);
+        return control && (control->style & WS_GROUP);
+    };
+    size_t first = index;
+    while (first > 0 && !hasGroupStyle(first))
+        --first;
+    size_t end = index + 1;
+    while (end < controls.size() && !hasGroupStyle(end))
+        ++end;
+    return {first, end};
+}
+
+// Static texts, icons and group boxes never take the focus.
+bool takesFocus(const Window* control)
+{
+    if (!control || !canTakeFocus(*control))
+        return false;
+    switch (control->controlKind) {
+    case ControlKind::Static:
+    case ControlKind::Icon:
+    case ControlKind::GroupBox:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Entering a radio group, the focus goes to its checked button, or to its
+// first one when none is checked.
+size_t landingInGroup(const std::vector<HWND>& controls, size_t index)
+{
+    if (!isRadio(findWindow(controls[index])))
+        return index;
+    const auto [first, end] = groupAround(controls, index);
+    size_t firstRadio = index;
+    bool seenRadio = false;
+    for (size_t i = first; i < end; ++i) {
+        const Window* control = findWindow(controls[i]);
+        if (!isRadio(control) || !takesFocus(control))
+            continue;
+        if (isChecked(control))
+            return i;
+        if (!seenRadio) {
+            firstRadio = i;
+            seenRadio = true;
+        }
+    }
+    return firstRadio;
 }
 
 }  // namespace
@@ -108,6 +175,12 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Backtab:
         moveFocus(false);
         return true;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        return moveInGroup(false);
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        return moveInGroup(true);
     default:
         return false;
     }
@@ -169,14 +242,52 @@ void DialogWidget::moveFocus(bool forward)
         if (at != controls.end())
             from = static_cast<size_t>(at - controls.begin());
     }
+    // From a radio button, Tab leaves its group.
+    std::pair<size_t, size_t> leaving{from, from};
+    if (isRadio(findWindow(controls[from])) && controlOfWidget(*dialog, focusWidget()))
+        leaving = groupAround(controls, from);
     for (size_t step = 1; step <= count; ++step) {
         const size_t index = forward ? (from + step) % count : (from + count - step) % count;
+        if (index >= leaving.first && index < leaving.second)
+            continue;
         const Window* control = findWindow(controls[index]);
         if (control && (control->style & WS_TABSTOP) && canTakeFocus(*control)) {
-            control->widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            const Window* landing = findWindow(controls[landingInGroup(controls, index)]);
+            landing->widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return;
         }
     }
+}
+
+// The arrow keys move the focus through the group of the focused control,
+// round from its end to its start, and an auto radio button they reach is
+// checked as a click would check it.  A list box keeps its arrows.
+bool DialogWidget::moveInGroup(bool forward)
+{
+    const Window* dialog = findWindow(dialog_);
+    const Window* focused = dialog ? controlOfWidget(*dialog, focusWidget()) : nullptr;
+    if (!focused)
+        return false;
+    if (focused->controlKind == ControlKind::ListBox)
+        return false;
+    const std::vector<HWND>& controls = dialog->controls;
+    const size_t at = static_cast<size_t>(std::find(controls.begin(), controls.end(), focused->handle) - controls.begin());
+    const auto [first, end] = groupAround(controls, at);
+    const size_t size = end - first;
+    for (size_t step = 1; step < size; ++step) {
+        const size_t offset = at - first;
+        const size_t index = first + (forward ? (offset + step) % size : (offset + size - step) % size);
+        const Window* control = findWindow(controls[index]);
+        if (!takesFocus(control))
+            continue;
+        control->widget->setFocus(Qt::TabFocusReason);
+        if (isRadio(control) && control->autoButton && !isChecked(control)) {
+            if (auto* button = qobject_cast<QAbstractButton*>(control->widget.data()))
+                button->click();
+        }
+        return true;
+    }
+    return true;
 }
 
 }  // namespace qthost

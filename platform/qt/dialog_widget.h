@@ -1,5 +1,6 @@
 // The Qt widget of a dialog: its drawn frame when it has no caption, the
-// title-bar Close, and the dialog keys (Escape, Enter, Tab and Shift+Tab).
+// title-bar Close, and the dialog keys (Escape, Enter, Tab and Shift+Tab, the
+// arrow keys within a group).
 #pragma once
 
 #include "platform/qt/window_table.h"
@@ -33,6 +34,7 @@ private:
     void command(int id, LPARAM lParam);
     void pressDefault();
     void moveFocus(bool forward);
+    bool moveInGroup(bool forward);
 
     HWND dialog_;
     bool drawsFrame_;

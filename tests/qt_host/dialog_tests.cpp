@@ -503,6 +503,157 @@ TEST_F(DialogTest, TabGoesOnFromAControlThatIsNoTabStop)
     EXPECT_EQ(afterBacktab, check);
 }
 
+// The keyboard in KEYSDIALOG: Check, then the group Mode/Heat/Cool/Off (Heat
+// its tab stop), then the group OK/Cancel.
+class DialogKeysTest : public DialogTest {
+protected:
+    static int focusedId(HWND dialog)
+    {
+        QWidget* focused = widgetOf(dialog)->focusWidget();
+        for (int id : {ID_CHECK, ID_HEAT, ID_COOL, ID_OFF, IDOK, IDCANCEL})
+            if (focused == control(dialog, id))
+                return id;
+        return 0;
+    }
+    // A real key pressed on the dialog's window; it reaches the focused control.
+    static int press(HWND dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(widgetOf(dialog)->windowHandle(), key, modifiers);
+        return focusedId(dialog);
+    }
+    static std::string checkedModes(HWND dialog)
+    {
+        std::string checked;
+        for (int id : {ID_HEAT, ID_COOL, ID_OFF})
+            checked += IsDlgButtonChecked(dialog, id) ? '1' : '0';
+        return checked;
+    }
+    // Opens KEYSDIALOG with one mode checked (0: none) and runs action in it.
+    void runKeys(int checkedAtOpen, std::function<void(HWND)> action)
+    {
+        onDialogMessage() = [checkedAtOpen](HWND dialog, UINT message, WPARAM wParam, LPARAM, BOOL& result) {
+            if (message == WM_INITDIALOG) {
+                if (checkedAtOpen)
+                    CheckDlgButton(dialog, checkedAtOpen, 1);
+                result = TRUE;
+                return true;
+            }
+            if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+                EndDialog(dialog, 1);
+                result = TRUE;
+                return true;
+            }
+            return false;
+        };
+        runDialog(std::move(action), "KEYSDIALOG");
+    }
+};
+
+struct GroupEntry {
+    int checkedAtOpen;
+    int landing;
+};
+
+class TabIntoTheGroupTest : public DialogKeysTest, public testing::WithParamInterface<GroupEntry> {};
+
+// Tab and Shift+Tab enter the radio group at its checked button (its first
+// when none is checked) and leave it for the tab stops around it.
+TEST_P(TabIntoTheGroupTest, TabLandsOnTheCheckedButtonOfTheGroup)
+{
+    const GroupEntry entry = GetParam();
+    std::vector<int> visited;
+    std::string checkedAfter;
+    runKeys(entry.checkedAtOpen, [&](HWND dialog) {
+        visited.push_back(focusedId(dialog));
+        visited.push_back(press(dialog, Qt::Key_Tab));
+        visited.push_back(press(dialog, Qt::Key_Tab));
+        visited.push_back(press(dialog, Qt::Key_Tab, Qt::ShiftModifier));
+        visited.push_back(press(dialog, Qt::Key_Tab, Qt::ShiftModifier));
+        visited.push_back(press(dialog, Qt::Key_Backtab, Qt::ShiftModifier));
+        checkedAfter = checkedModes(dialog);
+        EndDialog(dialog, 1);
+    });
+    EXPECT_EQ(visited, (std::vector<int>{ID_CHECK, entry.landing, IDOK, entry.landing, ID_CHECK, IDCANCEL}));
+    const std::string checkedAtOpen = entry.checkedAtOpen == ID_HEAT   ? "100"
+                                      : entry.checkedAtOpen == ID_COOL ? "010"
+                                      : entry.checkedAtOpen == ID_OFF  ? "001"
+                                                                       : "000";
+    EXPECT_EQ(checkedAfter, checkedAtOpen) << "Tab checks nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Checked, TabIntoTheGroupTest,
+                         testing::Values(GroupEntry{0, ID_HEAT}, GroupEntry{ID_HEAT, ID_HEAT},
+                                         GroupEntry{ID_COOL, ID_COOL}, GroupEntry{ID_OFF, ID_OFF}),
+                         [](const testing::TestParamInfo<GroupEntry>& info) {
+                             switch (info.param.checkedAtOpen) {
+                             case ID_HEAT:
+                                 return std::string("Heat");
+                             case ID_COOL:
+                                 return std::string("Cool");
+                             case ID_OFF:
+                                 return std::string("Off");
+                             default:
+                                 return std::string("None");
+                             }
+                         });
+
+// The arrow keys run round the group of the focused control (the label is
+// passed over); an auto radio button they reach is checked and tells the
+// dialog as a click does.  Push buttons move without pressing; a control
+// alone in its group keeps the focus.
+TEST_F(DialogKeysTest, ArrowKeysMoveWithinTheGroupAndCheckTheRadioButtonTheyReach)
+{
+    std::vector<std::pair<int, std::string>> steps;
+    std::vector<int> checkFocus;
+    std::vector<int> buttonFocus;
+    runKeys(ID_COOL, [&](HWND dialog) {
+        ASSERT_EQ(press(dialog, Qt::Key_Tab), ID_COOL);
+        dialogReceived().clear();
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left, Qt::Key_Left}) {
+            const int reached = press(dialog, key);
+            steps.emplace_back(reached, checkedModes(dialog));
+        }
+
+        control(dialog, ID_CHECK)->setFocus(Qt::MouseFocusReason);
+        checkFocus = {press(dialog, Qt::Key_Down), press(dialog, Qt::Key_Up)};
+        EXPECT_FALSE(IsDlgButtonChecked(dialog, ID_CHECK)) << "an arrow does not toggle a check box";
+
+        control(dialog, IDOK)->setFocus(Qt::MouseFocusReason);
+        buttonFocus = {press(dialog, Qt::Key_Down), press(dialog, Qt::Key_Down), press(dialog, Qt::Key_Left)};
+        EndDialog(dialog, 1);
+    });
+    EXPECT_EQ(steps, (std::vector<std::pair<int, std::string>>{
+                         {ID_OFF, "001"}, {ID_HEAT, "100"}, {ID_OFF, "001"}, {ID_COOL, "010"}, {ID_HEAT, "100"}}));
+    std::vector<WPARAM> clicked;
+    for (const Received& r : commands()) {
+        EXPECT_EQ(HIWORD(r.lParam), BN_CLICKED);
+        clicked.push_back(r.wParam);
+    }
+    EXPECT_EQ(clicked, (std::vector<WPARAM>{ID_OFF, ID_HEAT, ID_OFF, ID_COOL, ID_HEAT}));
+    EXPECT_EQ(checkFocus, (std::vector<int>{ID_CHECK, ID_CHECK}));
+    EXPECT_EQ(buttonFocus, (std::vector<int>{IDCANCEL, IDOK, IDCANCEL}));
+}
+
+// The control that has the focus when the dialog opens already shows the
+// focus cue that a Tab to it shows.
+TEST_F(DialogKeysTest, TheFocusedControlShowsItsCueFromTheStart)
+{
+    QImage atOpen, unfocused, afterTab;
+    runKeys(0, [&](HWND dialog) {
+        QWidget* check = control(dialog, ID_CHECK);
+        ASSERT_TRUE(check->hasFocus());
+        atOpen = check->grab().toImage();
+        control(dialog, IDOK)->setFocus(Qt::MouseFocusReason);
+        unfocused = check->grab().toImage();
+        press(dialog, Qt::Key_Tab);  // Cancel
+        ASSERT_EQ(press(dialog, Qt::Key_Tab), ID_CHECK);
+        afterTab = check->grab().toImage();
+        EndDialog(dialog, 1);
+    });
+    EXPECT_NE(atOpen, unfocused) << "no focus cue at the start";
+    EXPECT_EQ(atOpen, afterTab);
+}
+
 TEST_F(DialogTest, PostedMessagesReachTheDialogProcedure)
 {
     onDialogMessage() = [](HWND dialog, UINT message, WPARAM wParam, LPARAM, BOOL& result) {

@@ -1,4 +1,4 @@
-// Resources of the host tests: a small menu, two dialog templates, an icon and
+// Resources of the host tests: a small menu, three dialog templates, an icon and
 // a string table.
 #include "tests/qt_host/host_test.h"
 
@@ -70,13 +70,36 @@ const DialogTemplate FRAMELESS{
     },
 };
 
+// A dialog for the keyboard: a check box, a radio group entered by Tab at its
+// first button, and the two push buttons as a group of their own.
+const DialogTemplate KEYSDIALOG{
+    "KEYSDIALOG",
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    10,
+    10,
+    160,
+    100,
+    "Keys",
+    "Helv",
+    10,
+    {
+        {ID_CHECK, "button", "Check", 10, 10, 50, 12, CHILD | WS_TABSTOP | BS_AUTOCHECKBOX},
+        {ID_MODE_LABEL, "static", "Mode", 10, 25, 40, 8, CHILD | WS_GROUP | SS_LEFT},
+        {ID_HEAT, "button", "Heat", 10, 35, 40, 12, CHILD | WS_TABSTOP | BS_AUTORADIOBUTTON},
+        {ID_COOL, "button", "Cool", 10, 50, 40, 12, CHILD | BS_AUTORADIOBUTTON},
+        {ID_OFF, "button", "Off", 10, 65, 40, 12, CHILD | BS_AUTORADIOBUTTON},
+        {IDOK, "button", "OK", 80, 30, 40, 14, CHILD | WS_GROUP | WS_TABSTOP},
+        {IDCANCEL, "button", "Cancel", 80, 50, 40, 14, CHILD | WS_TABSTOP},
+    },
+};
+
 }  // namespace
 
 const AppResources& applicationResources()
 {
     static const AppResources resources{
         {&TESTMENU},
-        {&TESTDIALOG, &FRAMELESS},
+        {&TESTDIALOG, &FRAMELESS, &KEYSDIALOG},
         {{1, "Error registering window class"}, {2, "Window creation failed!"}},
         {&TESTICON},
     };
