@@ -109,6 +109,8 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_WININICHANGE:
         readIntlSettings();
+        // The tick draws over the previous line; a new format may be narrower.
+        eraseDateTimeLine(window);
         drawDateTime(window);
         return 0;
     case WM_COMMAND:

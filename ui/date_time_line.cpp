@@ -77,3 +77,13 @@ void drawDateTime(HWND window)
     ReleaseDC(window, dc);
     describeDateTime(window, line);
 }
+
+void eraseDateTimeLine(HWND window)
+{
+    const HDC dc = GetDC(window);
+    const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    RECT rect = DATE_TIME_RECT;
+    FillRect(dc, &rect, white);
+    DeleteObject(white);
+    ReleaseDC(window, dc);
+}

@@ -22,5 +22,8 @@ constexpr int DATE_TIME_BUFFER = 60;
 
 void readIntlSettings();
 void drawDateTime(HWND window);
+// Clears the line's rectangle to the white inside of its frame, so that a
+// line in new conventions leaves nothing of a wider one behind it.
+void eraseDateTimeLine(HWND window);
 // Builds the line for a local date and time into a buffer of DATE_TIME_BUFFER.
 void formatDateTimeLine(const std::tm& now, const IntlSettings& settings, char* line);

@@ -149,6 +149,21 @@ TEST_F(WindowProcedure, TimerRunsATickAndWinIniChangeRedrawsTheLineInTheNewConve
     EXPECT_EQ(lines[0].find("M \""), std::string::npos);  // 24-hour clock, no suffix
 }
 
+// Only a change of conventions clears the line first; the tick draws over it.
+TEST_F(WindowProcedure, WinIniChangeClearsTheLineBeforeRedrawingItAndTheTickDoesNot)
+{
+    WNDPROC(MAIN_WINDOW, WM_WININICHANGE, 0, 0);
+    const auto calls = callsAmong({"FillRect", "DrawText"});
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "FillRect(71,34,379,54,0x00FFFFFF)");
+    EXPECT_EQ(calls[1].rfind("DrawText(", 0), 0u);
+
+    scripted::clearCalls();
+    WNDPROC(MAIN_WINDOW, WM_TIMER, 1000, 0);
+    for (const std::string& call : callsAmong({"FillRect"}))
+        EXPECT_NE(call.rfind("FillRect(71,34,", 0), 0u) << call;
+}
+
 TEST_F(WindowProcedure, SessionEndRunsTheStopSequence)
 {
     monitorState.zoneEnabled[2] = 1;
