@@ -545,7 +545,16 @@ protected:
             }
             return false;
         };
-        runDialog(std::move(action), "KEYSDIALOG");
+        // Keys reach the focused control of the active window: wait for it.
+        // Whatever the action leaves, the dialog ends.
+        runDialog(
+            [action](HWND dialog) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(widgetOf(dialog)));
+                action(dialog);
+                if (IsWindow(dialog))
+                    EndDialog(dialog, 1);
+            },
+            "KEYSDIALOG");
     }
 };
 
@@ -641,7 +650,7 @@ TEST_F(DialogKeysTest, TheFocusedControlShowsItsCueFromTheStart)
     QImage atOpen, unfocused, afterTab;
     runKeys(0, [&](HWND dialog) {
         QWidget* check = control(dialog, ID_CHECK);
-        ASSERT_TRUE(check->hasFocus());
+        ASSERT_EQ(focusedId(dialog), ID_CHECK);
         atOpen = check->grab().toImage();
         control(dialog, IDOK)->setFocus(Qt::MouseFocusReason);
         unfocused = check->grab().toImage();
