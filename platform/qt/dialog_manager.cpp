@@ -10,6 +10,7 @@
 #include "platform/qt/message_queue.h"
 #include "platform/qt/modal_windows.h"
 #include "platform/qt/painting.h"
+#include "platform/qt/screen_placement.h"
 #include "platform/qt/window_manager.h"
 #include "platform/resources.h"
 
@@ -182,6 +183,7 @@ void runDialog(HWND handle)
 {
     const Window* dialog = findWindow(handle);
     disableOwner(handle, dialog->owner);
+    keepOnScreen(dialog->widget);
     dialog->widget->show();
     // The focused control shows its focus cue from the start, not only once
     // the keyboard has moved the focus (showing a window clears the mark).

@@ -6,6 +6,7 @@
 #include "platform/qt/modal_windows.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/painting.h"
+#include "platform/qt/screen_placement.h"
 #include "platform/qt/session_end.h"
 #include "platform/qt/sound.h"
 #include "platform/qt/window_manager.h"
@@ -214,6 +215,7 @@ void placeOver(QWidget* box, const Window* owner)
         area = screen->availableGeometry();
     if (area.isValid())
         box->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    keepOnScreen(box);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/qt/icons.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/painting.h"
+#include "platform/qt/screen_placement.h"
 #include "platform/qt/timers.h"
 #include "platform/qt/window_widgets.h"
 #include "platform/resources.h"
@@ -229,8 +230,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
         DestroyWindow(handle);
         return 0;
     }
-    if ((style & WS_VISIBLE) && created->widget)
+    if ((style & WS_VISIBLE) && created->widget) {
+        keepOnScreen(created->widget);
         created->widget->show();
+    }
     return handle;
 }
 
@@ -241,6 +244,8 @@ BOOL ShowWindow(HWND handle, int showCommand)
         return FALSE;
     QWidget* widget = window->widget;
     const BOOL wasVisible = widget->isVisible() ? TRUE : FALSE;
+    if (!wasVisible && showCommand != SW_HIDE)
+        keepOnScreen(widget);
     switch (showCommand) {
     case SW_HIDE:
         widget->hide();
