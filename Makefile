@@ -62,6 +62,7 @@ bench: configure
 	$(BUILD)/bench/tick_benchmark
 	$(BUILD)/bench/profile_benchmark
 	$(BUILD)/bench/link_benchmark
+	$(BUILD)/bench/message_box_benchmark
 	bench/desktop_bench
 
 screenshot: build
