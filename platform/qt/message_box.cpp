@@ -1,6 +1,7 @@
 // MessageBox: a box of our own (icon, text, the platform's buttons in the
 // platform's order, the first one the default), owned boxes disable their
-// owner, and the box runs the modal loop until it is answered.
+// owner, and the box runs the modal loop until it is answered.  The windows
+// of closed boxes and the icons' pictures are kept for the boxes to come.
 #include "platform/qt/message_box.h"
 
 #include "platform/qt/modal_windows.h"
@@ -25,6 +26,8 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace qthost {
@@ -83,10 +86,27 @@ QStyle::StandardPixmap iconFor(UINT style)
     }
 }
 
+// The picture of each icon type, looked up in the style's theme once.
+QPixmap iconPixmap(const QStyle* style, QStyle::StandardPixmap icon)
+{
+    static std::map<std::pair<const QStyle*, QStyle::StandardPixmap>, QPixmap> pictures;
+    const auto key = std::make_pair(style, icon);
+    auto known = pictures.find(key);
+    if (known == pictures.end())
+        known = pictures.emplace(key, style->standardIcon(icon).pixmap(32, 32)).first;
+    return known->second;
+}
+
+// A box's window is kept when the box closes and filled anew for the next
+// box: a window of the desktop costs more to make than its contents.
 class MessageBoxWidget : public QWidget {
 public:
-    MessageBoxWidget(const QString& text, const QString& caption, UINT style)
+    MessageBoxWidget()
         : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    {
+    }
+
+    void fill(const QString& text, const QString& caption, UINT style)
     {
         setWindowTitle(caption);
         auto* layout = new QVBoxLayout(this);
@@ -94,7 +114,7 @@ public:
         const QStyle::StandardPixmap icon = iconFor(style);
         if (icon != QStyle::SP_CustomBase) {
             auto* picture = new QLabel(this);
-            picture->setPixmap(this->style()->standardIcon(icon).pixmap(32, 32));
+            picture->setPixmap(iconPixmap(this->style(), icon));
             picture->setAlignment(Qt::AlignTop);
             picture->setObjectName(QStringLiteral("icon"));
             message->addWidget(picture);
@@ -123,6 +143,18 @@ public:
         escapeResult_ = escapeResultFor(choices);
         // The first button is the default and has the focus.
         buttons_.front().second->setFocus(Qt::OtherFocusReason);
+    }
+
+    // Back to an empty window: the contents of the last box, and with them
+    // anything they still had to say, are gone.
+    void empty()
+    {
+        delete layout();
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            delete child;
+        buttons_.clear();
+        escapeResult_ = 0;
+        result_ = 0;
     }
 
     bool answered() const { return result_ != 0; }
@@ -196,6 +228,37 @@ private:
     int result_ = 0;
 };
 
+// Windows of closed boxes, ready for the next ones (a box opened inside
+// another takes a second one).
+std::vector<QPointer<MessageBoxWidget>>& idleBoxes()
+{
+    static std::vector<QPointer<MessageBoxWidget>> boxes;
+    return boxes;
+}
+
+constexpr std::size_t IDLE_BOXES_KEPT = 2;
+
+MessageBoxWidget* takeBoxWindow()
+{
+    auto& idle = idleBoxes();
+    while (!idle.empty()) {
+        QPointer<MessageBoxWidget> box = idle.back();
+        idle.pop_back();
+        if (box)
+            return box.data();
+    }
+    return new MessageBoxWidget;
+}
+
+void giveBackBoxWindow(MessageBoxWidget* box)
+{
+    box->empty();
+    if (idleBoxes().size() < IDLE_BOXES_KEPT)
+        idleBoxes().push_back(box);
+    else
+        delete box;
+}
+
 std::vector<OpenMessageBox>& openBoxes()
 {
     static std::vector<OpenMessageBox> boxes;
@@ -262,11 +325,12 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     Window* ownerRoot = rootWindowOf(owner);
     record.owner = ownerRoot ? ownerRoot->handle : 0;
 
-    QPointer<MessageBoxWidget> box = new MessageBoxWidget(message, title, style);
+    QPointer<MessageBoxWidget> box = takeBoxWindow();
+    box->fill(message, title, style);
     record.widget = box.data();
     box->winId();
-    if (ownerRoot && ownerRoot->widget && ownerRoot->widget->windowHandle())
-        box->windowHandle()->setTransientParent(ownerRoot->widget->windowHandle());
+    const bool owned = ownerRoot && ownerRoot->widget && ownerRoot->widget->windowHandle();
+    box->windowHandle()->setTransientParent(owned ? ownerRoot->widget->windowHandle() : nullptr);
     placeOver(box, ownerRoot);
 
     // An owned box disables its owner; a box with no owner blocks nothing.
@@ -289,8 +353,10 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     popModalWindow(handle);
     std::erase_if(openBoxes(), [handle](const OpenMessageBox& open) { return open.handle == handle; });
     removeWindow(handle);
-    // The loop that ran the box is done with it: no handler of the box runs.
-    delete box.data();
+    // The loop that ran the box is done with it: no handler of its contents
+    // runs, and its window waits for the next box.
+    if (box)
+        giveBackBoxWindow(box.data());
     if (!covered.isEmpty())
         invalidateCoveredArea(covered);
     return result;

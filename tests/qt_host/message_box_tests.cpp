@@ -246,3 +246,69 @@ TEST_F(MessageBoxTest, BeepsAreCounted)
 }
 
 }  // namespace
+
+namespace {
+
+struct SeenBox {
+    QImage pixels;
+    QStringList texts;
+    QWidget* window = nullptr;
+};
+
+// Opens a box, notes what it shows, and answers with its first button.
+SeenBox seeBox(HWND owner, const char* text, UINT style, int answer)
+{
+    SeenBox seen;
+    HostTest::whenModalOpen([&](HWND) {
+        QWidget* box = activeMessageBox();
+        seen.window = box;
+        seen.pixels = box->grab().toImage();
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            seen.texts << label->objectName() + ":" + label->text();
+        for (const QPushButton* button : box->findChildren<QPushButton*>())
+            seen.texts << button->text();
+        pressMessageBoxButton(answer);
+    });
+    EXPECT_EQ(MessageBox(owner, text, "Caption", style), answer);
+    return seen;
+}
+
+}  // namespace
+
+// Boxes reuse the windows of closed ones: a box shown after boxes of other
+// kinds shows exactly what the same box showed first, pixel for pixel.
+TEST_F(MessageBoxTest, ABoxAfterOtherBoxesLooksAsItDidTheFirstTime)
+{
+    createMainWindow();
+    settle();
+    const char* question = "Are you sure you wish to exit Casa Lookout ?";
+    const SeenBox first = seeBox(window, question, MB_YESNO | MB_ICONHAND, IDYES);
+    const SeenBox other = seeBox(window, "Clookout.ini cannot be written. The settings of this run are not saved.",
+                                 MB_OK | MB_ICONEXCLAMATION, IDOK);
+    seeBox(0, "x", MB_ABORTRETRYIGNORE, IDABORT);
+    const SeenBox again = seeBox(window, question, MB_YESNO | MB_ICONHAND, IDNO);
+    EXPECT_EQ(other.window, first.window) << "the window of the closed box is used again";
+    EXPECT_EQ(again.texts, first.texts);
+    EXPECT_EQ(again.pixels, first.pixels);
+    EXPECT_EQ(other.texts, (QStringList{"icon:", "text:Clookout.ini cannot be written. The settings of this run are "
+                                                  "not saved.",
+                                        "OK"}));
+}
+
+// A box opened while another is open gets a window of its own, and each
+// answers for itself.
+TEST_F(MessageBoxTest, ABoxInsideABoxHasAWindowOfItsOwn)
+{
+    createMainWindow();
+    settle();
+    QWidget* outerWindow = nullptr;
+    SeenBox inner;
+    whenModalOpen([&](HWND) {
+        outerWindow = activeMessageBox();
+        inner = seeBox(window, "Inner", MB_OKCANCEL, IDCANCEL);
+        pressMessageBoxButton(IDRETRY);
+    });
+    EXPECT_EQ(MessageBox(window, "Outer", "Caption", MB_RETRYCANCEL), IDRETRY);
+    EXPECT_NE(inner.window, outerWindow);
+    EXPECT_EQ(inner.texts, (QStringList{"text:Inner", "OK", "Cancel"}));
+}
