@@ -4,6 +4,7 @@
 // of closed boxes and the icons' pictures are kept for the boxes to come.
 #include "platform/qt/message_box.h"
 
+#include "platform/qt/frame_extents.h"
 #include "platform/qt/modal_windows.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/painting.h"
@@ -270,14 +271,14 @@ int beeps = 0;
 void placeOver(QWidget* box, const Window* owner)
 {
     box->adjustSize();
-    const QSize size = box->frameGeometry().size();
+    const QSize size = framedGeometry(box).size();
     QRect area;
     if (owner && owner->widget && owner->widget->isVisible())
         area = windowRectOnScreen(*owner);
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
     if (area.isValid())
-        box->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        moveFrameTo(box, area.center() - QPoint(size.width() / 2, size.height() / 2));
     keepOnScreen(box);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/qt/screen_placement.h"
 
+#include "platform/qt/frame_extents.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -28,7 +30,7 @@ void keepOnScreen(QWidget* window)
 {
     if (!window)
         return;
-    const QRect frame = window->frameGeometry();
+    const QRect frame = framedGeometry(window);
     const QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = window->screen();
@@ -36,7 +38,7 @@ void keepOnScreen(QWidget* window)
         return;
     const QPoint shift = leastMoveOnto(frame, screen->availableGeometry());
     if (!shift.isNull())
-        window->move(window->pos() + shift);
+        moveFrameTo(window, frame.topLeft() + shift);
 }
 
 }  // namespace qthost

@@ -5,6 +5,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/device_pixels.h"
 #include "platform/qt/drawing.h"
+#include "platform/qt/frame_extents.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/painting.h"
@@ -86,7 +87,7 @@ QRect windowRectOnScreen(const Window& window)
         return QRect();
     if (!widget->isWindow())
         return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    return widget->frameGeometry();
+    return framedGeometry(widget);
 }
 
 QPoint clientOriginOnScreen(const Window& window)
@@ -209,7 +210,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
     frame->setFixedSize(client.width(), menuHeight + client.height());
     // Made natively first, so that moving places the frame, not the inside.
     frame->winId();
-    frame->move(x, y);
+    moveFrameTo(frame, QPoint(x, y));
 
     window.widget = frame;
     window.clientWidget = clientArea;
@@ -387,7 +388,7 @@ void MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
     }
     if (window->kind == WindowKind::TopLevel) {
         // The client area keeps the size the window was made with.
-        widget->move(x, y);
+        moveFrameTo(widget, QPoint(x, y));
         if (repaint)
             InvalidateRect(handle, nullptr, TRUE);
         return;
@@ -398,7 +399,7 @@ void MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
     const QSize inside(std::max(1, width - extra.width()), std::max(1, height - extra.height()));
     if (inside != widget->size())
         widget->setFixedSize(inside);
-    widget->move(x, y);
+    moveFrameTo(widget, QPoint(x, y));
 }
 
 void SetWindowText(HWND handle, LPCSTR text)

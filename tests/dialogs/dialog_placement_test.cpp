@@ -55,6 +55,28 @@ TEST_P(DialogPlacement, OpensCentredOnTheMainWindowsClientArea)
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPlacement, testing::ValuesIn(DIALOGS),
                          [](const testing::TestParamInfo<NamedDialog>& info) { return info.param.name; });
 
+// Once the desktop has framed the dialog, its whole window, caption and
+// border included, sits centred on the main window's client area.  (On the
+// offscreen platform the frame is known at once; under a window manager it
+// comes once the window is mapped.)
+TEST_P(DialogPlacement, TheWholeFramedWindowIsCentred)
+{
+    runDialog(GetParam().name, GetParam().procedure, [&](HWND dialog) {
+        QWidget* frame = widgetOf(dialog);
+        if (!(frame->windowFlags() & Qt::FramelessWindowHint))
+            pumpUntil([&] { return frame->frameGeometry() != frame->geometry(); }, 3000);
+        const QWidget* client = clientWidgetOf(mainWindow);
+        const QPoint origin = client->mapToGlobal(QPoint(0, 0));
+        const QRect placed = frame->frameGeometry();
+        EXPECT_EQ(placed.left(), origin.x() + client->width() / 2 - placed.width() / 2);
+        EXPECT_EQ(placed.top(), origin.y() + client->height() / 2 - placed.height() / 2);
+        RECT outer;
+        GetWindowRect(dialog, &outer);
+        EXPECT_EQ(QRect(outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top), placed);
+        pressEscape(dialog);
+    });
+}
+
 LRESULT plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProc(window, message, wParam, lParam);
