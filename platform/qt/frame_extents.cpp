@@ -1,5 +1,7 @@
 #include "platform/qt/frame_extents.h"
 
+#include "platform/qt/x11_frame_extents.h"
+
 #include <QApplication>
 #include <QMargins>
 #include <QWidget>
@@ -26,9 +28,12 @@ QMargins marginsOf(const QWidget* window)
                     frame.bottom() - inside.bottom());
 }
 
-// The frame of a shown window of the same kind (dialog or not), else of any.
+// The frame the window manager announces for this window, else that of a
+// shown window of ours of the same kind (dialog or not), else of any.
 QMargins learnedMargins(const QWidget* window)
 {
+    if (const auto asked = askedFrameExtents(window))
+        return *asked;
     const bool dialog = window->windowType() == Qt::Dialog;
     const QWidget* other = nullptr;
     for (const QWidget* candidate : QApplication::topLevelWidgets()) {

@@ -8,8 +8,10 @@
 #include "ui/dialog_placement.h"
 #include "ui/dialogs.h"
 
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -63,13 +65,20 @@ TEST_P(DialogPlacement, TheWholeFramedWindowIsCentred)
 {
     runDialog(GetParam().name, GetParam().procedure, [&](HWND dialog) {
         QWidget* frame = widgetOf(dialog);
-        if (!(frame->windowFlags() & Qt::FramelessWindowHint))
+        if (!(frame->windowFlags() & Qt::FramelessWindowHint)) {
             pumpUntil([&] { return frame->frameGeometry() != frame->geometry(); }, 3000);
+            // Framing moves the window into its frame in steps: let them end.
+            pumpUntil([] { return false; }, 300);
+        }
         const QWidget* client = clientWidgetOf(mainWindow);
         const QPoint origin = client->mapToGlobal(QPoint(0, 0));
         const QRect placed = frame->frameGeometry();
-        EXPECT_EQ(placed.left(), origin.x() + client->width() / 2 - placed.width() / 2);
-        EXPECT_EQ(placed.top(), origin.y() + client->height() / 2 - placed.height() / 2);
+        // Centred, unless that would put part of it off the screen.
+        const QRect area = frame->screen()->availableGeometry();
+        const int left = origin.x() + client->width() / 2 - placed.width() / 2;
+        const int top = origin.y() + client->height() / 2 - placed.height() / 2;
+        EXPECT_EQ(placed.left(), std::max(area.left(), std::min(left, area.right() + 1 - placed.width())));
+        EXPECT_EQ(placed.top(), std::max(area.top(), std::min(top, area.bottom() + 1 - placed.height())));
         RECT outer;
         GetWindowRect(dialog, &outer);
         EXPECT_EQ(QRect(outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top), placed);
