@@ -4,6 +4,7 @@
 #include "tests/qt_host/host_test.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -549,7 +550,16 @@ protected:
         // Whatever the action leaves, the dialog ends.
         runDialog(
             [action](HWND dialog) {
-                EXPECT_TRUE(QTest::qWaitForWindowActive(widgetOf(dialog)));
+                // (The offscreen platform may still activate the owner after
+                // the dialog has shown: the desktop gives the dialog the keys.)
+                QWidget* dialogWidget = widgetOf(dialog);
+                QTest::qWait(20);
+                for (int attempt = 0; attempt < 5 && !dialogWidget->isActiveWindow(); ++attempt) {
+                    dialogWidget->activateWindow();
+                    QTest::qWaitForWindowActive(dialogWidget);
+                    QTest::qWait(20);
+                }
+                EXPECT_TRUE(dialogWidget->isActiveWindow());
                 action(dialog);
                 if (IsWindow(dialog))
                     EndDialog(dialog, 1);
