@@ -1,5 +1,7 @@
 // The placement tests run at scale 2 on one small screen, 1280 by 720 device
 // pixels (640 by 360 at that scale): set before the application starts.
+#include "tests/main/test_environment.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    keepTestsOffTheDesktop();
     testing::InitGoogleTest(&argc, argv);
     QTemporaryFile screens(QDir::tempPath() + "/small-screen-XXXXXX.json");
     if (!screens.open())
