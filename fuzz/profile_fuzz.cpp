@@ -75,6 +75,17 @@ bool mayBeEntryOf(const std::string& line, const std::string& key)
     return strcasecmp(name.c_str(), key.c_str()) == 0;
 }
 
+// Whether the line heads the section (the name inside its brackets, blanks
+// around it aside, letter case aside).
+bool mayHead(const std::string& line, const std::string& section)
+{
+    const std::string text = trimmed(line);
+    const auto close = text.find(']');
+    if (text.empty() || text.front() != '[' || close == std::string::npos)
+        return false;
+    return strcasecmp(trimmed(text.substr(1, close - 1)).c_str(), trimmed(section).c_str()) == 0;
+}
+
 bool isSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole)
 {
     std::size_t at = 0;
@@ -134,10 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     std::vector<std::string> kept;
+    int entries = 0;
+    int heads = 0;
     for (const std::string& line : linesOf(old)) {
         if (!mayBeEntryOf(line, key))
             kept.push_back(line);
+        else
+            ++entries;
+        heads += mayHead(line, section) ? 1 : 0;
     }
+    // A delete takes the first section or entry of the name; where the file
+    // holds the name twice, a second one may still be read afterwards.
+    const bool unique = entries <= 1 && heads <= 1;
 
     // The same write in a batch must give the same file as alone, and a read
     // inside the batch must see it.
@@ -166,14 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!WritePrivateProfileString(section.c_str(), key.c_str(), nullptr, FILE_NAME))
             return 0;
         GetPrivateProfileString(section.c_str(), key.c_str(), "(none)", buffer, sizeof buffer, FILE_NAME);
-        check(std::strcmp(buffer, "(none)") == 0);
+        check(!unique || std::strcmp(buffer, "(none)") == 0);
         check(isSubsequence(kept, linesOf(readWhole(path))));
     } else {
         // A section deleted has no key left.
         if (!WritePrivateProfileString(section.c_str(), nullptr, nullptr, FILE_NAME))
             return 0;
         GetPrivateProfileString(section.c_str(), key.c_str(), "(none)", buffer, sizeof buffer, FILE_NAME);
-        check(std::strcmp(buffer, "(none)") == 0);
+        check(!unique || std::strcmp(buffer, "(none)") == 0);
     }
     check(batchedWrite);
     check(seenInBatch == buffer);
