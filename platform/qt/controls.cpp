@@ -53,16 +53,7 @@ void checkAutoRadio(HWND radioHandle)
     if (position == controls.end())
         return;
     const size_t index = static_cast<size_t>(position - controls.begin());
-    auto hasGroupStyle = [&](size_t i) {
-        const Window* control = findWindow(controls[i]);
-        return control && (control->style & WS_GROUP);
-    };
-    size_t first = index;
-    while (first > 0 && !hasGroupStyle(first))
-        --first;
-    size_t end = index + 1;
-    while (end < controls.size() && !hasGroupStyle(end))
-        ++end;
+    const auto [first, end] = groupAround(controls, index);
     for (size_t i = first; i < end; ++i) {
         Window* other = findWindow(controls[i]);
         if (!other || i == index || other->controlKind != ControlKind::RadioButton || !other->autoButton)
@@ -437,6 +428,21 @@ LRESULT controlMessage(Window& control, UINT message, WPARAM wParam, LPARAM /*lP
     default:
         return 0;
     }
+}
+
+std::pair<size_t, size_t> groupAround(const std::vector<HWND>& controls, size_t index)
+{
+    auto hasGroupStyle = [&](size_t i) {
+        const Window* control = findWindow(controls[i]);
+        return control && (control->style & WS_GROUP);
+    };
+    size_t first = index;
+    while (first > 0 && !hasGroupStyle(first))
+        --first;
+    size_t end = index + 1;
+    while (end < controls.size() && !hasGroupStyle(end))
+        ++end;
+    return {first, end};
 }
 
 }  // namespace qthost

@@ -7,6 +7,9 @@
 
 #include <QRect>
 
+#include <utility>
+#include <vector>
+
 class QWidget;
 
 namespace qthost {
@@ -23,5 +26,10 @@ LRESULT controlMessage(Window& control, UINT message, WPARAM wParam, LPARAM lPar
 
 // Shows the record's text in the control's widget.
 void showControlText(Window& control);
+
+// The group around controls[index]: from the control with WS_GROUP at or
+// before it to the next control with WS_GROUP, in template order, as
+// [first, end).
+std::pair<size_t, size_t> groupAround(const std::vector<HWND>& controls, size_t index);
 
 }  // namespace qthost

@@ -1,5 +1,6 @@
 #include "platform/qt/dialog_widget.h"
 
+#include "platform/qt/controls.h"
 #include "platform/qt/message_queue.h"
 
 #include <QAbstractButton>
@@ -48,23 +49,6 @@ bool isChecked(const Window* control)
 {
     const auto* button = control ? qobject_cast<const QAbstractButton*>(control->widget.data()) : nullptr;
     return button && button->isChecked();
-}
-
-// The group around a control: from the control with WS_GROUP at or before it
-// to the next control with WS_GROUP, in template order, as [first, end).
-std::pair<size_t, size_t> groupAround(const std::vector<HWND>& controls, size_t index)
-{
-    auto hasGroupStyle = [&](size_t i) {
-        const Window* control = findWindow(controls[i]);
-        return control && (control->style & WS_GROUP);
-    };
-    size_t first = index;
-    while (first > 0 && !hasGroupStyle(first))
-        --first;
-    size_t end = index + 1;
-    while (end < controls.size() && !hasGroupStyle(end))
-        ++end;
-    return {first, end};
 }
 
 // Static texts, icons and group boxes never take the focus.
