@@ -75,15 +75,17 @@ bool mayBeEntryOf(const std::string& line, const std::string& key)
     return strcasecmp(name.c_str(), key.c_str()) == 0;
 }
 
-// Whether the line heads the section (the name inside its brackets, blanks
-// around it aside, letter case aside).
+// Whether the line heads the section: the name after its bracket, up to the
+// closing one or the line's end (a bracket left open still heads a section),
+// blanks around it and letter case aside.
 bool mayHead(const std::string& line, const std::string& section)
 {
     const std::string text = trimmed(line);
-    const auto close = text.find(']');
-    if (text.empty() || text.front() != '[' || close == std::string::npos)
+    if (text.empty() || text.front() != '[')
         return false;
-    return strcasecmp(trimmed(text.substr(1, close - 1)).c_str(), trimmed(section).c_str()) == 0;
+    const auto close = text.find(']');
+    const std::string name = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    return strcasecmp(trimmed(name).c_str(), trimmed(section).c_str()) == 0;
 }
 
 bool isSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole)
