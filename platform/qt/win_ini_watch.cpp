@@ -14,6 +14,8 @@
 #include <QFileSystemWatcher>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,15 +48,19 @@ FileState stateOf(const QString& path)
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         state.exists = true;
-        state.bytes.resize(MAX_WATCHED_SIZE);
-        qint64 length = 0;
-        while (length < MAX_WATCHED_SIZE) {
-            const ssize_t n = ::read(fd, state.bytes.data() + length, static_cast<std::size_t>(MAX_WATCHED_SIZE - length));
+        // Kept for as long as the program runs: held at the file's size, not
+        // at the most that is compared.
+        state.bytes.reserve(static_cast<qsizetype>(std::min<qint64>(info.st_size, MAX_WATCHED_SIZE)));
+        char chunk[16384];
+        while (state.bytes.size() < MAX_WATCHED_SIZE) {
+            const std::size_t wanted = static_cast<std::size_t>(
+                std::min<qint64>(static_cast<qint64>(sizeof chunk), MAX_WATCHED_SIZE - state.bytes.size()));
+            const ssize_t n = ::read(fd, chunk, wanted);
             if (n <= 0)
                 break;
-            length += n;
+            state.bytes.append(chunk, static_cast<qsizetype>(n));
         }
-        state.bytes.truncate(length);
+        state.bytes.squeeze();
     }
     ::close(fd);
     return state;
