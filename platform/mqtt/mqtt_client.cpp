@@ -4,7 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <mosquitto.h>
+#include "platform/mqtt/mosquitto_library.h"
 
 #include <algorithm>
 #include <csignal>
@@ -19,10 +19,17 @@ constexpr int FIRST_BACKOFF_MS = 250;
 constexpr int LONGEST_BACKOFF_MS = 5000;
 constexpr int HOUSEKEEPING_MS = 250;
 
+// Only called once the library is open: a client makes none of these calls
+// before its handle exists.
+const MosquittoLibrary& mq()
+{
+    return *mosquittoLibrary();
+}
+
 void initialiseLibrary()
 {
     static const bool done = [] {
-        mosquitto_lib_init();
+        mosquittoLibrary();
         // A write to a connection the broker has closed must come back as an
         // error, not end the program.
         std::signal(SIGPIPE, SIG_IGN);
@@ -56,11 +63,11 @@ MqttClient::MqttClient(MqttOptions options, QObject* parent) : QObject(parent), 
     connect(housekeeping_, &QTimer::timeout, this, [this] {
         if (socket_ < 0)
             return;
-        int rc = mosquitto_loop_misc(mosq_);
+        int rc = mq().mosquitto_loop_misc(mosq_);
         // Records TLS has already read from the socket wake no notifier.
         if (rc == MOSQ_ERR_SUCCESS && options_.tls)
-            rc = mosquitto_loop_read(mosq_, 1);
-        if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) != socket_)
+            rc = mq().mosquitto_loop_read(mosq_, 1);
+        if (rc != MOSQ_ERR_SUCCESS || mq().mosquitto_socket(mosq_) != socket_)
             connectionLost();
         else
             updateWriteNotifier();
@@ -94,40 +101,46 @@ qint64 MqttClient::unreachableForMs() const
 
 void MqttClient::createHandle()
 {
-    mosq_ = mosquitto_new(options_.clientId.empty() ? nullptr : options_.clientId.c_str(), true, this);
+    std::string reason;
+    if (!mosquittoLibrary(&reason)) {
+        problem(MqttProblem::Setup,
+                QStringLiteral("libmosquitto cannot be loaded (%1)").arg(QString::fromStdString(reason)));
+        return;
+    }
+    mosq_ = mq().mosquitto_new(options_.clientId.empty() ? nullptr : options_.clientId.c_str(), true, this);
     if (!mosq_) {
         problem(MqttProblem::Setup, QStringLiteral("the client id cannot be used"));
         return;
     }
-    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_connect_callback_set(mosq_, &MqttClient::connectCallback);
-    mosquitto_disconnect_callback_set(mosq_, &MqttClient::disconnectCallback);
-    mosquitto_message_callback_set(mosq_, &MqttClient::messageCallback);
-    mosquitto_subscribe_callback_set(mosq_, &MqttClient::subscribeCallback);
-    mosquitto_log_callback_set(mosq_, &MqttClient::logCallback);
+    mq().mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mq().mosquitto_connect_callback_set(mosq_, &MqttClient::connectCallback);
+    mq().mosquitto_disconnect_callback_set(mosq_, &MqttClient::disconnectCallback);
+    mq().mosquitto_message_callback_set(mosq_, &MqttClient::messageCallback);
+    mq().mosquitto_subscribe_callback_set(mosq_, &MqttClient::subscribeCallback);
+    mq().mosquitto_log_callback_set(mosq_, &MqttClient::logCallback);
     if (!options_.user.empty())
-        mosquitto_username_pw_set(mosq_, options_.user.c_str(),
+        mq().mosquitto_username_pw_set(mosq_, options_.user.c_str(),
                                   options_.password.empty() ? nullptr : options_.password.c_str());
     if (!options_.willTopic.empty())
-        mosquitto_will_set(mosq_, options_.willTopic.c_str(), static_cast<int>(options_.willPayload.size()),
+        mq().mosquitto_will_set(mosq_, options_.willTopic.c_str(), static_cast<int>(options_.willPayload.size()),
                            options_.willPayload.data(), 1, options_.willRetain);
     if (options_.tls) {
         auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
         if (options_.caFile.empty())
-            mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            mq().mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         int rc = MOSQ_ERR_SUCCESS;
         if (!options_.caFile.empty() || !options_.certFile.empty())
-            rc = mosquitto_tls_set(mosq_, orNull(options_.caFile), nullptr, orNull(options_.certFile),
+            rc = mq().mosquitto_tls_set(mosq_, orNull(options_.caFile), nullptr, orNull(options_.certFile),
                                    orNull(options_.keyFile), nullptr);
         // The broker's certificate is checked against the host name given to
         // connect, which is why the connect call gets the name, not an address.
         if (rc == MOSQ_ERR_SUCCESS)
-            rc = mosquitto_tls_insecure_set(mosq_, false);
+            rc = mq().mosquitto_tls_insecure_set(mosq_, false);
         if (rc == MOSQ_ERR_SUCCESS)
-            rc = mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
+            rc = mq().mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
             problem(MqttProblem::Tls, QStringLiteral("the certificate files cannot be used (%1)")
-                                          .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+                                          .arg(QString::fromUtf8(mq().mosquitto_strerror(rc))));
     }
 }
 
@@ -145,7 +158,7 @@ void MqttClient::destroyHandle()
         }
     }
     job_.reset();
-    mosquitto_destroy(mosq_);
+    mq().mosquitto_destroy(mosq_);
     mosq_ = nullptr;
 }
 
@@ -167,7 +180,7 @@ void MqttClient::beginConnect()
     // libmosquitto looks the name up with a blocking getaddrinfo; only that
     // call runs here, and this side touches the handle only once it is back.
     std::thread([job, host, port, keepAlive] {
-        const int rc = mosquitto_connect_async(job->mosq, host.c_str(), port, keepAlive);
+        const int rc = mq().mosquitto_connect_async(job->mosq, host.c_str(), port, keepAlive);
         std::lock_guard<std::mutex> lock(job->mutex);
         job->done = true;
         if (job->owner) {
@@ -181,7 +194,7 @@ void MqttClient::beginConnect()
                 },
                 Qt::QueuedConnection);
         } else {
-            mosquitto_destroy(job->mosq);
+            mq().mosquitto_destroy(job->mosq);
         }
     }).detach();
 }
@@ -205,7 +218,7 @@ void MqttClient::connectCallReturned(int rc)
 
 void MqttClient::watchSocket()
 {
-    socket_ = mosquitto_socket(mosq_);
+    socket_ = mq().mosquitto_socket(mosq_);
     if (socket_ < 0) {
         connectionLost();
         return;
@@ -237,16 +250,16 @@ void MqttClient::serviceSocket(bool readable, bool writable)
         return;
     int rc = MOSQ_ERR_SUCCESS;
     if (readable) {
-        rc = mosquitto_loop_read(mosq_, 1);
+        rc = mq().mosquitto_loop_read(mosq_, 1);
         // Under TLS a socket read may bring several packets at once.
         for (int more = 0; options_.tls && more < 8 && rc == MOSQ_ERR_SUCCESS && socket_ >= 0; ++more)
-            rc = mosquitto_loop_read(mosq_, 1);
+            rc = mq().mosquitto_loop_read(mosq_, 1);
     }
     if (rc == MOSQ_ERR_SUCCESS && writable && mosq_)
-        rc = mosquitto_loop_write(mosq_, 1);
+        rc = mq().mosquitto_loop_write(mosq_, 1);
     if (rc == MOSQ_ERR_TLS)
         problem(MqttProblem::Tls, lastErrorOr(QStringLiteral("the TLS handshake failed")));
-    if (!mosq_ || rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) != socket_)
+    if (!mosq_ || rc != MOSQ_ERR_SUCCESS || mq().mosquitto_socket(mosq_) != socket_)
         connectionLost();
     else
         updateWriteNotifier();
@@ -255,7 +268,7 @@ void MqttClient::serviceSocket(bool readable, bool writable)
 void MqttClient::updateWriteNotifier()
 {
     if (writeNotifier_ && mosq_)
-        writeNotifier_->setEnabled(mosquitto_want_write(mosq_));
+        writeNotifier_->setEnabled(mq().mosquitto_want_write(mosq_));
 }
 
 void MqttClient::connectionLost()
@@ -296,7 +309,7 @@ bool MqttClient::publish(const std::string& topic, const QByteArray& payload, bo
 {
     if (!connected_ || !mosq_ || topic.empty())
         return false;
-    const int rc = mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+    const int rc = mq().mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
                                      payload.constData(), qos, retain);
     updateWriteNotifier();
     return rc == MOSQ_ERR_SUCCESS;
@@ -306,7 +319,7 @@ bool MqttClient::subscribe(const std::string& topic, int qos)
 {
     if (!connected_ || !mosq_ || topic.empty())
         return false;
-    const int rc = mosquitto_subscribe(mosq_, nullptr, topic.c_str(), qos);
+    const int rc = mq().mosquitto_subscribe(mosq_, nullptr, topic.c_str(), qos);
     if (rc == MOSQ_ERR_SUCCESS)
         ++pendingSubscriptions_;
     updateWriteNotifier();
@@ -319,11 +332,11 @@ void MqttClient::leave()
     running_ = false;
     reconnect_->stop();
     if (connected_ && mosq_) {
-        mosquitto_disconnect(mosq_);
+        mq().mosquitto_disconnect(mosq_);
         // A DISCONNECT that the socket takes at once; what it does not take
         // is lost with the connection, and the broker then sends the will.
-        if (mosquitto_want_write(mosq_))
-            mosquitto_loop_write(mosq_, 1);
+        if (mq().mosquitto_want_write(mosq_))
+            mq().mosquitto_loop_write(mosq_, 1);
     }
     connected_ = false;
     unwatchSocket();
@@ -346,7 +359,7 @@ void MqttClient::connectCallback(mosquitto*, void* self, int rc)
 {
     auto* client = static_cast<MqttClient*>(self);
     if (rc != 0) {
-        const QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
+        const QString reason = QString::fromUtf8(mq().mosquitto_connack_string(rc));
         client->problem(rc == 4 || rc == 5 ? MqttProblem::LoginRefused : MqttProblem::Setup, reason);
         return;
     }
