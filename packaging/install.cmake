@@ -120,8 +120,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The offscreen and X11 platform plugins are loaded at run time, so the
 # library scan cannot see them; nor the fonts: the window's system font is
 # DejaVu Sans Condensed (fonts-dejavu-extra); nor libmosquitto, opened when an
-# interface unit is configured.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, fonts-dejavu-extra, libmosquitto1")
+# interface unit is configured, and libcanberra, opened with the first sound.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, fonts-dejavu-core, fonts-dejavu-extra, libmosquitto1, libcanberra0")
 # The beeps' sounds: libcanberra loads its PulseAudio driver at run time and
 # plays the freedesktop sound theme; without them the display's bell rings.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse, sound-theme-freedesktop")

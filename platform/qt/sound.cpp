@@ -6,6 +6,7 @@
 // bell rings instead, spaced likewise; with neither, the beep is silent.
 #include "platform/qt/sound.h"
 
+#include "platform/qt/canberra_library.h"
 #include "platform/qt_host.h"
 
 #include <QApplication>
@@ -13,8 +14,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-
-#include <canberra.h>
 
 #include <deque>
 #include <string>
@@ -64,7 +63,7 @@ public:
     ~CanberraPlayer() override
     {
         if (context_)
-            ca_context_destroy(context_);
+            ca_->context_destroy(context_);
     }
 
     void play(const std::string& eventId, unsigned token)
@@ -74,23 +73,23 @@ public:
             return;
         }
         ca_proplist* properties = nullptr;
-        if (ca_proplist_create(&properties) != CA_SUCCESS) {
+        if (ca_->proplist_create(&properties) != CA_SUCCESS) {
             postSoundEnded(token, false);
             return;
         }
-        ca_proplist_sets(properties, CA_PROP_EVENT_ID, eventId.c_str());
-        ca_proplist_sets(properties, CA_PROP_EVENT_DESCRIPTION, "Alarm beep");
-        ca_proplist_sets(properties, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent");
+        ca_->proplist_sets(properties, CA_PROP_EVENT_ID, eventId.c_str());
+        ca_->proplist_sets(properties, CA_PROP_EVENT_DESCRIPTION, "Alarm beep");
+        ca_->proplist_sets(properties, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent");
         // The token rides in the user data: a late or doubled end report of
         // a sound the queue has left behind is simply ignored.
-        const int result = ca_context_play_full(context_, token, properties, finished,
+        const int result = ca_->context_play_full(context_, token, properties, finished,
                                                 reinterpret_cast<void*>(static_cast<quintptr>(token)));
-        ca_proplist_destroy(properties);
+        ca_->proplist_destroy(properties);
         if (result != CA_SUCCESS) {
             postSoundEnded(token, false);
             // A lost server is opened afresh for the next sound.
             if (result == CA_ERROR_DISCONNECTED || result == CA_ERROR_STATE || result == CA_ERROR_FORKED) {
-                ca_context_destroy(context_);
+                ca_->context_destroy(context_);
                 context_ = nullptr;
             }
         }
@@ -106,20 +105,25 @@ private:
     {
         if (context_)
             return true;
-        if (ca_context_create(&context_) != CA_SUCCESS) {
+        if (!ca_)
+            ca_ = canberraLibrary();
+        if (!ca_)
+            return false;
+        if (ca_->context_create(&context_) != CA_SUCCESS) {
             context_ = nullptr;
             return false;
         }
-        ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Casa Lookout", CA_PROP_APPLICATION_ID,
+        ca_->context_change_props(context_, CA_PROP_APPLICATION_NAME, "Casa Lookout", CA_PROP_APPLICATION_ID,
                                 "casa-lookout", nullptr);
-        if (ca_context_open(context_) != CA_SUCCESS) {
-            ca_context_destroy(context_);
+        if (ca_->context_open(context_) != CA_SUCCESS) {
+            ca_->context_destroy(context_);
             context_ = nullptr;
             return false;
         }
         return true;
     }
 
+    const CanberraLibrary* ca_ = nullptr;
     ca_context* context_ = nullptr;
 };
 
