@@ -10,6 +10,7 @@
 #include "platform/qt/message_queue.h"
 #include "platform/qt/window_table.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <glib.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -27,11 +29,15 @@ namespace qthost {
 
 namespace {
 
-// The signal handlers only note what was asked and wake the loop: one
-// descriptor serves the stop signals and the come-forward request.
+// The signal handlers only note what was asked and wake the loop.  Where the
+// loop runs on glib, its own wake-up is used and a source of ours, polled in
+// every loop (the main one and each box's), hears the request; otherwise one
+// descriptor of our own serves the stop signals and the come-forward request.
 int wakeUp = -1;
+GMainContext* loopContext = nullptr;
 volatile sig_atomic_t stopAsked = 0;
 volatile sig_atomic_t forwardAsked = 0;
+volatile sig_atomic_t requestWaiting = 0;
 bool ending = false;
 bool endRunning = false;
 HWND endingWindow = 0;
@@ -47,15 +53,19 @@ void onSignal(int signal)
         forwardAsked = 1;
     else
         stopAsked = 1;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeUp, &one, sizeof one);
+    if (loopContext) {
+        // glib's wake-up is one write to its event counter, as ours would be.
+        requestWaiting = 1;
+        g_main_context_wakeup(loopContext);
+    } else {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeUp, &one, sizeof one);
+    }
     errno = saved;
 }
 
-void onWakeUp()
+void answerRequests()
 {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(wakeUp, &count, sizeof count);
     if (forwardAsked) {
         forwardAsked = 0;
         bringProgramForward();
@@ -64,6 +74,61 @@ void onWakeUp()
         stopAsked = 0;
         requestSessionEnd();
     }
+}
+
+void onWakeUp()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(wakeUp, &count, sizeof count);
+    answerRequests();
+}
+
+gboolean requestPrepare(GSource*, gint* timeout)
+{
+    *timeout = -1;
+    return requestWaiting != 0;
+}
+
+gboolean requestCheck(GSource*)
+{
+    return requestWaiting != 0;
+}
+
+gboolean requestDispatch(GSource*, GSourceFunc, gpointer)
+{
+    requestWaiting = 0;
+    answerRequests();
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs requestSourceFuncs = {requestPrepare, requestCheck, requestDispatch, nullptr, nullptr, nullptr};
+
+// The glib context the main thread's loops run, when they run on glib.
+GMainContext* glibLoopContext()
+{
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib"))
+        return nullptr;
+    return g_main_context_default();
+}
+
+// Where the requests are heard: glib's loop, or a descriptor of our own.
+bool watchRequests()
+{
+    if (GMainContext* context = glibLoopContext()) {
+        GSource* source = g_source_new(&requestSourceFuncs, sizeof(GSource));
+        g_source_set_name(source, "casa-lookout requests");
+        g_source_attach(source, context);
+        g_source_unref(source);
+        loopContext = context;
+        return true;
+    }
+    wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeUp < 0)
+        return false;
+    auto* notifier = new QSocketNotifier(wakeUp, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { onWakeUp(); });
+    return true;
 }
 
 // The main window, or nullptr while there is none or it is still being made.
@@ -150,10 +215,7 @@ void startSessionEndWatch()
         return;
     started = true;
     watchingExit = true;
-    wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeUp >= 0) {
-        auto* notifier = new QSocketNotifier(wakeUp, QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier, &QSocketNotifier::activated, [] { onWakeUp(); });
+    if (watchRequests()) {
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
