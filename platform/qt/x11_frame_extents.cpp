@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -23,14 +24,21 @@ namespace {
 constexpr int ANSWER_WAIT_MS = 200;
 constexpr int POLL_MS = 5;
 
-xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+// The atoms of the names, asked for together: one round trip to the
+// display, not one per name.
+template <std::size_t N>
+std::array<xcb_atom_t, N> atomsNamed(xcb_connection_t* connection, const std::array<const char*, N>& names)
 {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
+    std::array<xcb_intern_atom_cookie_t, N> cookies{};
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> atoms{};
+    for (std::size_t i = 0; i < N; ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+    }
+    return atoms;
 }
 
 // The 32-bit values of a property, or none.
@@ -69,10 +77,12 @@ const Desktop& desktop()
         if (!screen)
             return d;
         d.root = screen->root;
-        d.extents = atomNamed(d.connection, "_NET_FRAME_EXTENTS");
-        d.request = atomNamed(d.connection, "_NET_REQUEST_FRAME_EXTENTS");
-        const xcb_atom_t check = atomNamed(d.connection, "_NET_SUPPORTING_WM_CHECK");
-        const xcb_atom_t supported = atomNamed(d.connection, "_NET_SUPPORTED");
+        const auto atoms = atomsNamed<4>(d.connection, {"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
+                                                        "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"});
+        d.extents = atoms[0];
+        d.request = atoms[1];
+        const xcb_atom_t check = atoms[2];
+        const xcb_atom_t supported = atoms[3];
         if (cardinals(d.connection, d.root, check, XCB_ATOM_WINDOW, 1).empty())
             return d;
         for (uint32_t atom : cardinals(d.connection, d.root, supported, XCB_ATOM_ATOM, 1024))
