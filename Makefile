@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Casa Lookout: `make run` builds and starts the program, `make test` builds
 # and runs every test.  Both install what is missing first.
 BUILD := build

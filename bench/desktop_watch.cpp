@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Starts a program and times its first window on the X display: when the
  * top-level window with the given title is mapped, and when its first full
  * frame is on the screen.  The frame is full once the marker rectangle holds

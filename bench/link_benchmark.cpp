@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface unit's share of a quiet tick: the fixed poll, and the poll
 // and report with a link connected to a private broker; and the cost of
 // reading a payload as it arrives.  Run by hand (make bench), not by CTest.

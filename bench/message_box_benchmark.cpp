@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a message box takes from the call to its answer, on the offscreen
 // platform: built, shown, answered at once by a click on its button, closed.
 #include "platform/qt_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile files at start and at stop, on large hand-grown files: the reads
 // of the start (the date and time conventions from win.ini, the 13 settings
 // from clookout.ini) and the 13 writes of the stop.  Besides the time, each

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The real program started and stopped on a large clookout.ini and win.ini:
 # the time from launch to the first logged record, the whole run, and the
 # peak memory (from /usr/bin/time -v).  Not part of the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long one monitoring tick takes on the scripted host, with recording off.
 #include "core/monitor_state.h"
 #include "core/monitoring_cycle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/alarm_supervision.h"
 
 #include "core/monitor_state.h"

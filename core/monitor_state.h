@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one record of everything the monitoring core knows about the house:
 // settings, readings, derived outputs, counters, latches and the next event.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/monitoring_cycle.h"
 
 #include "core/alarm_supervision.h"

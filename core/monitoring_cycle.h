@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitoring cycle: the start, tick and stop sequences and the
 // interface-unit poll.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every fuzz target needs: a private working and settings folder, made
 // once per process, so that the program's files land nowhere else.
 #pragma once

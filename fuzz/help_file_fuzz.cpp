@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the help file's parser and everything the help viewer asks of a
 // parsed file: topics, links, HTML, plain text, search and the index.
 #include "tools/help/help_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the event log on an old LOGFILE.DAT of any bytes and any size about
 // the rotation limit, with events logged from inside its own message boxes
 // (as ticks do): the old bytes are kept whole (in LOGFILE.BAK after a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the settings-file calls on a hand-edited file of any bytes: a read
 // never overruns the caller's buffer, a write reads back as written, and every
 // line the write does not concern stays, in its order.

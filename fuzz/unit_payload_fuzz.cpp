@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the reading of interface-unit payloads: any bytes, plain or as a
 // JSON object with a field, give either a reason or a reading that fits the
 // panel's two digits (numbers) or is 0 or 1 (on/off readings).

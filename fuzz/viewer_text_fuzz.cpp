@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the viewer's reading of a file's bytes: any bytes give text with one
 // character per byte outside line ends, and no control character but tab and
 // the line breaks.

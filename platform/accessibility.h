@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the main window shows, told to assistive technology (screen readers):
 // a window's drawing has no texts of its own, so the program names each part
 // it draws and says what it shows now.  Nothing here changes the drawing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alarm events told to the desktop beside the log: each alarm is one desktop
 // notification that stays until the alarm clears.  Neither call waits, and
 // neither fails: a desktop without a notification service gets nothing.

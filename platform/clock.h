@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock, as local date and time.
 #pragma once
 

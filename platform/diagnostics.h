@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts that tests read to show that nothing the drawing calls hand out leaks.
 #pragma once
 

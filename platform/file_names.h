@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names as the program spells them, on a case-sensitive file system.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-copy lock behind the previous-instance handle of WinMain.
 #pragma once
 

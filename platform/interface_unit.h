@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface unit: the house's sensors and switches reached over an MQTT
 // broker.  The monitoring core opens the link at start, takes the latest
 // readings in every poll, hands the supervisor's state over after every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several profile calls on one file taken as one.  Between BeginProfileBatch
 // and EndProfileBatch, every profile call that names the file (in any
 // spelling of its name) works on one reading of it, and its writes are held:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program start on the Qt host: the entry point of the program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests see of the Qt host: the widgets behind handles, the backing
 // images, the boxes on the screen, and a loop that runs the program until
 // something has happened.  Only tests include this header.

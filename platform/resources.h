@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resources of the program: menus, dialog templates, the string table and
 // icons.  The program defines applicationResources(); the hosts look names up
 // in it (case-insensitively, as the platform does).

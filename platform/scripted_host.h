@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted test host: serves the window, drawing and dialog calls without
 // a display.  It records each call with its arguments, in order, and answers
 // message boxes from a script.  An answer may run further ticks before it

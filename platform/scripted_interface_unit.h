@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted host's interface unit: tests say what it has heard and read
 // what the supervisor reported.  With nothing said, it has no link and the
 // poll gives its fixed readings.

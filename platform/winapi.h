@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer: the window, drawing, dialog and kernel calls the program
 // makes, with the 16-bit handle types and the standard constant values.
 //

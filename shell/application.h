@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-wide handles and the main window of the application shell.
 #pragma once
 

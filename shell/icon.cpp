@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The icon WARDEN1: a house keeping a lookout, 32 by 32 pixels in the 16
 // standard colours (one palette index per pixel).
 #include "shell/resources.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu WARDEN1 of the main window.
 #include "shell/application.h"
 #include "shell/resources.h"

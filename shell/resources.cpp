@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the platform finds by name: the menu, the dialog templates, the
 // string table and the icon.
 #include "shell/resources.h"

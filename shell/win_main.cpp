@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point: one copy only, the main window class and window, the
 // monitoring timer and the message loop.
 #include "platform/program.h"

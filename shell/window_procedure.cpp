@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window procedure: the monitoring cycle's start, ticks and stop,
 // the panel's painting, the win.ini conventions and the menu commands.
 #include "core/monitoring_cycle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/event_log.h"
 
 #include "core/monitor_state.h"

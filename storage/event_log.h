@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event log LOGFILE.DAT and its previous generation LOGFILE.BAK.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/interface_unit_settings.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The section [Interface Unit] of clookout.ini: the broker and the topics of
 // the interface unit.  Read once at start; the stop never writes it, so the
 // operator's hand-written section stays as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/settings_file.h"
 
 #include "core/monitor_state.h"

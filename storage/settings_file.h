@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings profile clookout.ini, section " Configuration".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // About: the product name, the release and the icon, all from the template.
 #include "ui/dialog_procedure.h"
 #include "ui/dialogs.h"

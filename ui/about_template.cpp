@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog template MABOUT (About).  It has no caption bar, so its caption
 // is not shown.  The icon control names the icon resource WARDEN1.
 #include "ui/dialogs.h"

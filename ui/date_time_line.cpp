@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/date_time_line.h"
 
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date and time line, in the user's win.ini conventions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Placing a dialog over the middle of the main window, and checking one
 // button of a small table of buttons.
 #include "ui/dialog_placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the five dialogs share: placement over the main window and radio groups.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialog_procedure.h"
 
 #include "ui/dialog_placement.h"

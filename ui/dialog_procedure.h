@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message handling every dialog has: placed over the main window and
 // filled when it opens, Close acting as Cancel, OK storing what the dialog
 // stores and ending it with 1, Cancel ending it with 0 and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five dialogs: their procedures and templates.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copying a picked text into a two-digit set point.
 #pragma once
 

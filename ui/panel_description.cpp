@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/panel_description.h"
 
 #include "core/monitor_state.h"

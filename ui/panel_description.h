@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status panel and the date line in words, for assistive technology:
 // each part of the drawing is described when it is drawn.
 #pragma once

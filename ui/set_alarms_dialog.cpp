@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Set Alarms: enable and delay each of the four zones and switch the audible
 // alarm.  The boxes show the stored settings; OK writes all nine back.
 #include "core/monitor_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog template SETALARM (Set Alarms).  Rectangles are in dialog units.
 #include "ui/dialogs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Set Humidity: the humidity set point, picked from a list of 20 to 70, and
 // the humidifier mode (On, Off, Controlled).  A double click in the list picks
 // like a single one; the dialog stays open.

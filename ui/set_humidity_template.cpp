@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog template SETHUMID (Set Humidity).  Rectangles are in dialog units.
 // The three mode buttons' group begins at the static 303.
 #include "ui/dialogs.h"

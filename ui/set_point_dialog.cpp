@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/set_point_dialog.h"
 
 #include "core/monitor_state.h"

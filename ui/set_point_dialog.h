@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What Set Temperature and Set Humidity share: a set point picked from a list
 // of two-digit values and a mode from three radio buttons.  Each dialog
 // describes its own values, controls and fields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Set Temperature: the heating and cooling set point, picked from a list of
 // 50 to 90, and the mode (Heat, Cool, Off).  A double click in the list picks
 // the value and closes the dialog as OK.

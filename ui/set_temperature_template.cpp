@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog template SETTEMP (Set Temperature).  Rectangles are in dialog units.
 #include "ui/dialogs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/status_panel.h"
 
 #include "core/monitor_state.h"

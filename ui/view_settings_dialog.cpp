@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // View Settings: one page of set points, readings, modes, zones and the
 // audible state, as they are when the dialog opens.  It changes nothing.
 #include "core/monitor_state.h"

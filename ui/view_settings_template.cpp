@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog template SETUP (View Settings).  Rectangles are in dialog units.
 // The value fields 114 to 125 start as blanks and are filled when it opens.
 #include "ui/dialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the toolkit: a bare Qt 6 Widgets window of the main window's
 // size (a menu bar over a 450 x 270 client) whose one-second timer redraws one
 // line of text, the current time, centred.  Help -> About opens a small modal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One resolver for every file name the program spells, so that LOGFILE.DAT,
 // Logfile.dat and logfile.dat name the same file on a case-sensitive disk.
 #include "platform/file_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One copy per user: an flock on a file that is never deleted.  The kernel
 // lets go of the lock when its owner dies, so an empty, garbage or
 // half-written lock file left by a kill blocks nothing: only a living holder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OpenFile, as far as the program uses it: the existence test.
 #include "platform/file_names.h"
 #include "platform/winapi.h"

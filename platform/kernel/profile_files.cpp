@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile files (clookout.ini, win.ini) with the platform's rules: section and
 // key names compared case-insensitively, the section name written as given,
 // values cut to the caller's buffer, every other section, key, comment and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/kernel/profile_text.h"
 
 #include <algorithm>

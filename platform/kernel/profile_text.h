@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One profile file in memory: its bytes as read, split once into lines, with
 // the look-ups and changes the profile calls make.  Every line keeps its own
 // line end (CR LF, LF, CR or none), so a rewrite gives back every line that

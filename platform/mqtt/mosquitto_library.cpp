@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/mqtt/mosquitto_library.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libmosquitto, opened when the first MQTT client is made: a program with no
 // interface unit configured maps neither it nor the TLS libraries it brings.
 #pragma once

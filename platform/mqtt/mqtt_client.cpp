@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/mqtt/mqtt_client.h"
 
 #include <QMetaObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One MQTT connection on the program's own thread: libmosquitto without a
 // thread of its own, driven by Qt socket notifiers and a timer.  It connects
 // by itself, reconnects with a back-off, and never blocks the thread: the one

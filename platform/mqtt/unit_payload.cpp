@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/mqtt/unit_payload.h"
 
 #include <QJsonDocument>

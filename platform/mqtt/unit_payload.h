@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an interface-unit payload says: a plain value, or one member of a JSON
 // object as home-automation bridges send; turned into a reading the panel can
 // show.  Anything that does not fit is refused with a reason.

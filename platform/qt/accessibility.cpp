@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SetAccessibleItem: the described parts of a window's drawing become
 // accessible children of its client area, so a screen reader (over AT-SPI,
 // or whatever Qt's accessibility bridge serves) reads the date line, each

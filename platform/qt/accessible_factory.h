@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own accessible interfaces (the panel's parts, the dialogs'
 // radio buttons), made known to Qt.
 #pragma once

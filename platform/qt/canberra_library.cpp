@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/canberra_library.h"
 
 #include <dlfcn.h>

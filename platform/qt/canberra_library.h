@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libcanberra, opened on the sound thread when the first sound is played: a
 // program that never beeps maps neither it nor the codec libraries it brings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator who starts the program again is shown the copy that runs.
 #include "platform/qt/come_forward.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second start brings the running copy's window to the front.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/control_names.h"
 
 #include "platform/qt/accessible_factory.h"

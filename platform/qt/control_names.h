@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Accessible names of dialog controls that show no text of their own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog controls.  Notifications reach the dialog procedure through
 // SendMessage, after the control's own state has changed, as on the platform.
 #include "platform/qt/controls.h"

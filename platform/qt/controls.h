@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controls of a dialog: statics, icons, push buttons, check boxes, radio
 // buttons, group boxes and list boxes, each under its own HWND.
 #pragma once

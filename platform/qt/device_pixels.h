@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backing image at the screen's device pixel ratio: where a logical
 // pixel of the client area lands in device pixels, and fills that cover
 // exactly those device pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modal dialogs: built from a template in dialog units of the dialog's own
 // font, WM_INITDIALOG, the owner disabled, a modal loop until EndDialog, and
 // the part of the main window they covered repainted when they close.

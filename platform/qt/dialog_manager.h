@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager: modal dialogs built from the program's templates.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt widget of a dialog: its drawn frame when it has no caption, the
 // title-bar Close, and the dialog keys (Escape, Enter, Tab and Shift+Tab, the
 // arrow keys within a group).

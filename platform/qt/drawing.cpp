@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing calls on a device context: pixel-exact lines and rectangles,
 // text on an opaque white background with the cell's top-left at (x, y).
 #include "platform/qt/drawing.h"

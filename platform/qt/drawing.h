@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Brushes, system colours and the system font of the drawing calls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/frame_extents.h"
 
 #include "platform/qt/x11_frame_extents.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's frame around a window before the window manager has put it
 // there: a window not yet shown has no frame, so its placement would miss
 // its caption and border.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/icons.h"
 
 #include "platform/qt/handles.h"

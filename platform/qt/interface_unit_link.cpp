@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface unit over an MQTT broker, on the program's one thread.
 // Messages are only stored on arrival; the tick's poll takes them, and the
 // supervisor's state handed over after each evaluation goes out when it has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests see of the Qt host's interface-unit link.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MessageBox: a box of our own (icon, text, the platform's buttons in the
 // platform's order, the first one the default), owned boxes disable their
 // owner, and the box runs the modal loop until it is answered.  The windows

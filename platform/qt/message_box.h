@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes as the test hooks see them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message queue: posted messages in order, WM_QUIT left for GetMessage,
 // paints and timers after everything posted.
 #include "platform/qt/message_queue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's own message queue and the loops that empty it.
 #pragma once
 

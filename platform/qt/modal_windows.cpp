@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/modal_windows.h"
 
 #include "platform/qt/window_manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modal windows on the screen (dialogs and message boxes) and the owners
 // they disable.
 #pragma once

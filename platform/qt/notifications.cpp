@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RaiseAlert and ClearAlert: each alarm is one notification of the desktop's
 // notification service (org.freedesktop.Notifications on the session bus).
 // Nothing here waits: the bus is reached from a thread of its own, every call

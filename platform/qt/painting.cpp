@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Painting: InvalidateRect collects an update region, one WM_PAINT comes when
 // nothing else is queued, BeginPaint erases with the class brush and
 // validates; GetDC draws into the backing image and ReleaseDC shows it.

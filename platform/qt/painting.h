@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device contexts and the update regions of the top-level windows' backing
 // images.
 #pragma once

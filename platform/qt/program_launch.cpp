@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WinExec and WinHelp: our own text viewer stands in for Notepad and our own
 // help viewer for the help program; both start detached, without a shell.
 #include "platform/qt/program_launch.h"

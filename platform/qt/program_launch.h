@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the stand-ins for Notepad and the help program are found.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program starts as on the platform: the previous-instance handle from
 // the one-copy lock, an empty command line and the show command.
 #include "platform/instance_lock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resources looked up by name, case-insensitively as the platform does.
 #include "platform/qt/window_table.h"
 #include "platform/resources.h"

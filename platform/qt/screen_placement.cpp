@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/screen_placement.h"
 
 #include "platform/qt/frame_extents.h"

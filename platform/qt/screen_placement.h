@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping a window that opens on the screen where the operator can see it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stop signal or the session manager ends the program through the queue:
 // whichever loop runs (the main one or a box's nested inside a tick)
 // dispatches WM_ENDSESSION, and the process then ends at once, since nested

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the session: SIGTERM, SIGHUP, SIGINT, the session manager's
 // request and the display going away.
 #pragma once

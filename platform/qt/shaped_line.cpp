@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/shaped_line.h"
 
 #include "platform/qt/drawing.h"

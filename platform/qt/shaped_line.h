@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line of text in the system font, shaped once: its width and its
 // drawing come from the same glyphs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beep queue: one beep is one sound.  Sounds are the freedesktop sound
 // events, played through libcanberra on a thread of its own (opening the
 // sound server and starting a sound may wait for it); the next sound starts

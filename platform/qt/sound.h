@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sounds of MessageBeep: each beep is one sound of the desktop's sound
 // theme, played one after the other, never over each other, and never
 // waited for.

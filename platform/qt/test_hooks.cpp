@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test-facing side of the host (platform/qt_host.h).
 #include "platform/qt_host.h"
 

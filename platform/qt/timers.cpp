@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/timers.h"
 
 #include "platform/qt/message_queue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timers: a QTimer only marks its WM_TIMER pending (at most one per timer) and
 // wakes the loop; whichever loop runs delivers it.
 #pragma once

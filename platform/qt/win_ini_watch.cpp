@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // win.ini is watched as a file and through its folder, because editors
 // replace a file rather than write it; a file that reappears is watched
 // again.  Only a change of win.ini itself is told, not of its neighbours,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watches win.ini in the Windows directory and tells the top-level windows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window classes and windows: registration, creation with WM_CREATE inside
 // the call, the class menu, showing, moving, texts and destruction.
 #include "platform/qt/window_manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Geometry shared by the window manager, the dialog manager and the boxes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/window_table.h"
 
 #include "platform/qt/handles.h"

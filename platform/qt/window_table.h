@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's record of every window it made: top-level windows, dialogs,
 // dialog controls and message boxes, each under its own HWND.
 #pragma once

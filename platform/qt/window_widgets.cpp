@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/window_widgets.h"
 
 #include "platform/qt/device_pixels.h"

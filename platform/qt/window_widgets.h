@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt widgets of a top-level window: the frame (menu bar and client area)
 // and the client area that shows the backing image.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asking an X window manager for the frame it will draw round a window that
 // it has not framed yet (_NET_REQUEST_FRAME_EXTENTS, answered in the
 // window's _NET_FRAME_EXTENTS).

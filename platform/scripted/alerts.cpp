@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Desktop notifications and the description for assistive technology, kept
 // apart from the book of calls: they sit beside the drawing and the log and
 // must not change the order of what tests compare there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager on the scripted host: no dialog is ever shown.  The calls
 // record what they were given and return a harmless value.
 #include "platform/scripted/recorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted host's interface unit (platform/scripted_interface_unit.h).
 #include "platform/scripted_interface_unit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes answered from the script, and beeps counted.
 #include "platform/scripted/recorder.h"
 

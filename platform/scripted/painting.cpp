@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Painting and drawing on the scripted host: nothing is drawn; each call is
 // recorded, and the device contexts and brushes handed out are counted so that
 // tests can show that every one is given back.

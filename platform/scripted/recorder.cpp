@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The book of calls and the script of answers of the scripted host.
 #include "platform/scripted/recorder.h"
 #include "platform/scripted_interface_unit.h"

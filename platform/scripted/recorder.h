@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted host's book of calls: what each call was given, in order, and
 // the few things it keeps alive (device contexts, brushes, posted messages).
 #pragma once

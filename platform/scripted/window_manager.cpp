@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows and the message queue on the scripted host.  The core never creates
 // a window here: tests pass MAIN_WINDOW.  These calls record what they were
 // given and return a harmless value; posted messages are kept in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every alarm record of the log raises its desktop notification, and every
 // cleared record takes it away again, at the same step of the tick.
 #include "core/alarm_supervision.h"

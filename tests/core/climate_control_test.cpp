@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/climate_control.h"
 #include "core/monitoring_cycle.h"
 #include "storage/event_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poll and the tick with a linked interface unit (the scripted host's):
 // what has not been heard stays quiet, what has is taken in order, and the
 // supervisor's state goes back after each evaluation.

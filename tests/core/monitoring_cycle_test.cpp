@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/monitoring_cycle.h"
 #include "storage/event_log.h"
 #include "tests/support/monitor_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cancel, Escape and the title-bar Close end every dialog with 0 and leave
 // MonitorState as it was, whatever was clicked before.
 #include "tests/dialogs/dialog_test.h"

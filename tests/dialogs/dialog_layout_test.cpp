@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each dialog is built from its template: its caption and font, its client
 // area and every control's rectangle in dialog units of its own font.
 #include "tests/dialogs/dialog_test.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every dialog opens centred on the main window's client area; the centring
 // arithmetic and the radio groups on a live dialog.
 #include "tests/dialogs/dialog_test.h"

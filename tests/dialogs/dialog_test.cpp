@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/dialogs/dialog_test.h"
 
 #include "platform/qt_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own main window in a fresh folder, and ways to open a dialog
 // on it and drive it from inside its modal loop with real clicks and keys.
 #pragma once

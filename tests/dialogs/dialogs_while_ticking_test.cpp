@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Monitoring goes on under an open dialog, and a setting confirmed with OK
 // is used by the next tick and written to the settings file at the stop.
 #include "tests/dialogs/dialog_test.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's main window read through Qt's accessibility interfaces, as a
 // screen reader reads it: the panel's parts with their names, roles and
 // states, a lamp that changes as its zone goes into alarm (told as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Set Alarms: the boxes show the stored settings, a zone's two boxes are
 // coupled against the stored values, OK stores all nine, Cancel none.
 #include "tests/dialogs/dialog_test.h"

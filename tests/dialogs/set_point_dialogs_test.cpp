@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Set Temperature and Set Humidity: the list of set points, the mode
 // buttons, and what OK, Cancel and a double click store.
 #include "tests/dialogs/dialog_test.h"

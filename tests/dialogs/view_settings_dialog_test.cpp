@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // View Settings: the twelve fields show MonitorState as it is when the
 // dialog opens; About shows its texts and the program's icon.
 #include "tests/dialogs/dialog_test.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on a desktop with a notification service (a private
 // session bus and the tests' own service): a zone alarm raises one critical
 // notification with the program's icon, the ticks after it raise no more,

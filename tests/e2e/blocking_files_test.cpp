@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that would block whoever opens them (a FIFO with no other end) or
 // are no files at all, in the place of win.ini and LOGFILE.DAT, at start and
 // while the program runs: the program never waits on them, reads such a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date and time line after the operator changes the date and time
 // conventions: the new, narrower line leaves nothing of the old one behind.
 #include "tests/e2e/e2e_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop session ending by its display going away: the real program on a
 // virtual X display of its own, the display ended under it.
 #include "tests/e2e/e2e_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program run in a fresh working folder and config folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program watching a house through a broker of the test's own: the
 // readings on the panel, alarms from the house's sensors, the heating relay
 // following the panel, and the unit or the broker lost ending the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program killed at random moments: while it starts, while its log
 // is rotated (the log is filled to just below or above its limit, so that
 // the start, the first tick's or the stop's record rotates it), and while it

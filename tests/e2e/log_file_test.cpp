@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program finds in LOGFILE.DAT's place when it starts, as the
 // operator meets it: an empty log, links, a log only in the settings folder,
 // a log that cannot be read.

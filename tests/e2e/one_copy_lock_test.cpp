@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-copy lock as the operator meets it: a lock file that a killed copy
 // or anything else left never keeps the program from starting, a second
 // start shows the running copy's window, and a lock that cannot be had

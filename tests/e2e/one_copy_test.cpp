@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One copy per user, and the stop on a signal, with the real program started
 // as a second process beside this one.
 #include "tests/e2e/e2e_fixture.h"

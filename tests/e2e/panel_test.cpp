@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the operator sees in the window, read from its pixels, and ticks that
 // run nested inside a message box opened by a tick.
 #include "tests/e2e/e2e_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the whole program in this process as an operator would: answers its
 // message boxes, waits for ticks, uses the menu and closes the window.  The
 // steps run from a Qt timer, so they run inside whatever loop the program is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program, started, used and stopped as an operator would.
 #include "tests/e2e/e2e_fixture.h"
 

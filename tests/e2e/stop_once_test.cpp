@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stop whose settings cannot be written: its message box belongs to the
 // main window, and a close or Exit while it is open starts no second stop.
 #include "tests/e2e/e2e_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stop signals reach the real program whichever event loop the toolkit
 // runs: its glib loop (the usual one, woken through glib's own wake-up) or
 // its own (QT_NO_GLIB, woken through an event counter of ours).  Each stop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link with a broker that wants a login or TLS: the password from the
 // user's own file, the broker's certificate checked against the host name, and
 // one clear message when the login or the certificate is refused.

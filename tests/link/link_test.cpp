@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface-unit link against a real broker of the test's own: readings
 // taken by the poll, outputs and state published, the broker lost and back,
 // and the link alive while a message box runs its loop.

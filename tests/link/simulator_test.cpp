@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated interface unit and the supervisor's link, connected by the
 // section the simulator prints: every input reaches the poll, the outputs
 // reach the simulator's lamps, and switching the unit off line is a failure.

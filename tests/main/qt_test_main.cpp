@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test programs that need Qt run on the offscreen platform unless told otherwise.
 #include "test_environment.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No test reaches the desktop it runs on: the session bus and the sound server
 // point nowhere (the tests that need one start their own), and every test
 // program runs in the same locale.  Set by each test program's main, before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The placement tests run at scale 2 on one small screen, 1280 by 720 device
 // pixels (640 by 360 at that scale): set before the application starts.
 #include "tests/main/test_environment.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // At scale 2 on a small screen the main window, its dialogs and its message
 // boxes open fully on the screen, moved no more than that needs.
 #include "tests/dialogs/dialog_test.h"

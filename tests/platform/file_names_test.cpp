@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/file_names.h"
 #include "platform/instance_lock.h"
 #include "platform/winapi.h"

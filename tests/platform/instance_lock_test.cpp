@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-copy lock: whatever a killed copy or anything else left in the
 // lock file's place never blocks a start, a runtime folder that cannot be
 // used gives way to the settings folder, no lock at all is said, and only

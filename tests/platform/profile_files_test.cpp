@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/winapi.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile calls on the files hand editing and other programs bring:
 // quotes, blanks, key lists, deletes, overlong numbers, every kind of line
 // end, symlinks, FIFOs, and batches of calls that replace the file once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Beeps: one sound each, the sound theme's event for the beep type, the next
 // only once the one before has ended, none waited for; the display's bell
 // where a sound cannot be played, and no failure without any sound server.

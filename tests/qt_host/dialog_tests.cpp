@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager on real widgets: WM_INITDIALOG and focus, clicks on
 // check boxes and radio buttons (our own group logic), list boxes and their
 // notifications, the dialog keys, Close, posted messages, and the owner.
@@ -556,7 +557,7 @@ protected:
                 QTest::qWait(20);
                 for (int attempt = 0; attempt < 5 && !dialogWidget->isActiveWindow(); ++attempt) {
                     dialogWidget->activateWindow();
-                    QTest::qWaitForWindowActive(dialogWidget);
+                    (void)QTest::qWaitForWindowActive(dialogWidget);
                     QTest::qWait(20);
                 }
                 EXPECT_TRUE(dialogWidget->isActiveWindow());

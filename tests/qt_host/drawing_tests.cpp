@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing calls on the backing image: exact pixels for rectangles, fills
 // and lines, text cells placed by their top-left corner on an opaque white
 // background, DrawText centred, and nothing left alive afterwards.

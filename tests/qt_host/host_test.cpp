@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/qt_host/host_test.h"
 
 #include <QCoreApplication>

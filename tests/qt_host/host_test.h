@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test window class with a procedure that records what it receives, a test
 // dialog procedure likewise, and helpers that act inside a modal loop.
 #pragma once

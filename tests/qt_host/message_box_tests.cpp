@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes: the buttons of each set in the platform's order with their
 // results, the first one the default, Escape and Close, the caption and icon,
 // the owner disabled while the box is open, and beeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message queue and the modal loops: creation inside CreateWindow, the
 // order of messages, WM_QUIT left for GetMessage, coalesced timers and ticks
 // nested inside message boxes opened by ticks.

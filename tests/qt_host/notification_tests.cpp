@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Desktop notifications of alarms, against a private session bus started by
 // the test and a small notification service of the test's own on it: one
 // critical notification per alarm with its text and time, closed when the

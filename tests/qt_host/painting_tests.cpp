@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Update regions and WM_PAINT: one paint for everything invalidated, erased
 // with the class brush before the paint, validated by BeginPaint; and the
 // part of the main window a closing box or dialog covered is repainted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WinExec and WinHelp start our stand-ins detached, with plain argument
 // lists: fake tools written by the test record what they were given.
 #include "tests/qt_host/host_test.h"

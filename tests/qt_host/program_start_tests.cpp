@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runProgram hands WinMain the platform's arguments, with the previous-
 // instance handle from the one-copy lock.
 #include "tests/qt_host/host_test.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stop signal ends the program through the queue: WM_ENDSESSION(TRUE, 0)
 // reaches the main window from whatever loop runs, and once its procedure
 // has returned the process ends with code 0.  Each case runs in a child

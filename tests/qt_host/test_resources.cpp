@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resources of the host tests: a small menu, three dialog templates, an icon and
 // a string table.
 #include "tests/qt_host/host_test.h"

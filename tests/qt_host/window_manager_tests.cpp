@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window classes and the main window: registration, the client area below
 // the menu bar, the frame's place, the menu, the title-bar Close, showing,
 // texts, strings and destruction.

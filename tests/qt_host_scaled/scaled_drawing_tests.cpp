@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing calls at the screen's device pixel ratio (run at 2 and at 1.5,
 // and on the nearer of two screens of 1.5 and 2):
 // the backing image has ratio device pixels per logical pixel, fills cover
@@ -91,8 +92,9 @@ TEST_F(ScaledDrawing, TheBackingImageIsAtTheScreensRatio)
 {
     const qreal screen = widgetOf(window)->screen()->devicePixelRatio();
     ASSERT_GT(screen, 1.0) << "run with QT_SCALE_FACTOR set or on a screen of a higher ratio";
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
         EXPECT_EQ(screen, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
     EXPECT_EQ(ratio, screen);
     EXPECT_EQ(clientWidgetOf(window)->devicePixelRatioF(), screen);
     EXPECT_EQ(image().size(), QSize(at(450), at(270)));
@@ -127,8 +129,9 @@ TEST_F(ScaledDrawing, AFrameIsOneEvenStrokeOnEverySideAndMeetsItsLamp)
     FillRect(dc, &lamp, green);
     DeleteObject(green);
     EXPECT_EQ(changedArea(), device(70, 115, 95, 140));
-    if (ratio == 2.0)
+    if (ratio == 2.0) {
         EXPECT_EQ(stroke(), 2) << "two device pixels for each logical one";
+    }
 
     const QImage pixels = image();
     const std::vector<Run> row = runs(pixels, QPoint(at(70) - 1, at(127)), QPoint(1, 0), at(95) - at(70) + 2);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window procedure and the entry point, call by call, on the
 // scripted host.
 #include "core/monitor_state.h"

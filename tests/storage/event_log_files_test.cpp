@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What can stand in LOGFILE.DAT's place: FIFOs, devices, folders, sockets,
 // links that lead anywhere, empty and unreadable files.  The log never
 // blocks, never writes through a link into anything but a regular file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The section [Interface Unit] of clookout.ini: read at start, never written.
 #include "storage/event_log.h"
 #include "storage/interface_unit_settings.h"

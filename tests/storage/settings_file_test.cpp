@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/event_log.h"
 #include "storage/settings_file.h"
 #include "tests/support/monitor_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh monitor for one test: the record as at program start, the scripted
 // host with nothing recorded, a fixed clock, real files in a fresh folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private mosquitto broker for one test: its own configuration file in a
 // temporary folder, a free port on the loopback address, no persistence, and
 // stopped with the test.  No test talks to a broker of the system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A peer on a test's broker, in the test's own loop: the house's devices
 // publishing, or a dashboard watching every topic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A session bus of the test's own (dbus-daemon on a socket in a temporary
 // folder, with no services started on demand) and a notification service on
 // it that records what it is asked, as a desktop's would answer.

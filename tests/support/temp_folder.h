@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh temporary working folder and config folder for one test.
 #pragma once
 

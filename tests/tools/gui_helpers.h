@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real input for the tool windows: mouse clicks and key presses sent as Qt
 // events, and a catcher that answers the next message box.
 #pragma once

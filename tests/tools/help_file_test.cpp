@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help file format: topics, the markup inside them, link checks, and the
 // operators' help file that ships with the program.
 #include "tests/support/temp_folder.h"

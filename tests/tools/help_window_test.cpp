@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer's window: it opens on the index, follows links clicked
 // with the mouse, and goes Back, Forward and to the Contents.
 #include "tests/tools/gui_helpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help names every key of the [Interface Unit] section the program reads,
 // and says what the fixed readings are.
 #include "tools/help/help_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text viewer: what it shows of a log file, Reload, Close, and the
 // answers it gives for files it cannot show.
 #include "tests/support/temp_folder.h"

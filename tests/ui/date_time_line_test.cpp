@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/diagnostics.h"
 #include "tests/support/monitor_fixture.h"
 #include "ui/date_time_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel in words: every paint describes each lamp by the colour it has
 // just been given, the values and fields by the texts just drawn, and the
 // date line by its words; none of it enters the book of drawing calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help file: a plain text file of topics that the help viewer shows.
 //
 // The format, line by line:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/help/help_program.h"
 
 #include "tools/help/help_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer program: clookout-help PATH.
 #pragma once
 

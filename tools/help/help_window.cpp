@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/help/help_window.h"
 
 #include <QAction>

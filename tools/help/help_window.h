@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer's window: the topics of one help file, with links, Back,
 // Forward, a way back to the contents, an A-Z index of the topics and a
 // search over all of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clookout-help PATH: a small help viewer, opened on the help file's contents.
 #include "platform/command_line.h"
 #include "tools/help/help_program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clookout-simulator [--host HOST] [--port PORT] [--topic PREFIX] [--settings]:
 // a simulated interface unit for trying Casa Lookout without a house.
 // --settings prints the [Interface Unit] section that connects the

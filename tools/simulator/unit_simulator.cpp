@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/simulator/unit_simulator.h"
 
 #include "platform/mqtt/mqtt_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simulated interface unit on an MQTT broker: sliders for the temperature
 // and the humidity, switches for the four zones, the external input, panic
 // and fire, a switch that takes the unit off line as a failed unit would, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clookout-viewer PATH: a small read-only text viewer for the event log.
 #include "platform/command_line.h"
 #include "tools/viewer/viewer_program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/viewer/read_file.h"
 
 #include <QFile>

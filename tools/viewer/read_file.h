@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a whole file for the viewer, with a plain answer when it cannot.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer program: clookout-viewer PATH.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the viewer turns a file's bytes into the text it shows.
 #pragma once
 

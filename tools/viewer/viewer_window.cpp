@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/viewer/viewer_window.h"
 
 #include "tools/viewer/viewer_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's window: one read-only text file in a monospace font, opened at
 // its end and following the file as it grows or is replaced.
 #pragma once

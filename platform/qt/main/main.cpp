@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Casa Lookout on the desktop.
 #include "platform/command_line.h"
 #include "platform/program.h"
