@@ -4,6 +4,7 @@
 // from clookout.ini) and the 13 writes of the stop.  Besides the time, each
 // case reports the most memory the program held at once during one iteration,
 // as a multiple of the file's size (peak_x_file).
+#include "bench/workplace.h"
 #include "core/monitor_state.h"
 #include "platform/scripted_host.h"
 #include "storage/event_log.h"
@@ -60,37 +61,6 @@ void operator delete[](void* block, std::size_t) noexcept { uncounted(block); }
 namespace {
 
 constexpr HWND window = scripted::MAIN_WINDOW;
-
-// A fresh working and config folder for one case, removed afterwards.
-class Workplace {
-public:
-    Workplace()
-    {
-        std::string pattern = (fs::temp_directory_path() / "lookout-bench-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        fs::create_directories(root_ + "/work");
-        fs::create_directories(root_ + "/config/casa-lookout");
-        previous_ = fs::current_path().string();
-        fs::current_path(root_ + "/work");
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-        monitorState = MonitorState{};
-        scripted::reset();
-        scripted::setRecording(false);
-        createLogFile();
-    }
-    ~Workplace()
-    {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-        scripted::reset();
-    }
-    std::string config(const char* name) const { return root_ + "/config/casa-lookout/" + name; }
-
-private:
-    std::string root_;
-    std::string previous_;
-};
 
 // A profile file of about `size` bytes: a long section of hand-kept notes
 // first, the section the program reads last, so every look-up has the whole

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // How long one monitoring tick takes on the scripted host, with recording off.
+#include "bench/workplace.h"
 #include "core/monitor_state.h"
 #include "core/monitoring_cycle.h"
 #include "platform/scripted_host.h"
@@ -22,38 +23,17 @@ namespace {
 
 constexpr HWND window = scripted::MAIN_WINDOW;
 
-// A fresh working and config folder for one benchmark, removed afterwards.
-class Workplace {
+// The tick's workplace: the date and time conventions read, the readings
+// taken once, the set points as the program's defaults.
+class TickWorkplace : public Workplace {
 public:
-    Workplace()
+    TickWorkplace()
     {
-        std::string pattern = (fs::temp_directory_path() / "lookout-bench-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        fs::create_directories(root_ + "/work");
-        fs::create_directories(root_ + "/config/casa-lookout");
-        previous_ = fs::current_path().string();
-        fs::current_path(root_ + "/work");
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-        monitorState = MonitorState{};
-        scripted::reset();
-        scripted::setRecording(false);
         readIntlSettings();
-        createLogFile();
         pollInterfaceUnit();
         std::strcpy(monitorState.setTemperature, "68");
         std::strcpy(monitorState.setHumidity, "50");
     }
-    ~Workplace()
-    {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-        scripted::reset();
-    }
-
-private:
-    std::string root_;
-    std::string previous_;
 };
 
 void writeLog(std::size_t size)
@@ -65,7 +45,7 @@ void writeLog(std::size_t size)
 // Nothing changes: the date line is drawn, the readings taken and evaluated.
 void BM_QuietTick(benchmark::State& state)
 {
-    Workplace workplace;
+    TickWorkplace workplace;
     for (auto _ : state)
         monitorTick(window);
 }
@@ -74,7 +54,7 @@ BENCHMARK(BM_QuietTick);
 // Zone 2 goes into alarm and out again on alternate ticks: one record per tick.
 void BM_TickThatLogsOneEvent(benchmark::State& state)
 {
-    Workplace workplace;
+    TickWorkplace workplace;
     std::int64_t ticks = 0;
     for (auto _ : state) {
         monitorState.zoneEnabled[1] = monitorState.zoneEnabled[1] == 1 ? 0 : 1;
@@ -92,7 +72,7 @@ BENCHMARK(BM_TickThatLogsOneEvent);
 // replaced, a new header and the record.
 void BM_LogEventThatRotates(benchmark::State& state)
 {
-    Workplace workplace;
+    TickWorkplace workplace;
     setEventText("Alarm Zone 2 in alarm    ");
     for (auto _ : state) {
         state.PauseTiming();
