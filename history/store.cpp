@@ -28,8 +28,6 @@ std::int64_t steadyMs()
 namespace {
 
 constexpr std::int64_t HOUR = 3600;
-// How often the writer looks whether its file is still the one at its name.
-constexpr std::int64_t VANISH_CHECK_MS = 5000;
 // Hours folded in one pass of the writer, each in a transaction of its own.
 constexpr int FOLD_HOURS_PER_PASS = 4;
 
@@ -372,6 +370,8 @@ bool Store::openDatabase()
     const std::string& path = options_.path;
     if (exists(path) && notADatabase(path))
         moveAside("is not a database");
+    struct stat before {};
+    const bool fresh = ::stat(path.c_str(), &before) != 0 || before.st_size == 0;
 
     int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                options_.vfs.empty() ? nullptr : options_.vfs.c_str());
@@ -384,6 +384,11 @@ bool Store::openDatabase()
     }
     // Never wait for a lock: a locked file is tried again later.
     sqlite3_busy_timeout(db_, 0);
+    // A new file is in WAL mode from its first page, so that no kill leaves
+    // a rollback journal beside it; a file that is there is looked at first
+    // and changed only once it is known to be ours.
+    if (fresh)
+        sqlite3_exec(db_, "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
 
     std::string error;
     const Fitness fitness = prepareSchema(db_, code, error);
@@ -396,6 +401,8 @@ bool Store::openDatabase()
                                options_.vfs.empty() ? nullptr : options_.vfs.c_str());
         if (code == SQLITE_OK) {
             sqlite3_busy_timeout(db_, 0);
+            sqlite3_exec(db_, "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL;", nullptr, nullptr,
+                         nullptr);
             if (prepareSchema(db_, code, error) != Fitness::Ours && code == SQLITE_OK)
                 code = SQLITE_CORRUPT;
         } else {
@@ -498,7 +505,7 @@ void Store::moveAside(const std::string& reason)
 
 bool Store::vanished()
 {
-    if (steadyMs() - lastVanishCheckMs_ < VANISH_CHECK_MS)
+    if (steadyMs() - lastVanishCheckMs_ < options_.vanishCheckMs)
         return false;
     lastVanishCheckMs_ = steadyMs();
     struct stat info {};

@@ -31,6 +31,7 @@ struct StoreOptions {
     int commitIntervalMs = 1000;      // the longest a change waits for its commit
     int retryIntervalMs = 2000;       // how soon a paused history tries again
     int checkpointIntervalMs = 30000;
+    int vanishCheckMs = 5000;         // how often the file at the name is looked at
     // UTC seconds now, for the folding's window and the name of a file moved
     // aside; the real clock when empty.
     std::function<std::int64_t()> clock;

@@ -35,6 +35,12 @@ std::string& fileLayer()
     return name;
 }
 
+std::function<void(StoreOptions&)>& tuning()
+{
+    static std::function<void(StoreOptions&)> tune;
+    return tune;
+}
+
 std::int64_t nowUtc()
 {
     return clock() ? clock()() : static_cast<std::int64_t>(std::time(nullptr));
@@ -66,6 +72,8 @@ void started(HWND)
     options.clock = [] { return nowUtc(); };
     const int days = static_cast<int>(GetPrivateProfileInt("History", "RawDays", 31, "clookout.ini"));
     options.rawDays = days >= 1 && days <= 3650 ? days : 31;
+    if (tuning())
+        tuning()(options);
     store() = std::make_unique<Store>(std::move(options));
     // The log's past is read before this run's start record joins it.
     store()->start(nowUtc(), readLogPast(folder));
@@ -123,6 +131,11 @@ Store* supervisorStore()
 void setHistoryClock(std::function<std::int64_t()> source)
 {
     clock() = std::move(source);
+}
+
+void setHistoryTuning(std::function<void(StoreOptions&)> tune)
+{
+    tuning() = std::move(tune);
 }
 
 void setHistoryFileLayer(const std::string& vfs)

@@ -23,6 +23,8 @@ Store* supervisorStore();
 void setHistoryClock(std::function<std::int64_t()> clock);
 // Tests replace SQLite's file layer (a slow or failing disk) for the next start.
 void setHistoryFileLayer(const std::string& vfs);
+// Tests change the store's options (its pacing, its bounds) for the next start.
+void setHistoryTuning(std::function<void(StoreOptions&)> tune);
 
 // The house as the monitor state holds it now.
 HouseState currentHouseState();

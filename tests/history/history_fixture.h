@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,9 @@ protected:
         history::setHistoryClock([this] { return now; });
         history::installHistory();
         writeFile(inWork("LOGFILE.DAT"), LOG_HEADER);
+        // Settings of their own, so that the start shows no box.
+        std::filesystem::create_directories(appConfigDir());
+        writeFile(inConfig("clookout.ini"), "[ Configuration]\r\n");
     }
 
     void TearDown() override
@@ -64,6 +69,7 @@ protected:
         history::removeHistory();
         history::setHistoryClock({});
         history::setHistoryFileLayer("");
+        history::setHistoryTuning({});
         MonitorTest::TearDown();
     }
 
@@ -106,6 +112,28 @@ protected:
         for (const auto& row : query("SELECT text FROM events ORDER BY seq"))
             texts.push_back(row[0]);
         return texts;
+    }
+
+    // Ticks until a box is shown (the history tells of its failures from a
+    // tick), at most `limit` ticks; returns the boxes' texts.
+    std::vector<std::string> tickUntilBox(int limit = 2000)
+    {
+        for (int i = 0; i < limit && scripted::messageBoxes().empty(); ++i) {
+            tick();
+            usleep(10000);
+        }
+        return boxTexts();
+    }
+    // Ticks until the history has committed everything (at most `limit` ticks).
+    bool tickUntilWritten(int limit = 2000)
+    {
+        for (int i = 0; i < limit; ++i) {
+            tick();
+            if (store().flush(100))
+                return true;
+            usleep(10000);
+        }
+        return false;
     }
 
     std::int64_t now = 1700000000;
