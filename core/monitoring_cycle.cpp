@@ -5,6 +5,7 @@
 #include "core/climate_control.h"
 #include "core/history_hook.h"
 #include "core/monitor_state.h"
+#include "core/tick_snapshot.h"
 #include "platform/interface_unit.h"
 #include "storage/event_log.h"
 #include "storage/interface_unit_settings.h"
@@ -79,11 +80,6 @@ bool readingsLinked()
     return lastPollLinked;
 }
 
-bool readingHeard(const char* reading)
-{
-    return std::strcmp(reading, UNHEARD_READING) != 0;
-}
-
 namespace {
 
 // What a linked poll changed on the panel, repainted by the tick.
@@ -150,7 +146,8 @@ void pollInterfaceUnit()
 // where they changed: the two reading frames and the zone lamps.
 void showNewReadings(HWND window)
 {
-    static constexpr RECT digitFrames[2] = {{166, 196, 189, 219}, {356, 196, 379, 219}};
+    static constexpr RECT digitFrames[2] = {insideOf(valueFrame(COLUMN_CURRENT_TEMPERATURE)),
+                                            insideOf(valueFrame(COLUMN_CURRENT_HUMIDITY))};
     for (int i = 0; i < 2; ++i) {
         if (digitsChanged[i])
             InvalidateRect(window, &digitFrames[i], TRUE);
