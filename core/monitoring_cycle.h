@@ -20,6 +20,9 @@ struct TickSnapshot {
 constexpr RECT ZONE_ROW_RECT = {71, 116, 379, 139};
 constexpr RECT HEAT_COOL_RECT = {1, 246, 129, 269};
 constexpr RECT HUMIDIFIER_RECT = {321, 246, 449, 269};
+// The status field between the two dividers of the bottom row: a shorter text
+// does not cover a longer one, so the field is erased before it is redrawn.
+constexpr RECT STATUS_RECT = {131, 246, 320, 269};
 
 void startMonitoring(HWND window);
 void monitorTick(HWND window);
