@@ -144,7 +144,8 @@ void pollInterfaceUnit()
 // field.
 void showNewReadings(HWND window)
 {
-    static constexpr RECT digitFrames[2] = {{166, 196, 189, 219}, {356, 196, 379, 219}};
+    static constexpr RECT digitFrames[2] = {insideOf(valueFrame(COLUMN_CURRENT_TEMPERATURE)),
+                                            insideOf(valueFrame(COLUMN_CURRENT_HUMIDITY))};
     for (int i = 0; i < 2; ++i) {
         if (digitsChanged[i])
             InvalidateRect(window, &digitFrames[i], TRUE);
