@@ -208,7 +208,7 @@ bool appendTo(OpenLog& log, const char* bytes, std::size_t length)
     const ssize_t written = ::write(log.fd, bytes, length);
     const bool whole = written == static_cast<ssize_t>(length);
     if (!whole && written > 0)
-        (void)::ftruncate(log.fd, log.size);
+        (void)!::ftruncate(log.fd, log.size);  // nothing more can be done when even this fails
     ::close(log.fd);
     log.fd = -1;
     if (whole)
