@@ -87,8 +87,11 @@ OpenLog openAt(const char* path, int access, Make make)
     if (make != Make::Now)
         fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
     if (fd < 0 && errno == ELOOP) {
+        // Written through only when the link and the folder of its file are
+        // the user's own: no one else's link turns the log into another file.
         struct stat target {};
-        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode)) {
+        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode) ||
+            (access != O_RDONLY && !linkIsTheUsersOwn(path))) {
             log.found = Found::Unusable;
             return log;
         }
