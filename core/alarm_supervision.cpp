@@ -4,6 +4,7 @@
 #include "core/monitor_state.h"
 #include "platform/alerts.h"
 #include "storage/event_log.h"
+#include "storage/settings_file.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void promptFire(HWND window)
         if (result == IDOK) {
             s.fireAcknowledged = 1;
             s.audibleOn = 0;
+            keepSettings();  // the alarm's sound, silenced, stays so after any end
         }
     }
 }
