@@ -6,9 +6,14 @@
 #include "platform/qt/session_end.h"
 #include "platform/qt/win_ini_watch.h"
 
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
 #include <string>
 
 namespace {
+
+Q_LOGGING_CATEGORY(startLog, "casa.lookout.start", QtWarningMsg)
 
 constexpr HINSTANCE PROGRAM_INSTANCE = 1;
 constexpr HINSTANCE OTHER_COPY_INSTANCE = 1;
@@ -33,6 +38,7 @@ int runProgram(int showCommand)
         reportNoLock();
         return 1;
     }
+    qCDebug(startLog) << "display platform:" << QGuiApplication::platformName();
     qthost::startWinIniWatch();
     qthost::startSessionEndWatch();
     // The operator looking for the program is shown the copy that runs.
