@@ -4,6 +4,7 @@
 #include "core/alarm_supervision.h"
 #include "core/climate_control.h"
 #include "core/monitor_state.h"
+#include "core/tick_snapshot.h"
 #include "platform/interface_unit.h"
 #include "storage/event_log.h"
 #include "storage/interface_unit_settings.h"
@@ -66,11 +67,6 @@ void stopMonitoring(HWND window)
 bool monitoringStopped()
 {
     return stopped;
-}
-
-bool readingHeard(const char* reading)
-{
-    return std::strcmp(reading, UNHEARD_READING) != 0;
 }
 
 namespace {
@@ -138,7 +134,8 @@ void pollInterfaceUnit()
 // where they changed: the two reading frames and the zone lamps.
 void showNewReadings(HWND window)
 {
-    static constexpr RECT digitFrames[2] = {{166, 196, 189, 219}, {356, 196, 379, 219}};
+    static constexpr RECT digitFrames[2] = {insideOf(valueFrame(COLUMN_CURRENT_TEMPERATURE)),
+                                            insideOf(valueFrame(COLUMN_CURRENT_HUMIDITY))};
     for (int i = 0; i < 2; ++i) {
         if (digitsChanged[i])
             InvalidateRect(window, &digitFrames[i], TRUE);
