@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Casa Lookout on the desktop.
+#include "history/supervisor.h"
 #include "platform/command_line.h"
 #include "platform/display/display_choice.h"
 #include "platform/program.h"
@@ -48,5 +49,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Casa Lookout"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(display::DESKTOP_ENTRY));
+    // The house's history beside the log (history.sqlite).
+    history::installHistory();
     return runProgram(SW_SHOWNORMAL);
 }
