@@ -268,6 +268,7 @@ std::vector<OpenMessageBox>& openBoxes()
 }
 
 int beeps = 0;
+bool unattendedStart = false;
 
 void placeOver(QWidget* box, const Window* owner)
 {
@@ -303,6 +304,21 @@ int beepsSoFar()
     return beeps;
 }
 
+void beginUnattendedStart()
+{
+    unattendedStart = true;
+}
+
+void endUnattendedStart()
+{
+    unattendedStart = false;
+}
+
+bool unattendedStartRunning()
+{
+    return unattendedStart;
+}
+
 }  // namespace qthost
 
 using namespace qthost;
@@ -319,6 +335,15 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     if (sessionEndRunning()) {
         std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), message.toLocal8Bit().constData());
         return buttonsFor(style & MB_TYPEMASK).front().result;
+    }
+
+    // Nobody watches the start: a box that can only be acknowledged is
+    // acknowledged, and said where someone may read it later.  A box with a
+    // choice still waits for the operator.
+    if (unattendedStart && (style & MB_TYPEMASK) == MB_OK) {
+        std::fprintf(stderr, "clookout: \"%s\" answered with OK: %s\n",
+                     title.trimmed().toLocal8Bit().constData(), message.trimmed().toLocal8Bit().constData());
+        return IDOK;
     }
 
     Window& record = addWindow(WindowKind::MessageBox);

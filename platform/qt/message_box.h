@@ -26,4 +26,12 @@ const OpenMessageBox* topMessageBox();
 QPushButton* topMessageBoxButton(int result);
 int beepsSoFar();
 
+// An unattended start (StartMode::Unattended): until it ends, a box with only
+// an OK button is printed on stderr and answered with OK, since nobody is
+// there to press it.  It ends when the program's message loop first asks for
+// a message, or when the program returns.
+void beginUnattendedStart();
+void endUnattendedStart();
+bool unattendedStartRunning();
+
 }  // namespace qthost

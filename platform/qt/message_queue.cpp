@@ -5,6 +5,7 @@
 
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog_manager.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/painting.h"
 #include "platform/qt/session_end.h"
 #include "platform/qt/timers.h"
@@ -240,6 +241,8 @@ void PostQuitMessage(int exitCode)
 
 BOOL GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/)
 {
+    // The start is over: from here on the run's boxes wait for the operator.
+    endUnattendedStart();
     noteMainLoopRunning(true);
     processQtEvents();
     for (;;) {
