@@ -4,6 +4,7 @@
 #include "core/alarm_supervision.h"
 #include "core/climate_control.h"
 #include "core/monitor_state.h"
+#include "core/tick_snapshot.h"
 #include "platform/interface_unit.h"
 #include "storage/event_log.h"
 #include "storage/interface_unit_settings.h"
@@ -66,11 +67,6 @@ void stopMonitoring(HWND window)
 bool monitoringStopped()
 {
     return stopped;
-}
-
-bool readingHeard(const char* reading)
-{
-    return std::strcmp(reading, UNHEARD_READING) != 0;
 }
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/monitor_state.h"
 #include "platform/accessibility.h"
-#include "ui/date_time_line.h"
+#include "ui/panel_model.h"
 
 #include <string>
 

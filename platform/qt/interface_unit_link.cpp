@@ -5,7 +5,7 @@
 // changed.  Nothing here waits for the network.
 #include "platform/interface_unit.h"
 #include "platform/qt/interface_unit_link.h"
-#include "platform/qt/message_box.h"
+#include "platform/qt/base/unattended_start.h"
 
 #include "platform/mqtt/mqtt_client.h"
 #include "platform/mqtt/unit_payload.h"
