@@ -134,7 +134,8 @@ void pollInterfaceUnit()
 // where they changed: the two reading frames and the zone lamps.
 void showNewReadings(HWND window)
 {
-    static constexpr RECT digitFrames[2] = {{166, 196, 189, 219}, {356, 196, 379, 219}};
+    static constexpr RECT digitFrames[2] = {insideOf(valueFrame(COLUMN_CURRENT_TEMPERATURE)),
+                                            insideOf(valueFrame(COLUMN_CURRENT_HUMIDITY))};
     for (int i = 0; i < 2; ++i) {
         if (digitsChanged[i])
             InvalidateRect(window, &digitFrames[i], TRUE);

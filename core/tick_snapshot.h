@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/winapi.h"
+// The repaint areas: ZONE_ROW_RECT, HEAT_COOL_RECT, HUMIDIFIER_RECT.
+#include "ui/panel_model.h"
 
 #include <cstdint>
 
@@ -15,8 +17,3 @@ struct TickSnapshot {
     int16_t heatingOn;
     int16_t humidifierOn;
 };
-
-// Repaint areas of the main window's client area.
-constexpr RECT ZONE_ROW_RECT = {71, 116, 379, 139};
-constexpr RECT HEAT_COOL_RECT = {1, 246, 129, 269};
-constexpr RECT HUMIDIFIER_RECT = {321, 246, 449, 269};

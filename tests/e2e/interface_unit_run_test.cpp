@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string STARTED = "Casa Lookout started   ";
@@ -123,6 +125,41 @@ TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
     // The settings written at the stop keep the section as it was.
     EXPECT_NE(settings().find(section), std::string::npos) << settings();
     EXPECT_TRUE(house->hears("lookout/status", "offline"));
+}
+
+// A settings folder others may write could send the supervisor to their own
+// broker: the section is not used, the run has the fixed readings, and the
+// reason is said once.
+TEST_F(HouseRun, ASettingsFolderOthersMayWriteRunsWithTheFixedReadings)
+{
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\nsBaseTopic=lookout\r\nsTemperature=house/temperature\r\niCelsius=1\r\nsZone1=house/zone1\r\n";
+    prepare();
+    ASSERT_EQ(chmod(appConfigDir().c_str(), 0777), 0);
+    publish("the house has a temperature", "house/temperature", "20");
+    driver.then("the main window", [] { return findMainWindow() != nullptr; });
+    driver.wait(1500);  // a tick
+    driver.then("the fixed readings, no connection", [this] {
+        EXPECT_FALSE(interfaceUnitConnected());
+        EXPECT_STREQ(monitorState.currentTemperature, "70");
+        EXPECT_STREQ(monitorState.currentHumidity, "40");
+        EXPECT_EQ(monitorState.zoneTripped[1], 1);
+        EXPECT_EQ(house->latest.count("lookout/status"), 0u);
+        findMainWindow()->close();
+        return true;
+    });
+    testing::internal::CaptureStderr();
+    const int exitCode = driver.run();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    chmod(appConfigDir().c_str(), 0755);
+    EXPECT_EQ(exitCode, 0);
+    const std::string said =
+        "clookout: [Interface Unit] of clookout.ini is not used, as others could change it: " + appConfigDir() +
+        " may be written by every user; the fixed readings are used\n";
+    const auto at = errors.find(said);
+    EXPECT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, at + 1), std::string::npos) << "said more than once: " << errors;
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
 }
 
 TEST_F(HouseRun, TheHouseIsHeardWhileADialogIsOpen)
