@@ -4,6 +4,7 @@
 #include "core/monitor_state.h"
 #include "platform/profile_batch.h"
 #include "storage/event_log.h"
+#include "storage/event_texts.h"
 
 #include <cstdio>
 
@@ -75,7 +76,7 @@ void loadSettings(HWND window)
         s.zoneDelayCount[zone] = 0;
     s.temperatureCount = 0;
 
-    setEventText("Casa Lookout started   ");
+    setEventText(EVENT_STARTED);
 }
 
 void saveSettings(HWND window)
@@ -83,7 +84,7 @@ void saveSettings(HWND window)
     const MonitorState& s = monitorState;
     if (settingsUnreadable) {
         // The operator was told at start that the file is not changed.
-        setEventText("Casa Lookout stopped   ");
+        setEventText(EVENT_STOPPED);
         return;
     }
     // The 13 writes replace the file once: a stop cut short by a kill or a
@@ -108,5 +109,5 @@ void saveSettings(HWND window)
         MessageBox(window, "Clookout.ini cannot be written. The settings of this run are not saved.", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
 
-    setEventText("Casa Lookout stopped   ");
+    setEventText(EVENT_STOPPED);
 }
