@@ -37,7 +37,11 @@ void monitorTick(HWND window)
     drawDateTime(window);
     pollInterfaceUnit();
     showNewReadings(window);
+    // The fire box switches the audible alarm off when it is confirmed.
+    const int16_t audibleBefore = monitorState.audibleOn;
     evaluateReadings(window);
+    if (monitorState.audibleOn != audibleBefore)
+        InvalidateRect(window, &STATUS_RECT, TRUE);
     reportToInterfaceUnit();
 }
 
@@ -74,6 +78,7 @@ namespace {
 // What a linked poll changed on the panel, repainted by the tick.
 bool digitsChanged[2] = {false, false};
 bool zonesChanged = false;
+bool statusChanged = false;  // the fire input or the external input
 
 // A temperature or humidity as the panel's two characters: "--" until heard.
 void copyDigitReading(char* field, const InterfaceUnitReadings& unit, UnitReading reading)
@@ -111,11 +116,15 @@ void pollInterfaceUnit()
             copyFlagReading(monitorState.zoneTripped[zone], unit, static_cast<UnitReading>(UNIT_ZONE1 + zone));
             zonesChanged = zonesChanged || monitorState.zoneTripped[zone] != before;
         }
+        const int16_t externalBefore = monitorState.externalInput;
+        const int16_t fireBefore = monitorState.fireInput;
         if (unit.heard[UNIT_EXTERNAL_INPUT])
             copyFlagReading(monitorState.externalInput, unit, UNIT_EXTERNAL_INPUT);
         else
             monitorState.externalInput = 1;
         copyFlagReading(monitorState.fireInput, unit, UNIT_FIRE);
+        statusChanged = statusChanged || monitorState.externalInput != externalBefore ||
+                        monitorState.fireInput != fireBefore;
         copyFlagReading(monitorState.panicInput, unit, UNIT_PANIC);
         monitorState.unitNotResponding = unit.unitNotResponding == 1 ? 1 : 0;
         return;
@@ -131,7 +140,8 @@ void pollInterfaceUnit()
 }
 
 // The fixed readings never change; readings from a linked unit are repainted
-// where they changed: the two reading frames and the zone lamps.
+// where they changed: the two reading frames, the zone lamps and the status
+// field.
 void showNewReadings(HWND window)
 {
     static constexpr RECT digitFrames[2] = {insideOf(valueFrame(COLUMN_CURRENT_TEMPERATURE)),
@@ -144,6 +154,9 @@ void showNewReadings(HWND window)
     if (zonesChanged)
         InvalidateRect(window, &ZONE_ROW_RECT, TRUE);
     zonesChanged = false;
+    if (statusChanged)
+        InvalidateRect(window, &STATUS_RECT, TRUE);
+    statusChanged = false;
 }
 
 void reportToInterfaceUnit()

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/winapi.h"
-// The repaint areas: ZONE_ROW_RECT, HEAT_COOL_RECT, HUMIDIFIER_RECT.
+// The repaint areas: ZONE_ROW_RECT, HEAT_COOL_RECT, HUMIDIFIER_RECT, STATUS_RECT.
 #include "ui/panel_model.h"
 
 #include <cstdint>

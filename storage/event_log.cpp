@@ -81,8 +81,11 @@ OpenLog openAt(const char* path, int access, Make make)
     if (make != Make::Now)
         fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
     if (fd < 0 && errno == ELOOP) {
+        // Written through only when the link and the folder of its file are
+        // the user's own: no one else's link turns the log into another file.
         struct stat target {};
-        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode)) {
+        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode) ||
+            (access != O_RDONLY && !linkIsTheUsersOwn(path))) {
             log.found = Found::Unusable;
             return log;
         }
@@ -202,7 +205,7 @@ bool appendTo(OpenLog& log, const char* bytes, std::size_t length)
     const ssize_t written = ::write(log.fd, bytes, length);
     const bool whole = written == static_cast<ssize_t>(length);
     if (!whole && written > 0)
-        (void)::ftruncate(log.fd, log.size);
+        (void)!::ftruncate(log.fd, log.size);  // nothing more can be done when even this fails
     ::close(log.fd);
     log.fd = -1;
     if (whole)

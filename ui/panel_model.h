@@ -91,6 +91,9 @@ constexpr RECT STATUS_FIELD = rectOf(HEAT_COOL_DIVIDER + 1, FIELD_ROW_TOP + 1, H
 constexpr RECT HUMIDIFIER_FIELD = rectOf(HUMIDIFIER_DIVIDER + 1, FIELD_ROW_TOP + 1, PANEL_WIDTH, FIELD_ROW_BOTTOM);
 constexpr RECT HEAT_COOL_RECT = rectOf(1, FIELD_ROW_TOP + 1, HEAT_COOL_DIVIDER - 1, FIELD_ROW_BOTTOM - 1);
 constexpr RECT HUMIDIFIER_RECT = rectOf(HUMIDIFIER_DIVIDER + 1, FIELD_ROW_TOP + 1, PANEL_WIDTH - 1, FIELD_ROW_BOTTOM - 1);
+// The status field is erased whole before it is redrawn: a shorter text does
+// not cover a longer one.
+constexpr RECT STATUS_RECT = rectOf(HEAT_COOL_DIVIDER + 1, FIELD_ROW_TOP + 1, HUMIDIFIER_DIVIDER, FIELD_ROW_BOTTOM - 1);
 
 // Where each field's text starts.
 constexpr POINT STATUS_TEXT_AT = {170, 250};
