@@ -24,6 +24,8 @@ struct ParseCase {
     Action action;
     const char* refused;
     std::vector<std::string> files = {};
+    std::vector<std::string> flagsTaken = {};  // the switches the program takes
+    std::vector<std::string> flags = {};       // those given
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out)
@@ -36,11 +38,12 @@ class CommandLineParse : public testing::TestWithParam<ParseCase> {};
 TEST_P(CommandLineParse, ActionAndRefusedArgument)
 {
     const ParseCase& c = GetParam();
-    const commandline::Parsed parsed = commandline::parse(c.arguments, c.maxFiles);
+    const commandline::Parsed parsed = commandline::parse(c.arguments, c.maxFiles, c.flagsTaken);
     EXPECT_EQ(parsed.action, c.action);
     EXPECT_EQ(parsed.refused, c.refused);
     if (parsed.action == Action::Run) {
         EXPECT_EQ(parsed.files, c.files);
+        EXPECT_EQ(parsed.flags, c.flags);
     }
 }
 
@@ -63,7 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"QtOptionAfterDoubleDashAFile", {"--", "-style"}, 1, Action::Run, "", {"-style"}},
                     ParseCase{"DoubleDashAfterDoubleDashAFile", {"--", "--"}, 1, Action::Run, "", {"--"}},
                     ParseCase{"DoubleDashStillCountsFiles", {"--", "a", "b"}, 1, Action::Refuse, "b"},
-                    ParseCase{"EmptyArgumentIsAFile", {""}, 0, Action::Refuse, ""}),
+                    ParseCase{"EmptyArgumentIsAFile", {""}, 0, Action::Refuse, ""},
+                    ParseCase{"SwitchTaken", {"--quiet"}, 0, Action::Run, "", {}, {"--quiet"}, {"--quiet"}},
+                    ParseCase{"SwitchGivenTwiceCountsOnce", {"--quiet", "--quiet"}, 0, Action::Run, "", {},
+                              {"--quiet"}, {"--quiet"}},
+                    ParseCase{"SwitchNotTaken", {"--quiet"}, 0, Action::Refuse, "--quiet", {}, {"--loud"}},
+                    ParseCase{"SwitchBesideHelp", {"--quiet", "--help"}, 0, Action::Help, "", {}, {"--quiet"}},
+                    ParseCase{"SwitchBesideAFile", {"a", "--quiet"}, 1, Action::Run, "", {"a"}, {"--quiet"},
+                              {"--quiet"}},
+                    ParseCase{"SwitchAfterDoubleDashAFile", {"--", "--quiet"}, 1, Action::Run, "", {"--quiet"},
+                              {"--quiet"}, {}},
+                    ParseCase{"SwitchDoesNotTakeAValue", {"--quiet=1"}, 0, Action::Refuse, "--quiet=1", {},
+                              {"--quiet"}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 struct RunCase {
@@ -122,10 +136,14 @@ TEST_P(CommandLineRun, AnswersWithoutADisplayAndTouchesNoFile)
 INSTANTIATE_TEST_SUITE_P(
     Programs, CommandLineRun,
     testing::Values(
-        RunCase{"ProgramHelp", "clookout", {"--help"}, 0, "Usage: clookout [--help | --version]\n", ""},
+        RunCase{"ProgramHelp", "clookout", {"--help"}, 0,
+                "Usage: clookout [--help | --version | --unattended-start]\n", ""},
+        RunCase{"ProgramHelpBesideTheStartSwitch", "clookout", {"--unattended-start", "--help"}, 0,
+                "Usage: clookout [--help | --version | --unattended-start]\n", ""},
         RunCase{"ProgramVersion", "clookout", {"--version"}, 0, "clookout (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
         RunCase{"ProgramUnknownOption", "clookout", {"--bogus"}, 2, "",
-                "clookout: unexpected argument '--bogus'\nUsage: clookout [--help | --version]\n"},
+                "clookout: unexpected argument '--bogus'\n"
+                "Usage: clookout [--help | --version | --unattended-start]\n"},
         RunCase{"ProgramTakesNoFile", "clookout", {"LOGFILE.DAT"}, 2, "", "unexpected argument 'LOGFILE.DAT'"},
         RunCase{"ViewerHelp", "tools/clookout-viewer", {"--help"}, 0,
                 "Usage: clookout-viewer [--help | --version] FILE\n", ""},

@@ -3,6 +3,7 @@
 // the one-copy lock, an empty command line and the show command.
 #include "platform/instance_lock.h"
 #include "platform/program.h"
+#include "platform/qt/base/unattended_start.h"
 #include "platform/qt/loop/session_end.h"
 #include "platform/qt/desktop/win_ini_watch.h"
 
@@ -26,11 +27,14 @@ void reportNoLock()
 
 }  // namespace
 
-int runProgram(int showCommand)
+int runProgram(int showCommand, StartMode mode)
 {
+    if (mode == StartMode::Unattended)
+        qthost::beginUnattendedStart();
     const InstanceLock lock = takeInstanceLock();
     if (lock == InstanceLock::Unavailable) {
         reportNoLock();
+        qthost::endUnattendedStart();
         return 1;
     }
     qthost::startWinIniWatch();
@@ -41,6 +45,7 @@ int runProgram(int showCommand)
     static char commandLine[] = "";
     const int result = WinMain(PROGRAM_INSTANCE, lock == InstanceLock::HeldByAnother ? OTHER_COPY_INSTANCE : 0,
                                commandLine, showCommand);
+    qthost::endUnattendedStart();
     if (lock == InstanceLock::Taken)
         releaseInstanceLock();
     return result;

@@ -8,17 +8,28 @@
 
 namespace {
 
+const char* const UNATTENDED_START = "--unattended-start";
+
 // --help and --version are answered before QApplication exists: no display,
 // no one-copy lock, no file is read or written.
 const commandline::Program PROGRAM = {
     "clookout",
-    "[--help | --version]",
+    "[--help | --version | --unattended-start]",
     "Casa Lookout, a desktop supervisor for a house: it watches the alarm zones,\n"
     "the fire and panic alarms, holds the temperature and humidity set points\n"
     "and logs every event.  Started without arguments it opens its window.\n"
     "\n"
-    "  --help     show this help and end\n"
-    "  --version  show the version and end\n"
+    "  --help              show this help and end\n"
+    "  --version           show the version and end\n"
+    "  --unattended-start  for a start that nobody watches (make run without a\n"
+    "                      display runs it on a virtual one): the messages of the\n"
+    "                      start that have only an OK button, such as the first\n"
+    "                      start's \"File Error\" for a missing LOGFILE.DAT or\n"
+    "                      clookout.ini, are printed on the standard error and\n"
+    "                      answered with OK, as the operator would answer them, and\n"
+    "                      the broker of a configured interface unit is named there;\n"
+    "                      later messages (an alarm, a full log) open and wait as\n"
+    "                      always\n"
     "\n"
     "Files:\n"
     "  LOGFILE.DAT, LOGFILE.BAK  the event log and its previous generation, in the\n"
@@ -28,18 +39,21 @@ const commandline::Program PROGRAM = {
     "  clookout.ini, win.ini     the settings and the date and time conventions, in\n"
     "                            $XDG_CONFIG_HOME/casa-lookout/ (~/.config/casa-lookout/)\n",
     0,
+    {UNATTENDED_START},
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int answered = commandline::answer(PROGRAM, argc, argv);
+    std::vector<std::string> flags;
+    const int answered = commandline::answer(PROGRAM, argc, argv, nullptr, &flags);
     if (answered >= 0)
         return answered;
+    const StartMode mode = flags.empty() ? StartMode::Attended : StartMode::Unattended;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Casa Lookout"));
     // The house's history beside the log (history.sqlite).
     history::installHistory();
-    return runProgram(SW_SHOWNORMAL);
+    return runProgram(SW_SHOWNORMAL, mode);
 }
