@@ -6,6 +6,7 @@
 #include "platform/alerts.h"
 #include "storage/event_log.h"
 #include "storage/event_texts.h"
+#include "storage/settings_file.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void promptFire(HWND window)
         if (result == IDOK) {
             s.fireAcknowledged = 1;
             s.audibleOn = 0;
+            keepSettings();  // the alarm's sound, silenced, stays so after any end
         }
     }
 }

@@ -87,6 +87,7 @@ struct RunCase {
     int exitCode;
     const char* out;  // the start of the standard output ("" for none)
     const char* err;  // a part of the standard error ("" for none)
+    QStringList environment = {};  // NAME=value besides the bare environment
 };
 
 void PrintTo(const RunCase& c, std::ostream* out)
@@ -112,6 +113,8 @@ TEST_P(CommandLineRun, AnswersWithoutADisplayAndTouchesNoFile)
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
     environment.insert("LC_ALL", "C.UTF-8");
+    for (const QString& setting : c.environment)
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(start));
@@ -157,7 +160,23 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"HelpViewerVersion", "tools/clookout-help", {"CLOOKOUT.HLP", "--version"}, 0,
                 "clookout-help (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
         RunCase{"HelpViewerUnknownOption", "tools/clookout-help", {"--index", "CLOOKOUT.HLP"}, 2, "",
-                "Try 'clookout-help --help' for more."}),
+                "Try 'clookout-help --help' for more."},
+        // Started with no display, each says so and how to give it one, and
+        // ends with its code instead of Qt's abort.
+        RunCase{"ProgramWithoutDisplay", "clookout", {}, 3, "",
+                "clookout: no display to open its window on (DISPLAY is not set; WAYLAND_DISPLAY is not set).\n"
+                "Casa Lookout is a desktop program: start it in a desktop session, or give it a\n"
+                "virtual display: 'make run' in its source folder starts one when there is none,\n"
+                "or start it as 'xvfb-run -a clookout'.\n"},
+        RunCase{"ProgramWithDisplaysThatDoNotAnswer", "clookout", {}, 3, "",
+                "(DISPLAY=:1999 does not answer; WAYLAND_DISPLAY=lookout-none does not answer)",
+                {"DISPLAY=:1999", "WAYLAND_DISPLAY=lookout-none"}},
+        RunCase{"ProgramOnAChosenXThatDoesNotAnswer", "clookout", {}, 3, "",
+                "(QT_QPA_PLATFORM=xcb names no display that answers)", {"QT_QPA_PLATFORM=xcb"}},
+        RunCase{"ViewerWithoutDisplay", "tools/clookout-viewer", {"LOGFILE.DAT"}, 3, "",
+                "clookout-viewer: no display to open its window on"},
+        RunCase{"HelpViewerWithoutDisplay", "tools/clookout-help", {"CLOOKOUT.HLP"}, 3, "",
+                "or start it as 'xvfb-run -a clookout-help'."}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

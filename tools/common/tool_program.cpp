@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/common/tool_program.h"
 
+#include "platform/display/display_choice.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
@@ -15,10 +17,13 @@ int runTool(const commandline::Program& program, int argc, char** argv, int (*ru
     const int answered = commandline::answer(program, argc, argv, &files);
     if (answered >= 0)
         return answered;
+    if (!display::prepare(program.name))
+        return display::NO_DISPLAY_EXIT;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const QString name = QString::fromLatin1(program.name);
     QApplication::setApplicationName(name);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(display::DESKTOP_ENTRY));
     QStringList arguments{name};
     for (const std::string& file : files)
         arguments << QFile::decodeName(QByteArray::fromStdString(file));

@@ -8,8 +8,9 @@
 #include <QStringList>
 
 // A tool's whole main: answers --help, --version and refused arguments at
-// once, then makes the QApplication and runs `run` with the program's name
-// and the file names given.  Qt sees only the program name, so that a file
+// once, then chooses the display (no display: NO_DISPLAY_EXIT), makes the
+// QApplication and runs `run` with the program's name and the file names
+// given.  Qt sees only the program name, so that a file
 // name after "--" that looks like one of Qt's own options (-style, -reverse,
 // ...) stays a file name.
 int runTool(const commandline::Program& program, int argc, char** argv, int (*run)(const QStringList& arguments));

@@ -7,9 +7,14 @@
 #include "platform/qt/loop/session_end.h"
 #include "platform/qt/desktop/win_ini_watch.h"
 
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
 #include <string>
 
 namespace {
+
+Q_LOGGING_CATEGORY(startLog, "casa.lookout.start", QtWarningMsg)
 
 constexpr HINSTANCE PROGRAM_INSTANCE = 1;
 constexpr HINSTANCE OTHER_COPY_INSTANCE = 1;
@@ -37,6 +42,7 @@ int runProgram(int showCommand, StartMode mode)
         qthost::endUnattendedStart();
         return 1;
     }
+    qCDebug(startLog) << "display platform:" << QGuiApplication::platformName();
     qthost::startWinIniWatch();
     qthost::startSessionEndWatch();
     // The operator looking for the program is shown the copy that runs.

@@ -2,6 +2,7 @@
 // Casa Lookout on the desktop.
 #include "history/supervisor.h"
 #include "platform/command_line.h"
+#include "platform/display/display_choice.h"
 #include "platform/program.h"
 
 #include <QApplication>
@@ -31,6 +32,12 @@ const commandline::Program PROGRAM = {
     "                      later messages (an alarm, a full log) open and wait as\n"
     "                      always\n"
     "\n"
+    "It needs a display.  On a Wayland desktop it runs on X through Xwayland when\n"
+    "that is there, on Wayland itself otherwise (QT_QPA_PLATFORM chooses for it).\n"
+    "Where there is none (over ssh, from a service) it says so and ends with exit\n"
+    "code 3: give it a virtual display with 'xvfb-run -a clookout', or start it\n"
+    "with 'make run' in its source folder, which starts one when there is none.\n"
+    "\n"
     "Files:\n"
     "  LOGFILE.DAT, LOGFILE.BAK  the event log and its previous generation, in the\n"
     "                            folder the program is started in; started from the\n"
@@ -50,9 +57,12 @@ int main(int argc, char** argv)
     const int answered = commandline::answer(PROGRAM, argc, argv, nullptr, &flags);
     if (answered >= 0)
         return answered;
+    if (!display::prepare("clookout"))
+        return display::NO_DISPLAY_EXIT;
     const StartMode mode = flags.empty() ? StartMode::Attended : StartMode::Unattended;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Casa Lookout"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(display::DESKTOP_ENTRY));
     // The house's history beside the log (history.sqlite).
     history::installHistory();
     return runProgram(SW_SHOWNORMAL, mode);
