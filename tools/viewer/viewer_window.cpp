@@ -27,8 +27,6 @@ namespace {
 // Tabs every eight columns, as the log's columns expect.
 constexpr int TAB_COLUMNS = 8;
 
-constexpr FileReading VIEWER_READING = {VIEWER_SIZE_LIMIT, "", "the viewer shows"};
-
 // The program writes at most one burst of records a second.
 constexpr int FOLLOW_INTERVAL_MS = 1000;
 
@@ -125,7 +123,7 @@ bool ViewerWindow::openFile(const QString& path, QString* error)
 {
     QByteArray bytes;
     FileIdentity identity;
-    if (!readWholeFile(path, VIEWER_READING, &bytes, error, &identity))
+    if (!readWholeFile(path, &bytes, error, &identity))
         return false;
     path_ = path;
     identity_ = identity;
@@ -143,7 +141,7 @@ void ViewerWindow::reload()
     QByteArray bytes;
     QString error;
     FileIdentity identity;
-    if (!readWholeFile(path_, VIEWER_READING, &bytes, &error, &identity)) {
+    if (!readWholeFile(path_, &bytes, &error, &identity)) {
         QMessageBox::warning(this, windowTitle(), error);
         return;
     }
@@ -161,7 +159,7 @@ void ViewerWindow::follow()
     QByteArray bytes;
     QString error;
     FileIdentity identity;
-    if (!readWholeFile(path_, VIEWER_READING, &bytes, &error, &identity))
+    if (!readWholeFile(path_, &bytes, &error, &identity))
         return;
     identity_ = identity;
     const bool followEnd = atEnd();

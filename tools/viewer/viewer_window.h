@@ -3,16 +3,10 @@
 // its end and following the file as it grows or is replaced.
 #pragma once
 
-#include "storage/log_record.h"
-#include "tools/common/read_file.h"
+#include "tools/viewer/read_file.h"
 
 #include <QMainWindow>
 #include <QString>
-
-// The largest file the viewer reads: far above the size at which a log is
-// moved aside, low enough that a wrong file cannot exhaust memory.
-constexpr qint64 VIEWER_SIZE_LIMIT = 16 * 1024 * 1024;
-static_assert(VIEWER_SIZE_LIMIT > 100 * LOG_SIZE_LIMIT, "every log fits the viewer");
 
 class QAction;
 class QLabel;
