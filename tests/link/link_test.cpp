@@ -4,6 +4,7 @@
 // and the link alive while a message box runs its loop.
 #include "platform/interface_unit.h"
 #include "platform/mqtt/mqtt_client.h"
+#include "platform/mqtt/unit_payload.h"
 #include "platform/qt/interface_unit_link.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
@@ -130,7 +131,7 @@ TEST_F(LinkTest, BadPayloadsAreIgnoredAndCounted)
     const int before = interfaceUnitIgnoredCount();
     house.publish("house/temperature", "warm");
     house.publish("house/temperature", "150");
-    house.publish("house/temperature", std::string(100000, '7'));
+    house.publish("house/temperature", std::string(LONGEST_UNIT_PAYLOAD + 1, '7'));  // over the cap, under the packet limit
     house.publish("house/climate", "{\"temperature\":20}");  // no humidity field
     house.publish("house/climate", "{broken");
     house.publish("house/zone1", "perhaps");
