@@ -349,6 +349,17 @@ void MqttClient::askForPacketLimit()
                      packetLimit(), mq().mosquitto_strerror(rc));
 }
 
+// The same again in MQTT 3.1.1, without the packet limit (the library takes
+// no CONNECT properties there: they are given up the way they were given);
+// the size is still checked when a message arrives.
+void MqttClient::fallBackToMqtt311()
+{
+    fallBack_ = false;
+    mqtt5_ = false;
+    mq().mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mq().mosquitto_connect_bind_v5(mosq_, "", -1, options_.keepAliveSeconds, nullptr, nullptr);
+}
+
 void MqttClient::destroyHandle()
 {
     if (!mosq_)
@@ -375,6 +386,8 @@ void MqttClient::beginConnect()
         createHandle();
     if (!mosq_)
         return;
+    if (fallBack_)
+        fallBackToMqtt311();
     auto job = std::make_shared<ConnectJob>();
     job->owner = this;
     job->mosq = mosq_;
@@ -604,15 +617,13 @@ void MqttClient::drop()
         onDisconnected();
 }
 
-void MqttClient::connectCallback(mosquitto* mosq, void* self, int rc)
+void MqttClient::connectCallback(mosquitto*, void* self, int rc)
 {
     auto* client = static_cast<MqttClient*>(self);
     if (rc != 0) {
         if (client->mqtt5_ && protocolRefused(rc)) {
-            // A broker of MQTT 3.1.1 only: the same again in 3.1.1, without
-            // the packet limit; the size is still checked on arrival.
-            client->mqtt5_ = false;
-            mq().mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+            // A broker of MQTT 3.1.1 only: the next connect speaks 3.1.1.
+            client->fallBack_ = true;
             client->backoffMs_ = 0;
             return;
         }

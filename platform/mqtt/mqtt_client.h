@@ -125,6 +125,7 @@ private:
     bool setUpLogin();
     bool setUpTls();
     void askForPacketLimit();
+    void fallBackToMqtt311();
     void destroyHandle();
     void beginConnect();
     void connectCallReturned(int rc);
@@ -149,6 +150,7 @@ private:
     bool passwordGiven_ = false;        // the library holds it, this side no more
     bool refused_ = false;              // the setup cannot be used: never connect
     bool mqtt5_ = false;                // speaking MQTT 5 (else 3.1.1)
+    bool fallBack_ = false;             // the broker refused MQTT 5
     mosquitto* mosq_ = nullptr;
     std::shared_ptr<ConnectJob> job_;   // a connect call running on its worker
     bool everCalled_ = false;           // connect (not reconnect) was called once
