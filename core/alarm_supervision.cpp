@@ -2,6 +2,7 @@
 #include "core/alarm_supervision.h"
 
 #include "core/monitor_state.h"
+#include "core/monitoring_cycle.h"  // stopMonitoring, on the unit's failure
 #include "platform/alerts.h"
 #include "storage/event_log.h"
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Casa Lookout on the desktop.
+#include "history/supervisor.h"
 #include "platform/command_line.h"
 #include "platform/program.h"
 
@@ -38,5 +39,7 @@ int main(int argc, char** argv)
         return answered;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Casa Lookout"));
+    // The house's history beside the log (history.sqlite).
+    history::installHistory();
     return runProgram(SW_SHOWNORMAL);
 }
