@@ -3,12 +3,18 @@
 // the one-copy lock, an empty command line and the show command.
 #include "platform/instance_lock.h"
 #include "platform/program.h"
+#include "platform/qt/base/unattended_start.h"
 #include "platform/qt/loop/session_end.h"
 #include "platform/qt/desktop/win_ini_watch.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
 
 #include <string>
 
 namespace {
+
+Q_LOGGING_CATEGORY(startLog, "casa.lookout.start", QtWarningMsg)
 
 constexpr HINSTANCE PROGRAM_INSTANCE = 1;
 constexpr HINSTANCE OTHER_COPY_INSTANCE = 1;
@@ -26,13 +32,17 @@ void reportNoLock()
 
 }  // namespace
 
-int runProgram(int showCommand)
+int runProgram(int showCommand, StartMode mode)
 {
+    if (mode == StartMode::Unattended)
+        qthost::beginUnattendedStart();
     const InstanceLock lock = takeInstanceLock();
     if (lock == InstanceLock::Unavailable) {
         reportNoLock();
+        qthost::endUnattendedStart();
         return 1;
     }
+    qCDebug(startLog) << "display platform:" << QGuiApplication::platformName();
     qthost::startWinIniWatch();
     qthost::startSessionEndWatch();
     // The operator looking for the program is shown the copy that runs.
@@ -41,6 +51,7 @@ int runProgram(int showCommand)
     static char commandLine[] = "";
     const int result = WinMain(PROGRAM_INSTANCE, lock == InstanceLock::HeldByAnother ? OTHER_COPY_INSTANCE : 0,
                                commandLine, showCommand);
+    qthost::endUnattendedStart();
     if (lock == InstanceLock::Taken)
         releaseInstanceLock();
     return result;
