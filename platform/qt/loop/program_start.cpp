@@ -4,6 +4,7 @@
 #include "platform/instance_lock.h"
 #include "platform/program.h"
 #include "platform/qt/loop/session_end.h"
+#include "platform/qt/desktop/notifications.h"
 #include "platform/qt/desktop/win_ini_watch.h"
 
 #include <string>
@@ -41,6 +42,8 @@ int runProgram(int showCommand)
     static char commandLine[] = "";
     const int result = WinMain(PROGRAM_INSTANCE, lock == InstanceLock::HeldByAnother ? OTHER_COPY_INSTANCE : 0,
                                commandLine, showCommand);
+    // The run's alarms end with it, however it stopped.
+    qthost::withdrawAlerts();
     if (lock == InstanceLock::Taken)
         releaseInstanceLock();
     return result;

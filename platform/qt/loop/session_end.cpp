@@ -7,6 +7,7 @@
 // handler runs the same WM_ENDSESSION first.
 #include "platform/qt/loop/session_end.h"
 
+#include "platform/qt/desktop/notifications.h"
 #include "platform/qt/loop/come_forward.h"
 #include "platform/qt/loop/message_queue.h"
 #include "platform/qt/base/window_table.h"
@@ -191,6 +192,7 @@ bool sessionEndRunning()
 
 void finishEndSession()
 {
+    withdrawAlerts();
     std::fflush(nullptr);
     _exit(0);
 }
