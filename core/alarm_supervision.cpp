@@ -5,6 +5,7 @@
 #include "core/monitoring_cycle.h"  // stopMonitoring, on the unit's failure
 #include "platform/alerts.h"
 #include "storage/event_log.h"
+#include "storage/settings_file.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void promptFire(HWND window)
         if (result == IDOK) {
             s.fireAcknowledged = 1;
             s.audibleOn = 0;
+            keepSettings();  // the alarm's sound, silenced, stays so after any end
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include "core/alarm_supervision.h"
 #include "core/climate_control.h"
+#include "core/history_hook.h"
 #include "core/monitor_state.h"
 #include "core/tick_snapshot.h"
 #include "platform/interface_unit.h"
@@ -18,12 +19,15 @@
 namespace {
 // Set once the stop sequence of this run has begun.
 bool stopped = false;
+// Whether the last poll took its readings from a linked interface unit.
+bool lastPollLinked = false;
 }
 
 void startMonitoring(HWND window)
 {
     // A new run (a test may run the program twice in one process).
     stopped = false;
+    historyStarted(window);
     readIntlSettings();
     loadSettings(window);
     logEvent(window);  // the start record
@@ -43,6 +47,7 @@ void monitorTick(HWND window)
     if (monitorState.audibleOn != audibleBefore)
         InvalidateRect(window, &STATUS_RECT, TRUE);
     reportToInterfaceUnit();
+    historyTicked(window);
 }
 
 void evaluateReadings(HWND window)
@@ -66,11 +71,17 @@ void stopMonitoring(HWND window)
     saveSettings(window);
     logEvent(window);  // the stop record
     closeInterfaceUnit();
+    historyStopped();
 }
 
 bool monitoringStopped()
 {
     return stopped;
+}
+
+bool readingsLinked()
+{
+    return lastPollLinked;
 }
 
 namespace {
@@ -108,7 +119,8 @@ void copyFlagReading(int16_t& field, const InterfaceUnitReadings& unit, UnitRead
 void pollInterfaceUnit()
 {
     InterfaceUnitReadings unit;
-    if (takeInterfaceUnitReadings(&unit)) {
+    lastPollLinked = takeInterfaceUnitReadings(&unit);
+    if (lastPollLinked) {
         copyDigitReading(monitorState.currentTemperature, unit, UNIT_TEMPERATURE);
         copyDigitReading(monitorState.currentHumidity, unit, UNIT_HUMIDITY);
         for (int zone = 0; zone < 4; ++zone) {

@@ -12,6 +12,9 @@ void stopMonitoring(HWND window);
 // True once the stop sequence has begun, by whichever path.
 bool monitoringStopped();
 void pollInterfaceUnit();
+// True when the last poll's readings came from a linked interface unit, false
+// when they were the fixed ones.
+bool readingsLinked();
 // Repaints the readings a linked interface unit changed in the last poll.
 void showNewReadings(HWND window);
 // Hands the state after an evaluation to the interface unit's link.

@@ -4,17 +4,27 @@
 #include "core/monitoring_cycle.h"
 #include "shell/application.h"
 #include "storage/event_log.h"
+#include "storage/settings_file.h"
 #include "ui/date_time_line.h"
 #include "ui/dialogs.h"
 #include "ui/status_panel.h"
 
 namespace {
 
-void runDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
+// Returns the dialog's result: 1 when the operator confirmed it with OK.
+int runDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
 {
     DLGPROC procedureInstance = MakeProcInstance(procedure, appInstance);
-    DialogBox(appInstance, templateName, window, procedureInstance);
+    const int result = DialogBox(appInstance, templateName, window, procedureInstance);
     FreeProcInstance(procedureInstance);
+    return result;
+}
+
+// A settings dialog confirmed: its settings are on disk at once.
+void runSettingsDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
+{
+    if (runDialog(window, templateName, procedure) == 1 && !monitoringStopped())
+        keepSettings();
 }
 
 void closeSequence(HWND window)
@@ -56,13 +66,13 @@ bool runCommand(HWND window, WPARAM command)
         exitSequence(window);
         return true;
     case IDM_SETALARM:
-        runDialog(window, "SETALARM", SETALARMMSGPROC);
+        runSettingsDialog(window, "SETALARM", SETALARMMSGPROC);
         return true;
     case IDM_SETTEMP:
-        runDialog(window, "SETTEMP", SETTEMPMSGPROC);
+        runSettingsDialog(window, "SETTEMP", SETTEMPMSGPROC);
         return true;
     case IDM_SETHUMID:
-        runDialog(window, "SETHUMID", SETHUMIDMSGPROC);
+        runSettingsDialog(window, "SETHUMID", SETHUMIDMSGPROC);
         return true;
     case IDM_HELPINDEX:
         WinHelp(window, "CLOOKOUT.HLP", HELP_INDEX, 0);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "storage/event_log.h"
 
+#include "core/history_hook.h"
 #include "core/monitor_state.h"
 #include "platform/clock.h"
 #include "platform/file_names.h"
@@ -305,6 +306,7 @@ bool moveLogAside(const std::string& current)
 
 void writeRecord(HWND window, const char* text)
 {
+    historyLogged(text);
     // 1-2. The log is opened (for reading, as its check needs, and for the
     // append) and its size taken; a log that is not there, or cannot be
     // read, is begun and this event lost.
@@ -403,6 +405,8 @@ void writeHeldRecords()
         log.currentPending = false;
     }
     std::deque<HeldRecord> records;
+    // The running call's own record was told to the history when it began.
+    const bool currentTold = log.currentPending;
     if (log.currentPending)
         records.push_back(log.current);
     records.insert(records.end(), log.held.begin(), log.held.end());
@@ -410,8 +414,12 @@ void writeHeldRecords()
     log.held.clear();
     // Appended as they stand: no message can be answered any more, so an
     // oversized log waits for the next run to be rotated.
-    for (const HeldRecord& record : records)
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const HeldRecord& record = records[i];
+        if (i > 0 || !currentTold)
+            historyLogged(record.text);
         appendToLog(buildRecord(localNow(), record.text).data(), RECORD_LENGTH, true);
+    }
 }
 
 void checkLogFileAtStart(HWND window)

@@ -4,13 +4,15 @@
 // sound server and starting a sound may wait for it); the next sound starts
 // when the one before has ended, so three beeps are heard as three.  Where
 // no sound can be played (no sound server, no sound theme) the display's
-// bell rings instead, spaced likewise; with neither, the beep is silent.
+// bell rings instead, spaced likewise; with neither (Wayland has no bell),
+// the beep is silent.
 #include "platform/qt/desktop/sound.h"
 
 #include "platform/qt/desktop/canberra_library.h"
 #include "platform/qt_host.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -49,6 +51,13 @@ const char* eventIdFor(UINT type)
 }
 
 void soundEnded(unsigned token, bool played);
+
+// Wayland gives a client no bell: there the beep stays unheard, and is not
+// counted as a ring.  (The alarm's notification goes out all the same.)
+bool displayHasBell()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 // Told from any thread: the sound `token` has ended (played) or could not
 // be played at all.
@@ -199,7 +208,7 @@ void soundEnded(unsigned token, bool played)
     if (token != q.token || !q.sounding)
         return;
     ++q.token;  // later reports of this sound are ignored
-    if (!played) {
+    if (!played && displayHasBell()) {
         ++q.bells;
         QApplication::beep();
     }

@@ -8,6 +8,7 @@
 #include "platform/qt/screen/frame_extents.h"
 #include "platform/qt/windows/modal_windows.h"
 #include "platform/qt/loop/message_queue.h"
+#include "platform/qt/base/unattended_start.h"
 #include "platform/qt/base/wake_up.h"
 #include "platform/qt/drawing/painting.h"
 #include "platform/qt/screen/screen_placement.h"
@@ -320,6 +321,15 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     if (sessionEndRunning()) {
         std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), message.toLocal8Bit().constData());
         return buttonsFor(style & MB_TYPEMASK).front().result;
+    }
+
+    // Nobody watches the start: a box that can only be acknowledged is
+    // acknowledged, and said where someone may read it later.  A box with a
+    // choice still waits for the operator.
+    if (unattendedStartRunning() && (style & MB_TYPEMASK) == MB_OK) {
+        std::fprintf(stderr, "clookout: \"%s\" answered with OK: %s\n",
+                     title.trimmed().toLocal8Bit().constData(), message.trimmed().toLocal8Bit().constData());
+        return IDOK;
     }
 
     Window& record = addWindow(WindowKind::MessageBox);

@@ -4,6 +4,7 @@
 #include "platform/qt/loop/message_queue.h"
 
 #include "platform/qt/base/program_calls.h"
+#include "platform/qt/base/unattended_start.h"
 #include "platform/qt/base/wake_up.h"
 #include "platform/qt/base/window_table.h"
 #include "platform/qt/drawing/painting.h"
@@ -156,6 +157,8 @@ void PostQuitMessage(int exitCode)
 
 BOOL GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/)
 {
+    // The start is over: from here on the run's boxes wait for the operator.
+    endUnattendedStart();
     noteMainLoopRunning(true);
     processQtEvents();
     for (;;) {

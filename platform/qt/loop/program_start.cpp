@@ -3,13 +3,19 @@
 // the one-copy lock, an empty command line and the show command.
 #include "platform/instance_lock.h"
 #include "platform/program.h"
+#include "platform/qt/base/unattended_start.h"
 #include "platform/qt/loop/session_end.h"
 #include "platform/qt/desktop/notifications.h"
 #include "platform/qt/desktop/win_ini_watch.h"
 
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
 #include <string>
 
 namespace {
+
+Q_LOGGING_CATEGORY(startLog, "casa.lookout.start", QtWarningMsg)
 
 constexpr HINSTANCE PROGRAM_INSTANCE = 1;
 constexpr HINSTANCE OTHER_COPY_INSTANCE = 1;
@@ -27,13 +33,17 @@ void reportNoLock()
 
 }  // namespace
 
-int runProgram(int showCommand)
+int runProgram(int showCommand, StartMode mode)
 {
+    if (mode == StartMode::Unattended)
+        qthost::beginUnattendedStart();
     const InstanceLock lock = takeInstanceLock();
     if (lock == InstanceLock::Unavailable) {
         reportNoLock();
+        qthost::endUnattendedStart();
         return 1;
     }
+    qCDebug(startLog) << "display platform:" << QGuiApplication::platformName();
     qthost::startWinIniWatch();
     qthost::startSessionEndWatch();
     // The operator looking for the program is shown the copy that runs.
@@ -44,6 +54,7 @@ int runProgram(int showCommand)
                                commandLine, showCommand);
     // The run's alarms end with it, however it stopped.
     qthost::withdrawAlerts();
+    qthost::endUnattendedStart();
     if (lock == InstanceLock::Taken)
         releaseInstanceLock();
     return result;

@@ -3,8 +3,9 @@
 // whichever loop runs (the main one or a box's nested inside a tick)
 // dispatches WM_ENDSESSION, and the process then ends at once, since nested
 // modal loops cannot be unwound.  The display going away ends the session
-// too: Qt then ends the process with exit() from inside the loop, and an exit
-// handler runs the same WM_ENDSESSION first.
+// too: on X, Qt then ends the process with exit() from inside the loop, and
+// an exit handler runs the same WM_ENDSESSION first; on Wayland, Qt says the
+// connection broke and ends with _exit(), so that message runs it first.
 #include "platform/qt/loop/session_end.h"
 
 #include "platform/qt/desktop/notifications.h"
@@ -15,8 +16,10 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -46,6 +49,8 @@ HWND endingWindow = 0;
 bool watchingExit = false;
 bool exitHandlerSet = false;
 bool mainLoopRunning = false;
+
+Q_LOGGING_CATEGORY(startLog, "casa.lookout.start", QtWarningMsg)
 
 // Only async-signal-safe work here: a flag and a write to the event counter.
 void onSignal(int signal)
@@ -157,6 +162,33 @@ void stopBeforeForcedExit()
     finishEndSession();
 }
 
+QtMessageHandler earlierMessageHandler = nullptr;
+// How long the thread that reads the compositor's messages holds back Qt's
+// end while the program's own thread runs the stop sequence.
+constexpr int STOP_ON_OWN_THREAD_MS = 10000;
+
+// Qt's Wayland platform tells of the broken connection just before its
+// _exit(), which runs no exit handler: the stop sequence runs first, on the
+// program's own thread, and ends the process itself.  Told on Qt's reading
+// thread, that thread waits while the program's thread is woken for it.  A
+// second report from inside the stop finds it running and lets Qt end.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (earlierMessageHandler)
+        earlierMessageHandler(type, context, message);
+    if (type != QtWarningMsg || !message.startsWith(QLatin1String("The Wayland connection")))
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        stopBeforeForcedExit();
+        return;
+    }
+    QMetaObject::invokeMethod(app, [] { stopBeforeForcedExit(); }, Qt::QueuedConnection);
+    QThread::msleep(STOP_ON_OWN_THREAD_MS);
+}
+
 }  // namespace
 
 void requestSessionEnd()
@@ -208,6 +240,8 @@ void noteMainLoopRunning(bool running)
         (void)runningMainWindow();
         exitHandlerSet = std::atexit(stopBeforeForcedExit) == 0;
     }
+    if (running && !mainLoopRunning)
+        qCDebug(startLog) << "main loop running";
     mainLoopRunning = running;
 }
 
@@ -218,6 +252,7 @@ void startSessionEndWatch()
         return;
     started = true;
     watchingExit = true;
+    earlierMessageHandler = qInstallMessageHandler(onQtMessage);
     if (watchRequests()) {
         struct sigaction action {};
         action.sa_handler = onSignal;
