@@ -398,7 +398,7 @@ private:
         }
         state_ = BusState::Connecting;
         const int generation = generation_;
-        connectionName_ = QString("%1-%2").arg(CONNECTION_NAME).arg(generation);
+        connectionName_ = QString("%1-%2").arg(QLatin1String(CONNECTION_NAME), QString::number(generation));
         const QString name = connectionName_;
         AlertNotifier* notifier = this;  // lives as long as the application
         QThread* thread = QThread::create([address, name, notifier, generation] {
