@@ -386,9 +386,12 @@ void MqttClient::subscribeCallback(mosquitto*, void* self, int, int, const int*)
 void MqttClient::messageCallback(mosquitto*, void* self, const mosquitto_message* message)
 {
     auto* client = static_cast<MqttClient*>(self);
-    if (client->onMessage && message && message->topic)
+    if (client->onMessage && message && message->topic) {
+        client->messageRetained_ = message->retain;
         client->onMessage(message->topic,
                           QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+        client->messageRetained_ = false;
+    }
 }
 
 void MqttClient::logCallback(mosquitto*, void*, int level, const char* text)

@@ -63,6 +63,10 @@ public:
     // broker sends the will.  No reconnecting until start() again.
     void drop();
 
+    // Inside onMessage: the broker sent the message as a retained one (kept
+    // from before this connection's subscription), not as it was published.
+    bool messageRetained() const { return messageRetained_; }
+
     std::function<void()> onConnected;
     std::function<void()> onDisconnected;
     std::function<void(const std::string& topic, const QByteArray& payload)> onMessage;
@@ -104,5 +108,6 @@ private:
     QTimer* reconnect_ = nullptr;
     int backoffMs_ = 0;
     int pendingSubscriptions_ = 0;
+    bool messageRetained_ = false;
     QElapsedTimer sinceUp_;
 };

@@ -7,6 +7,7 @@
 #include "platform/qt/interface_unit_link.h"
 
 #include "platform/mqtt/mqtt_client.h"
+#include "platform/qt/dashboard_link.h"
 #include "platform/mqtt/unit_payload.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,7 @@ private:
     HWND owner_;
     InterfaceUnitSettings settings_;
     std::unique_ptr<MqttClient> client_;
+    std::unique_ptr<DashboardLink> dashboard_;
     InterfaceUnitReadings readings_{};
     QElapsedTimer sinceOpen_;
     QElapsedTimer sinceReading_;
@@ -162,6 +164,7 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
         }
     }
 
+    dashboard_ = std::make_unique<DashboardLink>(owner_, settings_);
     client_ = std::make_unique<MqttClient>(options);
     options.password.assign(options.password.size(), '\0');
     client_->onConnected = [this] { connected_(); };
@@ -234,6 +237,7 @@ void Link::connected_()
     sent_.clear();
     if (!settings_.baseTopic.empty())
         client_->publish(settings_.baseTopic + "/status", "online", true);
+    dashboard_->connected(*client_);
     flush();
 }
 
@@ -246,6 +250,8 @@ void Link::ignore(const std::string& topic, const QByteArray& payload, const QSt
 
 void Link::message(const std::string& topic, const QByteArray& payload)
 {
+    if (dashboard_->message(*client_, topic, payload))
+        return;
     if (payload.size() > LONGEST_UNIT_PAYLOAD) {
         ignore(topic, QByteArray(), QStringLiteral("a payload of %1 bytes, more than %2")
                                         .arg(payload.size())
@@ -343,6 +349,8 @@ void Link::report(const SupervisorReport& report)
             wanted_[base + "/temperature"] = {temperature, true};
         if (humidity != "--")
             wanted_[base + "/humidity"] = {humidity, true};
+        if (dashboard_)
+            dashboard_->addState(report, &wanted_);
     }
     flush();
 }
