@@ -36,7 +36,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build-run
-	@scripts/run
+	@LOOKOUT_BUILD=$(abspath $(BUILD)) scripts/run
 
 # The demo needs the program and the simulator, not the tests; the broker it
 # starts is installed with the test packages when missing.

@@ -2,8 +2,10 @@
 #include "core/alarm_supervision.h"
 
 #include "core/monitor_state.h"
+#include "core/monitoring_cycle.h"  // stopMonitoring, on the unit's failure
 #include "platform/alerts.h"
 #include "storage/event_log.h"
+#include "storage/settings_file.h"
 
 namespace {
 
@@ -69,6 +71,7 @@ void promptFire(HWND window)
         if (result == IDOK) {
             s.fireAcknowledged = 1;
             s.audibleOn = 0;
+            keepSettings();  // the alarm's sound, silenced, stays so after any end
         }
     }
 }

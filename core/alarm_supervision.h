@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/monitoring_cycle.h"
+#include "core/tick_snapshot.h"
 
 // Unit failure, fire, panic, zone delays and alarms, the audible output.
 void superviseAlarms(HWND window, const TickSnapshot& snapshot);

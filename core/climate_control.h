@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/monitoring_cycle.h"
+#include "core/tick_snapshot.h"
 
 // Heating, cooling and the humidifier.
 void controlClimate(HWND window, const TickSnapshot& snapshot);

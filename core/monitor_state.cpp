@@ -5,6 +5,11 @@
 
 MonitorState monitorState;
 
+bool readingHeard(const char* reading)
+{
+    return std::strcmp(reading, UNHEARD_READING) != 0;
+}
+
 void setEventText(const char* text)
 {
     std::strncpy(monitorState.eventText, text, sizeof monitorState.eventText - 1);

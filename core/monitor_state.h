@@ -47,6 +47,11 @@ struct MonitorState {
     char eventText[26];
 };
 
+// What a temperature or humidity reading holds until the interface unit has
+// sent it: the panel shows it as it is, climate control decides nothing on it.
+constexpr char UNHEARD_READING[] = "--";
+bool readingHeard(const char* reading);
+
 // The program-wide instance; every field is 0 and every text empty at start.
 extern MonitorState monitorState;
 

@@ -3,7 +3,9 @@
 
 #include "core/alarm_supervision.h"
 #include "core/climate_control.h"
+#include "core/history_hook.h"
 #include "core/monitor_state.h"
+#include "core/tick_snapshot.h"
 #include "platform/interface_unit.h"
 #include "storage/event_log.h"
 #include "storage/interface_unit_settings.h"
@@ -17,12 +19,15 @@
 namespace {
 // Set once the stop sequence of this run has begun.
 bool stopped = false;
+// Whether the last poll took its readings from a linked interface unit.
+bool lastPollLinked = false;
 }
 
 void startMonitoring(HWND window)
 {
     // A new run (a test may run the program twice in one process).
     stopped = false;
+    historyStarted(window);
     readIntlSettings();
     loadSettings(window);
     logEvent(window);  // the start record
@@ -36,8 +41,13 @@ void monitorTick(HWND window)
     drawDateTime(window);
     pollInterfaceUnit();
     showNewReadings(window);
+    // The fire box switches the audible alarm off when it is confirmed.
+    const int16_t audibleBefore = monitorState.audibleOn;
     evaluateReadings(window);
+    if (monitorState.audibleOn != audibleBefore)
+        InvalidateRect(window, &STATUS_RECT, TRUE);
     reportToInterfaceUnit();
+    historyTicked(window);
 }
 
 void evaluateReadings(HWND window)
@@ -61,6 +71,7 @@ void stopMonitoring(HWND window)
     saveSettings(window);
     logEvent(window);  // the stop record
     closeInterfaceUnit();
+    historyStopped();
 }
 
 bool monitoringStopped()
@@ -68,9 +79,9 @@ bool monitoringStopped()
     return stopped;
 }
 
-bool readingHeard(const char* reading)
+bool readingsLinked()
 {
-    return std::strcmp(reading, UNHEARD_READING) != 0;
+    return lastPollLinked;
 }
 
 namespace {
@@ -78,6 +89,7 @@ namespace {
 // What a linked poll changed on the panel, repainted by the tick.
 bool digitsChanged[2] = {false, false};
 bool zonesChanged = false;
+bool statusChanged = false;  // the fire input or the external input
 
 // A temperature or humidity as the panel's two characters: "--" until heard.
 void copyDigitReading(char* field, const InterfaceUnitReadings& unit, UnitReading reading)
@@ -107,7 +119,8 @@ void copyFlagReading(int16_t& field, const InterfaceUnitReadings& unit, UnitRead
 void pollInterfaceUnit()
 {
     InterfaceUnitReadings unit;
-    if (takeInterfaceUnitReadings(&unit)) {
+    lastPollLinked = takeInterfaceUnitReadings(&unit);
+    if (lastPollLinked) {
         copyDigitReading(monitorState.currentTemperature, unit, UNIT_TEMPERATURE);
         copyDigitReading(monitorState.currentHumidity, unit, UNIT_HUMIDITY);
         for (int zone = 0; zone < 4; ++zone) {
@@ -115,11 +128,15 @@ void pollInterfaceUnit()
             copyFlagReading(monitorState.zoneTripped[zone], unit, static_cast<UnitReading>(UNIT_ZONE1 + zone));
             zonesChanged = zonesChanged || monitorState.zoneTripped[zone] != before;
         }
+        const int16_t externalBefore = monitorState.externalInput;
+        const int16_t fireBefore = monitorState.fireInput;
         if (unit.heard[UNIT_EXTERNAL_INPUT])
             copyFlagReading(monitorState.externalInput, unit, UNIT_EXTERNAL_INPUT);
         else
             monitorState.externalInput = 1;
         copyFlagReading(monitorState.fireInput, unit, UNIT_FIRE);
+        statusChanged = statusChanged || monitorState.externalInput != externalBefore ||
+                        monitorState.fireInput != fireBefore;
         copyFlagReading(monitorState.panicInput, unit, UNIT_PANIC);
         monitorState.unitNotResponding = unit.unitNotResponding == 1 ? 1 : 0;
         return;
@@ -135,10 +152,12 @@ void pollInterfaceUnit()
 }
 
 // The fixed readings never change; readings from a linked unit are repainted
-// where they changed: the two reading frames and the zone lamps.
+// where they changed: the two reading frames, the zone lamps and the status
+// field.
 void showNewReadings(HWND window)
 {
-    static constexpr RECT digitFrames[2] = {{166, 196, 189, 219}, {356, 196, 379, 219}};
+    static constexpr RECT digitFrames[2] = {insideOf(valueFrame(COLUMN_CURRENT_TEMPERATURE)),
+                                            insideOf(valueFrame(COLUMN_CURRENT_HUMIDITY))};
     for (int i = 0; i < 2; ++i) {
         if (digitsChanged[i])
             InvalidateRect(window, &digitFrames[i], TRUE);
@@ -147,6 +166,9 @@ void showNewReadings(HWND window)
     if (zonesChanged)
         InvalidateRect(window, &ZONE_ROW_RECT, TRUE);
     zonesChanged = false;
+    if (statusChanged)
+        InvalidateRect(window, &STATUS_RECT, TRUE);
+    statusChanged = false;
 }
 
 void reportToInterfaceUnit()

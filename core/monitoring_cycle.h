@@ -5,22 +5,6 @@
 
 #include "platform/winapi.h"
 
-#include <cstdint>
-
-// What one evaluation compares its new outputs against, taken before anything
-// else of that evaluation runs.
-struct TickSnapshot {
-    int16_t zoneInAlarm[4];
-    int16_t coolingOn;
-    int16_t heatingOn;
-    int16_t humidifierOn;
-};
-
-// Repaint areas of the main window's client area.
-constexpr RECT ZONE_ROW_RECT = {71, 116, 379, 139};
-constexpr RECT HEAT_COOL_RECT = {1, 246, 129, 269};
-constexpr RECT HUMIDIFIER_RECT = {321, 246, 449, 269};
-
 void startMonitoring(HWND window);
 void monitorTick(HWND window);
 void evaluateReadings(HWND window);
@@ -28,12 +12,11 @@ void stopMonitoring(HWND window);
 // True once the stop sequence has begun, by whichever path.
 bool monitoringStopped();
 void pollInterfaceUnit();
+// True when the last poll's readings came from a linked interface unit, false
+// when they were the fixed ones.
+bool readingsLinked();
 // Repaints the readings a linked interface unit changed in the last poll.
 void showNewReadings(HWND window);
 // Hands the state after an evaluation to the interface unit's link.
 void reportToInterfaceUnit();
 
-// What a temperature or humidity reading holds until the interface unit has
-// sent it: the panel shows it as it is, climate control decides nothing on it.
-constexpr char UNHEARD_READING[] = "--";
-bool readingHeard(const char* reading);

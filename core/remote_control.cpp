@@ -4,6 +4,7 @@
 #include "core/monitor_state.h"
 #include "core/monitoring_cycle.h"
 #include "storage/event_log.h"
+#include "storage/settings_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,9 @@ void apply(HWND window, const RemoteCommand& command)
     const char* const texts[3] = {ALARMS_SET_REMOTELY, THERMOSTAT_SET_REMOTELY, HUMIDITY_SET_REMOTELY};
     logText(window, texts[command.kind]);
     InvalidateRect(window, nullptr, TRUE);
+    // As a confirmed dialog: on disk at once, and again at the stop.
+    if (!monitoringStopped())
+        keepSettings();
 }
 
 bool dialogOpenFor(RemoteCommandKind kind)

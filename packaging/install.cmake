@@ -27,8 +27,8 @@ file(RELATIVE_PATH tools_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/casa-lookout)
 file(RELATIVE_PATH data_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/casa-lookout)
-if(TARGET platform_qt)
-  target_compile_definitions(platform_qt PRIVATE
+if(TARGET platform_qt_desktop)
+  target_compile_definitions(platform_qt_desktop PRIVATE
     LOOKOUT_INSTALLED_TOOLS_DIR="${tools_from_bindir}"
     LOOKOUT_INSTALLED_DATA_DIR="${data_from_bindir}"
     LOOKOUT_BUILD_DIR="${PROJECT_BINARY_DIR}")

@@ -35,3 +35,15 @@ std::string windowsDirectory();
 // A bare file name (no folder part) placed in the Windows directory, as the
 // profile calls do; any other name resolved as it stands.
 std::string profileFilePath(const std::string& name);
+
+// A symbolic link the program may write through: the link is the user's own
+// and so is the folder of the file it leads to, so that no one else can turn
+// a write of the program's into a write of another of the user's files.
+bool linkIsTheUsersOwn(const std::string& link);
+
+// Why someone other than the user could change the profile file `name` (a
+// bare name is in the settings folder): "" when the file, its folder and, for
+// a symbolic link, the link and the folder of its target are the user's own
+// and no one else may write them; otherwise which of them is not, with its
+// path.  A file that is not there gives "": there is nothing to read.
+std::string profileFileOpenToOthers(const std::string& name);

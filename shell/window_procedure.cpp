@@ -5,25 +5,30 @@
 #include "core/remote_control.h"
 #include "shell/application.h"
 #include "storage/event_log.h"
+#include "storage/settings_file.h"
 #include "ui/date_time_line.h"
 #include "ui/dialogs.h"
 #include "ui/status_panel.h"
 
 namespace {
 
-void runDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
+// Returns the dialog's result: 1 when the operator confirmed it with OK.
+int runDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
 {
     DLGPROC procedureInstance = MakeProcInstance(procedure, appInstance);
-    DialogBox(appInstance, templateName, window, procedureInstance);
+    const int result = DialogBox(appInstance, templateName, window, procedureInstance);
     FreeProcInstance(procedureInstance);
+    return result;
 }
 
-// A settings dialog: the dashboard's commands for the same settings wait
-// until it is closed, so that its OK neither undoes them nor is undone.
+// A settings dialog confirmed: its settings are on disk at once.  The
+// dashboard's commands for the same settings wait until it is closed, so
+// that its OK neither undoes them nor is undone.
 void runSettingsDialog(HWND window, LPCSTR templateName, DLGPROC procedure, RemoteCommandKind settings)
 {
     settingsDialogOpened(settings);
-    runDialog(window, templateName, procedure);
+    if (runDialog(window, templateName, procedure) == 1 && !monitoringStopped())
+        keepSettings();
     settingsDialogClosed(window, settings);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "storage/event_log.h"
 
+#include "core/history_hook.h"
 #include "core/monitor_state.h"
 #include "platform/clock.h"
 #include "platform/file_names.h"
@@ -87,8 +88,11 @@ OpenLog openAt(const char* path, int access, Make make)
     if (make != Make::Now)
         fd = ::open(path, access | OPEN_FLAGS | O_NOFOLLOW);
     if (fd < 0 && errno == ELOOP) {
+        // Written through only when the link and the folder of its file are
+        // the user's own: no one else's link turns the log into another file.
         struct stat target {};
-        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode)) {
+        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode) ||
+            (access != O_RDONLY && !linkIsTheUsersOwn(path))) {
             log.found = Found::Unusable;
             return log;
         }
@@ -208,7 +212,7 @@ bool appendTo(OpenLog& log, const char* bytes, std::size_t length)
     const ssize_t written = ::write(log.fd, bytes, length);
     const bool whole = written == static_cast<ssize_t>(length);
     if (!whole && written > 0)
-        (void)::ftruncate(log.fd, log.size);
+        (void)!::ftruncate(log.fd, log.size);  // nothing more can be done when even this fails
     ::close(log.fd);
     log.fd = -1;
     if (whole)
@@ -302,6 +306,7 @@ bool moveLogAside(const std::string& current)
 
 void writeRecord(HWND window, const char* text)
 {
+    historyLogged(text);
     // 1-2. The log is opened (for reading, as its check needs, and for the
     // append) and its size taken; a log that is not there, or cannot be
     // read, is begun and this event lost.
@@ -400,6 +405,8 @@ void writeHeldRecords()
         log.currentPending = false;
     }
     std::deque<HeldRecord> records;
+    // The running call's own record was told to the history when it began.
+    const bool currentTold = log.currentPending;
     if (log.currentPending)
         records.push_back(log.current);
     records.insert(records.end(), log.held.begin(), log.held.end());
@@ -407,8 +414,12 @@ void writeHeldRecords()
     log.held.clear();
     // Appended as they stand: no message can be answered any more, so an
     // oversized log waits for the next run to be rotated.
-    for (const HeldRecord& record : records)
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const HeldRecord& record = records[i];
+        if (i > 0 || !currentTold)
+            historyLogged(record.text);
         appendToLog(buildRecord(localNow(), record.text).data(), RECORD_LENGTH, true);
+    }
 }
 
 void checkLogFileAtStart(HWND window)

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "storage/interface_unit_settings.h"
 
+#include "platform/file_names.h"
+#include "platform/profile_batch.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +17,24 @@ const char* const SECTION = "Interface Unit";
 // Room for a long topic with a JSON template.
 constexpr int VALUE_SIZE = 1024;
 
+// The value of a key, or the default when it is missing.  A value longer
+// than VALUE_SIZE - 1 bytes or holding a zero byte is refused, with a line on
+// stderr, and counts as missing: cut short, it could name another topic or
+// another host.
 std::string readText(const char* key, const char* defaultValue = "")
 {
-    char buffer[VALUE_SIZE];
-    GetPrivateProfileString(SECTION, key, defaultValue, buffer, sizeof buffer, SETTINGS_FILE);
-    return buffer;
+    char buffer[VALUE_SIZE + 1];  // one byte more, to see a value too long
+    const int length = GetPrivateProfileString(SECTION, key, defaultValue, buffer, sizeof buffer, SETTINGS_FILE);
+    const std::string value(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
+    const char* problem = nullptr;
+    if (value.size() >= static_cast<std::size_t>(VALUE_SIZE))
+        problem = "is longer than 1023 bytes";
+    else if (value.find('\0') != std::string::npos)
+        problem = "holds a zero byte";
+    if (!problem)
+        return value;
+    std::fprintf(stderr, "clookout: [%s] %s: the value %s; it is not used\n", SECTION, key, problem);
+    return defaultValue;
 }
 
 bool readFlag(const char* key)
@@ -106,9 +122,24 @@ UnitTarget readTarget(const char* key, const char* retainKey)
 InterfaceUnitSettings readInterfaceUnitSettings()
 {
     InterfaceUnitSettings s;
+    // One reading of the file for all its keys, and for the check of who may
+    // change it.
+    BeginProfileBatch(SETTINGS_FILE);
     s.host = readText("sHost");
-    if (s.host.empty())
+    if (s.host.empty()) {
+        EndProfileBatch(SETTINGS_FILE);
         return s;
+    }
+    // Whoever can change the section can send the supervisor to a broker of
+    // their own and have it read any file of the user's as its password, so
+    // a file others may change is not used (as ssh does with its own).
+    if (const std::string problem = profileFileOpenToOthers(SETTINGS_FILE); !problem.empty()) {
+        EndProfileBatch(SETTINGS_FILE);
+        std::fprintf(stderr,
+                     "clookout: [%s] of %s is not used, as others could change it: %s; the fixed readings are used\n",
+                     SECTION, SETTINGS_FILE, problem.c_str());
+        return InterfaceUnitSettings();
+    }
     s.port = readNumber("iPort", 1883, 1, 65535);
     s.clientId = readText("sClientId", "casa-lookout");
     s.user = readText("sUser");
@@ -146,5 +177,6 @@ InterfaceUnitSettings readInterfaceUnitSettings()
     s.dashboard.remoteControl = readFlag("iRemoteControl");
     s.dashboard.codeFile = readText("sRemoteCodeFile");
     s.dashboard.codeToArm = readFlag("iRemoteCodeToArm");
+    EndProfileBatch(SETTINGS_FILE);
     return s;
 }

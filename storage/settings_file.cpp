@@ -78,16 +78,13 @@ void loadSettings(HWND window)
     setEventText("Casa Lookout started   ");
 }
 
-void saveSettings(HWND window)
+namespace {
+
+// The 13 writes replace the file once: a stop cut short by a kill or a full
+// disk leaves the old file or the new one, never a part of the keys.
+bool writeSettings()
 {
     const MonitorState& s = monitorState;
-    if (settingsUnreadable) {
-        // The operator was told at start that the file is not changed.
-        setEventText("Casa Lookout stopped   ");
-        return;
-    }
-    // The 13 writes replace the file once: a stop cut short by a kill or a
-    // full disk leaves the old file or the new one, never a part of the keys.
     BeginProfileBatch(SETTINGS_FILE);
     bool saved = writeText("sTemper", s.setTemperature);
     saved &= writeText("sHumidity", s.setHumidity);
@@ -103,8 +100,28 @@ void saveSettings(HWND window)
     saved &= writeInt("alarm4Delay", s.zoneDelayed[3]);
     saved &= writeInt("audibleon", s.audibleOn);
     saved &= EndProfileBatch(SETTINGS_FILE) != FALSE;
+    return saved;
+}
+
+}  // namespace
+
+void keepSettings()
+{
+    // The operator was told at start that the file is not changed; a write
+    // that fails now is told at the stop, which writes them again.
+    if (!settingsUnreadable)
+        writeSettings();
+}
+
+void saveSettings(HWND window)
+{
+    if (settingsUnreadable) {
+        // The operator was told at start that the file is not changed.
+        setEventText("Casa Lookout stopped   ");
+        return;
+    }
     // The run's settings would otherwise be lost without a word.
-    if (!saved)
+    if (!writeSettings())
         MessageBox(window, "Clookout.ini cannot be written. The settings of this run are not saved.", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/winapi.h"
+#include "ui/panel_model.h"  // DATE_TIME_RECT
 
 #include <cstdint>
 #include <ctime>
@@ -18,7 +19,6 @@ struct IntlSettings {
 
 extern IntlSettings intlSettings;
 
-constexpr RECT DATE_TIME_RECT = {71, 34, 379, 54};
 constexpr int DATE_TIME_BUFFER = 60;
 
 void readIntlSettings();

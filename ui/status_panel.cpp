@@ -3,46 +3,45 @@
 
 #include "core/monitor_state.h"
 #include "ui/panel_description.h"
+#include "ui/panel_model.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr COLORREF RED = 0x000000FF;
-constexpr COLORREF GREEN = 0x0000FF00;
-constexpr COLORREF YELLOW = 0x0000FFFF;
-
-constexpr COLORREF RED_TEXT = 0x000000FF;
-constexpr COLORREF GREEN_TEXT = 0x00199619;
-constexpr COLORREF BLUE_TEXT = 0x00FF0000;
-constexpr COLORREF BLACK_TEXT = 0x00000000;
-
-// The four columns of lamps and value frames, 95 pixels apart.
-constexpr int COLUMN_X[4] = {70, 165, 260, 355};
 
 void text(HDC dc, int x, int y, const char* s)
 {
     TextOut(dc, x, y, s, static_cast<int>(std::strlen(s)));
 }
 
-void colouredText(HDC dc, int x, int y, const char* s, COLORREF colour)
+void text(HDC dc, POINT at, const char* s)
 {
-    SetTextColor(dc, colour);
-    text(dc, x, y, s);
+    text(dc, at.x, at.y, s);
+}
+
+void colouredText(HDC dc, POINT at, const FieldText& field)
+{
+    SetTextColor(dc, field.colour);
+    text(dc, at, field.text);
     SetTextColor(dc, BLACK_TEXT);
+}
+
+void frame(HDC dc, const RECT& r)
+{
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
 }
 
 void drawFixedParts(HDC dc)
 {
     text(dc, 145, 10, "Date");
     text(dc, 275, 10, "Time");
-    Rectangle(dc, 70, 30, 380, 55);
+    frame(dc, DATE_TIME_FRAME);
     text(dc, 200, 70, "Alarms");
     const char* const zoneLabels[4] = {"1", "2", "3", "4"};
     for (int i = 0; i < 4; ++i)
-        text(dc, COLUMN_X[i] + 12, 95, zoneLabels[i]);
+        text(dc, zoneLabelAt(i), zoneLabels[i]);
     for (int i = 0; i < 4; ++i)
-        Rectangle(dc, COLUMN_X[i], 115, COLUMN_X[i] + 25, 140);
+        frame(dc, lampFrame(i));
     text(dc, 90, 155, "Temperature");
     text(dc, 299, 155, "Humidity");
     text(dc, 73, 175, "Set");
@@ -50,68 +49,82 @@ void drawFixedParts(HDC dc)
     text(dc, 262, 175, "Set");
     text(dc, 344, 175, "Current");
     for (int i = 0; i < 4; ++i)
-        Rectangle(dc, COLUMN_X[i], 195, COLUMN_X[i] + 25, 220);
-    MoveTo(dc, 0, 245);
-    LineTo(dc, 450, 245);
-    MoveTo(dc, 130, 245);
-    LineTo(dc, 130, 270);
-    MoveTo(dc, 320, 245);
-    LineTo(dc, 320, 270);
+        frame(dc, valueFrame(i));
+    MoveTo(dc, 0, FIELD_ROW_TOP);
+    LineTo(dc, PANEL_WIDTH, FIELD_ROW_TOP);
+    MoveTo(dc, HEAT_COOL_DIVIDER, FIELD_ROW_TOP);
+    LineTo(dc, HEAT_COOL_DIVIDER, FIELD_ROW_BOTTOM);
+    MoveTo(dc, HUMIDIFIER_DIVIDER, FIELD_ROW_TOP);
+    LineTo(dc, HUMIDIFIER_DIVIDER, FIELD_ROW_BOTTOM);
 }
 
 void drawStatusField(HDC dc)
 {
-    const MonitorState& s = monitorState;
-    if (s.fireInput == 1)
-        colouredText(dc, 170, 250, "Fire Detected   ", RED_TEXT);
-    else if (s.audibleOn == 1 && s.externalInput == 1 && s.fireInput == 0)
-        colouredText(dc, 170, 250, "Audible Enabled ", GREEN_TEXT);
-    else
-        colouredText(dc, 170, 250, "Audible Disabled", RED_TEXT);
+    colouredText(dc, STATUS_TEXT_AT, statusField(monitorState));
 }
 
 void drawHeatCoolField(HDC dc)
 {
     const MonitorState& s = monitorState;
     if (s.heatingOn == 1)
-        colouredText(dc, 40, 250, "Heating ", RED_TEXT);
+        colouredText(dc, HEAT_COOL_TEXT_AT, HEATING_TEXT);
     if (s.coolingOn == 1)
-        colouredText(dc, 40, 250, "Cooling ", BLUE_TEXT);
+        colouredText(dc, HEAT_COOL_TEXT_AT, COOLING_TEXT);
     if (s.heatingOn == 0 && s.coolingOn == 0)
-        text(dc, 40, 250, "        ");
+        text(dc, HEAT_COOL_TEXT_AT, HEAT_COOL_BLANK);
 }
 
 void drawHumidifierField(HDC dc)
 {
     if (monitorState.humidifierOn == 1)
-        colouredText(dc, 337, 250, "Humidification ", GREEN_TEXT);
+        colouredText(dc, HUMIDIFIER_TEXT_AT, HUMIDIFICATION_TEXT);
     else
-        text(dc, 360, 250, "               ");
+        text(dc, HUMIDIFIER_BLANK_AT, HUMIDIFIER_BLANK);
 }
 
 // Exactly two characters of each digit text, as the frames hold.
+void drawValue(HDC dc, int column, const char* digits)
+{
+    const POINT at = valueTextAt(column);
+    TextOut(dc, at.x, at.y, digits, 2);
+}
+
 void drawValues(HDC dc)
 {
     const MonitorState& s = monitorState;
-    TextOut(dc, 74, 199, s.setTemperature, 2);
-    TextOut(dc, 264, 199, s.setHumidity, 2);
-    TextOut(dc, 169, 199, s.currentTemperature, 2);
-    TextOut(dc, 359, 199, s.currentHumidity, 2);
+    drawValue(dc, COLUMN_SET_TEMPERATURE, s.setTemperature);
+    drawValue(dc, COLUMN_SET_HUMIDITY, s.setHumidity);
+    drawValue(dc, COLUMN_CURRENT_TEMPERATURE, s.currentTemperature);
+    drawValue(dc, COLUMN_CURRENT_HUMIDITY, s.currentHumidity);
 }
 
-void drawZoneLamps(HDC dc, HBRUSH red, HBRUSH green, HBRUSH yellow)
+// One brush for each lamp colour, made and given back once a paint.
+struct LampBrushes {
+    HBRUSH red;
+    HBRUSH green;
+    HBRUSH yellow;
+
+    HBRUSH of(ZoneLamp lamp) const
+    {
+        switch (lamp) {
+        case ZoneLamp::Armed:
+            return green;
+        case ZoneLamp::Tripped:
+            return yellow;
+        default:
+            return red;
+        }
+    }
+};
+
+void drawZoneLamps(HDC dc, const LampBrushes& brushes)
 {
-    const MonitorState& s = monitorState;
     for (int i = 0; i < 4; ++i) {
-        if (s.zoneEnabled[i] != 1)
+        const ZoneLamp lamp = zoneLamp(monitorState, i);
+        if (!lampLit(lamp))
             continue;
-        const RECT lamp = {static_cast<int16_t>(71 + 95 * i), 116, static_cast<int16_t>(94 + 95 * i), 139};
-        if (s.zoneTripped[i] == 0)
-            FillRect(dc, &lamp, green);
-        else if (s.zoneTripped[i] == 1 && s.zoneInAlarm[i] == 0)
-            FillRect(dc, &lamp, yellow);
-        else if (s.zoneTripped[i] == 1 && s.zoneInAlarm[i] == 1)
-            FillRect(dc, &lamp, red);
+        const RECT area = lampArea(i);
+        FillRect(dc, &area, brushes.of(lamp));
     }
 }
 
@@ -120,20 +133,21 @@ void drawZoneLamps(HDC dc, HBRUSH red, HBRUSH green, HBRUSH yellow)
 void paintPanel(HWND window)
 {
     const HDC dc = GetDC(window);
-    const HBRUSH red = CreateSolidBrush(RED);
-    const HBRUSH green = CreateSolidBrush(GREEN);
-    const HBRUSH yellow = CreateSolidBrush(YELLOW);
+    LampBrushes brushes{};
+    brushes.red = CreateSolidBrush(lampColour(ZoneLamp::InAlarm));
+    brushes.green = CreateSolidBrush(lampColour(ZoneLamp::Armed));
+    brushes.yellow = CreateSolidBrush(lampColour(ZoneLamp::Tripped));
 
     drawFixedParts(dc);
     drawStatusField(dc);
     drawHeatCoolField(dc);
     drawHumidifierField(dc);
     drawValues(dc);
-    drawZoneLamps(dc, red, green, yellow);
+    drawZoneLamps(dc, brushes);
 
-    DeleteObject(red);
-    DeleteObject(yellow);
-    DeleteObject(green);
+    DeleteObject(brushes.red);
+    DeleteObject(brushes.yellow);
+    DeleteObject(brushes.green);
     ReleaseDC(window, dc);
     describePanel(window);
 }

@@ -4,11 +4,14 @@
 #include "platform/file_names.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <pwd.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -124,8 +127,13 @@ std::string windowsDirectory()
     else
         configHome = homeFolder() + "/.config";
     const std::string folder = configHome + "/casa-lookout";
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    // Each folder made here is the user's alone: the settings decide which
+    // broker the supervisor trusts.  Folders already there are left as they are.
+    std::string::size_type slash = 0;
+    do {
+        slash = folder.find('/', slash + 1);
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);  // EEXIST for each level already there
+    } while (slash != std::string::npos);
     return folder;
 }
 
@@ -134,4 +142,67 @@ std::string profileFilePath(const std::string& name)
     if (name.find('/') != std::string::npos)
         return resolveFileName(name);
     return resolveFileName(windowsDirectory() + "/" + name);
+}
+
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "" when the entry at `path` (links followed) is the user's own and no one
+// else may write it; otherwise what is wrong with it.
+std::string othersMayWrite(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return path + ": " + std::strerror(errno);
+    if (info.st_uid != ::geteuid())
+        return path + " belongs to another user";
+    if (info.st_mode & S_IWOTH)
+        return path + " may be written by every user";
+    if (info.st_mode & S_IWGRP)
+        return path + " may be written by its group";
+    return "";
+}
+
+}  // namespace
+
+bool linkIsTheUsersOwn(const std::string& link)
+{
+    struct stat info {};
+    if (::lstat(link.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    char* real = ::realpath(link.c_str(), nullptr);
+    if (!real)
+        return false;
+    const std::string target = real;
+    std::free(real);
+    return ::stat(folderOf(target).c_str(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
+std::string profileFileOpenToOthers(const std::string& name)
+{
+    const std::string path = profileFilePath(name);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? "" : path + ": " + std::strerror(errno);
+    if (std::string problem = othersMayWrite(folderOf(path)); !problem.empty())
+        return problem;
+    if (!S_ISLNK(info.st_mode))
+        return othersMayWrite(path);
+    if (info.st_uid != ::geteuid())
+        return path + " is a link of another user";
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path + ": " + std::strerror(errno);
+    const std::string target = real;
+    std::free(real);
+    if (std::string problem = othersMayWrite(folderOf(target)); !problem.empty())
+        return problem;
+    return othersMayWrite(target);
 }

@@ -6,6 +6,7 @@
 // that owner to come forward, and only after checking who it is.
 #include "platform/instance_lock.h"
 #include "platform/file_names.h"
+#include "platform/kernel/locks_list.h"
 
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +70,13 @@ Attempt lockAt(const std::string& path, int& lockFd, std::string& reason)
         reason = "not a regular file";
         return Attempt::Unusable;
     }
+    // Another user's file could be held by that user to keep every copy of
+    // ours from starting, or name a process of theirs to be signalled.
+    if (info.st_uid != ::geteuid()) {
+        ::close(fd);
+        reason = "belongs to another user";
+        return Attempt::Unusable;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         lockFd = fd;
         return Attempt::Taken;
@@ -104,23 +113,70 @@ pid_t ownerNamedIn(int fd)
     return static_cast<pid_t>(pid);
 }
 
-// The kernel's list of locks says `pid` holds an flock on the inode.
-bool holdsLock(pid_t pid, ino_t inode)
+}  // namespace
+
+bool locksListHolds(std::istream& locks, pid_t pid, dev_t device, ino_t inode)
 {
-    std::ifstream locks("/proc/locks");
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(device), minor(device),
+                  static_cast<unsigned long long>(inode));
     for (std::string line; std::getline(locks, line);) {
         std::istringstream fields(line);
-        std::string number, kind, mode, access, device;
+        std::string number, kind, mode, access, file;
         long holder = 0;
-        // "1: FLOCK  ADVISORY  WRITE 1234 00:1a:5678 0 EOF"; waiters read "1: -> FLOCK ...".
-        if (!(fields >> number >> kind >> mode >> access >> holder >> device) || kind != "FLOCK")
+        // "1: FLOCK  ADVISORY  WRITE 1234 00:1a:5678 0 EOF" (device major and
+        // minor in hex, then the inode); waiters read "1: -> FLOCK ...".
+        if (!(fields >> number >> kind >> mode >> access >> holder >> file) || kind != "FLOCK")
             continue;
-        const std::string::size_type colon = device.rfind(':');
-        if (holder == pid && colon != std::string::npos &&
-            std::strtoull(device.c_str() + colon + 1, nullptr, 10) == static_cast<unsigned long long>(inode))
+        if (holder == pid && file == wanted)
             return true;
     }
     return false;
+}
+
+namespace {
+
+// The device of the file system `fd` is on, as the kernel's lists name it:
+// on some file systems (btrfs subvolumes) stat gives a device of its own.
+bool mountDevice(int fd, dev_t& device)
+{
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    std::string mount;
+    for (std::string line; std::getline(info, line);)
+        if (line.rfind("mnt_id:", 0) == 0)
+            mount = std::to_string(std::strtoul(line.c_str() + 7, nullptr, 10));
+    if (mount.empty())
+        return false;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers;  // "36 35 98:0 /root /mnt ..."
+        unsigned major = 0, minor = 0;
+        if (fields >> id >> parent >> numbers && id == mount &&
+            std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) == 2) {
+            device = makedev(major, minor);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The kernel's list of locks says `pid` holds an flock on the file open as
+// `fd`: the same inode of the same device, as one inode number is found on
+// every file system.
+bool holdsLock(pid_t pid, int fd, const struct stat& info)
+{
+    std::ifstream file("/proc/locks");
+    std::stringstream locks;
+    locks << file.rdbuf();
+    if (locksListHolds(locks, pid, info.st_dev, info.st_ino))
+        return true;
+    dev_t mounted = 0;
+    if (!mountDevice(fd, mounted) || mounted == info.st_dev)
+        return false;
+    locks.clear();
+    locks.seekg(0);
+    return locksListHolds(locks, pid, mounted, info.st_ino);
 }
 
 // The process runs this same program file, for this user, and catches the
@@ -206,20 +262,25 @@ bool askRunningCopyToComeForward()
     if (fd < 0)
         return false;
     struct stat info {};
-    const pid_t pid = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ownerNamedIn(fd) : 0;
-    ::close(fd);
-    if (pid == 0 || pid == ::getpid())
+    const bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    const pid_t pid = ours ? ownerNamedIn(fd) : 0;
+    if (pid == 0 || pid == ::getpid()) {
+        ::close(fd);
         return false;
+    }
     // Through a handle on the process itself, so that a process that took
     // over the number after the checks is never the one signalled.
     const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (process < 0 && errno != ENOSYS)
+    if (process < 0 && errno != ENOSYS) {
+        ::close(fd);
         return false;
+    }
     bool asked = false;
-    if (holdsLock(pid, info.st_ino) && isThisProgramOfThisUser(pid, SIGUSR1))
+    if (holdsLock(pid, fd, info) && isThisProgramOfThisUser(pid, SIGUSR1))
         asked = process >= 0 ? ::syscall(SYS_pidfd_send_signal, process, SIGUSR1, nullptr, 0) == 0
                              : ::kill(pid, SIGUSR1) == 0;
     if (process >= 0)
         ::close(process);
+    ::close(fd);
     return asked;
 }

@@ -102,21 +102,25 @@ Profile readProfile(const std::string& path)
 }
 
 // The file a write replaces: the path itself when it is a regular file or
-// nothing yet; the target of a symlink to a regular file, replaced in its own
-// folder so that the link stays.  Anything else is refused: a symlink to a
-// device, FIFO or folder, a dangling one, or no regular file at all.
-bool writeTarget(const std::string& path, std::string& target)
+// nothing yet (`made` then); the target of a symlink to a regular file,
+// replaced in its own folder so that the link stays, when the link and that
+// folder are the user's own.  Anything else is refused: a symlink to a device,
+// FIFO or folder, a dangling one, one of another user or into another user's
+// folder, or no regular file at all.
+bool writeTarget(const std::string& path, std::string& target, bool& made)
 {
+    made = false;
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) {
         target = path;
-        return errno == ENOENT;
+        made = errno == ENOENT;
+        return made;
     }
     if (S_ISREG(info.st_mode)) {
         target = path;
         return true;
     }
-    if (!S_ISLNK(info.st_mode))
+    if (!S_ISLNK(info.st_mode) || !linkIsTheUsersOwn(path))
         return false;
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real)
@@ -126,10 +130,25 @@ bool writeTarget(const std::string& path, std::string& target)
     return ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The rename is kept by the disk only once its folder is: without this, a
+// power cut soon after a stop could bring the old file back.
+bool syncFolderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;  // a folder that cannot be opened (no right to read it) holds the file all the same
+    const bool synced = ::fsync(fd) == 0 || (errno != EIO && errno != ENOSPC && errno != EDQUOT);
+    ::close(fd);
+    return synced;
+}
+
 bool writeProfile(const std::string& path, const ProfileText& text)
 {
     std::string target;
-    if (!writeTarget(path, target))
+    bool made = false;
+    if (!writeTarget(path, target, made))
         return false;
     QSaveFile file(QString::fromLocal8Bit(target.c_str()));
     // Unbuffered, so that a write the disk cuts short is seen here: a buffered
@@ -137,6 +156,11 @@ bool writeProfile(const std::string& path, const ProfileText& text)
     // in place of the whole one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
+    // A file made here is the user's alone; one that was there keeps its mode.
+    if (made && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     const bool written = text.writeTo([&file](const char* data, std::size_t size) {
         return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
     });
@@ -144,7 +168,7 @@ bool writeProfile(const std::string& path, const ProfileText& text)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.commit() && syncFolderOf(target);
 }
 
 // The open batches: one reading of each file, held until its end.

@@ -5,6 +5,7 @@
 // changed.  Nothing here waits for the network.
 #include "platform/interface_unit.h"
 #include "platform/qt/interface_unit_link.h"
+#include "platform/qt/base/unattended_start.h"
 
 #include "platform/mqtt/mqtt_client.h"
 #include "platform/qt/dashboard_link.h"
@@ -394,6 +395,18 @@ void openInterfaceUnit(HWND owner, const InterfaceUnitSettings& settings)
     forgetLink();
     if (settings.host.empty())
         return;
+    // Nobody sees the window of an unattended start: where its state goes
+    // is said where someone can read it.
+    if (qthost::unattendedStartRunning()) {
+        const std::string broker =
+            settings.host + ":" + std::to_string(settings.port) + (settings.tls ? " (TLS)" : "");
+        if (settings.baseTopic.empty())
+            std::fprintf(stderr, "clookout: the interface unit is on the broker %s; no state of its own is published\n",
+                         broker.c_str());
+        else
+            std::fprintf(stderr, "clookout: the interface unit is on the broker %s; the state is published under %s/\n",
+                         broker.c_str(), settings.baseTopic.c_str());
+    }
     static bool registered = false;
     if (!registered) {
         registered = true;

@@ -158,4 +158,56 @@ TEST_F(LinkedPollTest, StartOpensTheLinkFromTheSettingsAndStopClosesIt)
     EXPECT_TRUE(scripted::interfaceUnitClosed());
 }
 
+// The status field's inputs from the unit and the fire box's answer each
+// repaint it on the tick that changes them, erased, and only then.
+TEST_F(LinkedPollTest, TheStatusFieldIsRepaintedOnTheTicksThatChangeIt)
+{
+    const std::string status = "InvalidateRect(256,131,246,320,269,1)";
+    monitorState.audibleOn = 1;
+    struct Tick {
+        const char* what;
+        InterfaceUnitReadings readings;
+        int repaints;
+    };
+    const Tick ticks[] = {
+        {"the first tick", heard({{UNIT_EXTERNAL_INPUT, 1}, {UNIT_FIRE, 0}}), -1},
+        {"nothing changes", heard({{UNIT_EXTERNAL_INPUT, 1}, {UNIT_FIRE, 0}}), 0},
+        {"a fire, confirmed: shown, then audible off", heard({{UNIT_EXTERNAL_INPUT, 1}, {UNIT_FIRE, 1}}), 2},
+        {"the fire stays", heard({{UNIT_EXTERNAL_INPUT, 1}, {UNIT_FIRE, 1}}), 0},
+        {"the fire clears", heard({{UNIT_EXTERNAL_INPUT, 1}, {UNIT_FIRE, 0}}), 1},
+        {"the external input goes off", heard({{UNIT_EXTERNAL_INPUT, 0}, {UNIT_FIRE, 0}}), 1},
+        {"it stays off", heard({{UNIT_EXTERNAL_INPUT, 0}}), 0},
+        {"no longer heard: on, as unheard", heard({}), 1},
+        {"the other readings change", heard({{UNIT_TEMPERATURE, 80}, {UNIT_ZONE2, 1}}), 0},
+    };
+    for (const Tick& tick : ticks) {
+        scripted::reset();
+        scripted::linkInterfaceUnit(tick.readings);
+        monitorTick(window);
+        if (tick.repaints >= 0) {
+            EXPECT_EQ(invalidations(status), tick.repaints) << tick.what;
+        }
+    }
+    EXPECT_EQ(monitorState.audibleOn, 0);
+}
+
+// The box of a fire opens with the field already asked to show the fire.
+TEST_F(LinkedPollTest, TheFireIsOnTheStatusFieldBeforeItsBoxOpens)
+{
+    const std::string status = "InvalidateRect(256,131,246,320,269,1)";
+    monitorState.audibleOn = 1;
+    scripted::linkInterfaceUnit(heard({{UNIT_FIRE, 0}}));
+    monitorTick(window);
+    scripted::reset();
+    int atTheBox = -1;
+    scripted::setMessageBoxAnswer([&](const scripted::MessageBoxCall&) {
+        atTheBox = invalidations(status);
+        return IDOK;
+    });
+    scripted::linkInterfaceUnit(heard({{UNIT_FIRE, 1}}));
+    monitorTick(window);
+    EXPECT_EQ(atTheBox, 1);
+    EXPECT_EQ(invalidations(status), 2);  // and again once OK has switched the audible alarm off
+}
+
 }  // namespace

@@ -185,6 +185,21 @@ TEST_P(SettingConfirmedFromTheMenu, IsWrittenAtTheStop)
         EXPECT_NE(settings.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << settings;
 }
 
+// A run that ends without its stop (the display's connection cut) keeps what
+// the operator confirmed; the stop then writes the very same file.
+TEST_P(SettingConfirmedFromTheMenu, IsOnDiskOnceConfirmedAndTheStopLeavesTheFileTheSame)
+{
+    const ConfirmedSetting& c = GetParam();
+    ASSERT_TRUE(chooseAndDrive(QString::fromLatin1(c.menuItem), c.drive)) << "the dialog did not close";
+    const std::string confirmed = readFile(inConfig("clookout.ini"));
+    for (const std::string& line : c.written)
+        EXPECT_NE(confirmed.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << confirmed;
+
+    PostMessage(mainWindow, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(pumpUntil([] { return mainWindow == 0; }, TICKS_WAIT_MS));
+    EXPECT_EQ(readFile(inConfig("clookout.ini")), confirmed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogs, SettingConfirmedFromTheMenu, testing::ValuesIn(CONFIRMED_SETTINGS),
                          [](const testing::TestParamInfo<ConfirmedSetting>& info) { return info.param.name; });
 

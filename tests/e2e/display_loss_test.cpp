@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The desktop session ending by its display going away: the real program on a
-// virtual X display of its own, the display ended under it.
+// virtual X display of its own, or under a private headless compositor
+// (weston) as a Wayland desktop runs it, the display ended under it.
 #include "tests/e2e/e2e_fixture.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -89,6 +96,162 @@ TEST_F(DisplayLoss, TheStopSequenceRunsAndTheProgramEndsWithZero)
     EXPECT_EQ(events.back(), STOPPED);
     EXPECT_EQ(std::count(events.begin(), events.end(), STOPPED), 1);
     EXPECT_EQ(settings(), "; the operator's note\r\n" + settingsText);
+}
+
+// A headless weston of the test's own on a private socket, with Xwayland
+// beside it when asked, as a Wayland desktop session has them.  Killed at
+// the end of the test if still running.
+class Compositor {
+public:
+    ~Compositor()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // Starts it with its sockets in runtimeDir; false when it did not come up.
+    bool start(const std::string& runtimeDir, bool xwayland)
+    {
+        const QString weston = QStandardPaths::findExecutable("weston");
+        if (weston.isEmpty())
+            return false;
+        socket = "lookout-" + std::to_string(::getpid());
+        const std::string logFile = runtimeDir + "/weston.log";
+        QStringList arguments{"--backend=headless-backend.so", QString::fromStdString("--socket=" + socket),
+                              "--idle-time=0", "--no-config", QString::fromStdString("--log=" + logFile)};
+        if (xwayland)
+            arguments << "--xwayland";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeDir));
+        for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"})
+            environment.remove(name);
+        process.setProcessEnvironment(environment);
+        process.setProgram(weston);
+        process.setArguments(arguments);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QString::fromStdString(runtimeDir + "/weston.err"));
+        process.start();
+        if (!process.waitForStarted(10000))
+            return false;
+        const std::string socketPath = runtimeDir + "/" + socket;
+        const bool up = waitFor([&] {
+            struct stat info {};
+            return process.state() == QProcess::Running && ::stat(socketPath.c_str(), &info) == 0 &&
+                   S_ISSOCK(info.st_mode);
+        });
+        if (!up || !xwayland)
+            return up;
+        // Xwayland is started at its first client; weston names its display.
+        static const QRegularExpression listening(QStringLiteral("xserver listening on display (:[0-9]+)"));
+        return waitFor([&] {
+            const auto match = listening.match(QString::fromStdString(fileBytes(logFile)));
+            if (match.hasMatch())
+                xDisplay = match.captured(1).toStdString();
+            return !xDisplay.empty();
+        });
+    }
+
+    QProcess process;
+    std::string socket;
+    std::string xDisplay;
+};
+
+class WaylandSessionEnd : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        // The compositor's sockets, short enough for a socket's name.
+        char pattern[] = "/tmp/lookout-wl-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        runtimeDir = pattern;
+    }
+    void TearDown() override
+    {
+        program.reset();
+        compositor.reset();
+        std::error_code error;
+        std::filesystem::remove_all(runtimeDir, error);
+        ProgramTest::TearDown();
+    }
+
+    // The program as the desktop session starts it: the session's variables,
+    // no platform chosen; the start and stop lines of its own debug output.
+    void startProgram()
+    {
+        std::map<std::string, std::string> environment = {
+            {"QT_QPA_PLATFORM", ""},
+            {"XDG_RUNTIME_DIR", runtimeDir},
+            {"XDG_SESSION_TYPE", "wayland"},
+            {"WAYLAND_DISPLAY", compositor->socket},
+            {"DISPLAY", compositor->xDisplay},
+            {"QT_LOGGING_RULES", "casa.lookout.start.debug=true"},
+        };
+        program = std::make_unique<ProgramProcess>();
+        program->start(workDir(), environment);
+    }
+
+    // Ends the compositor as a crash or a logout does; the program must stop
+    // by itself, with its stop logged and its settings as the file had them.
+    void killCompositorAndExpectAnOrderlyStop(const std::string& settingsText)
+    {
+        compositor->process.kill();
+        ASSERT_TRUE(compositor->process.waitForFinished(10000));
+        ASSERT_TRUE(program->waitForEnd(15000)) << "still running after the compositor ended";
+        EXPECT_FALSE(program->crashed()) << program->errors();
+        EXPECT_EQ(program->exitCode(), 0) << program->errors();
+        const auto events = loggedEvents();
+        ASSERT_FALSE(events.empty()) << log();
+        EXPECT_EQ(events.front(), STARTED);
+        EXPECT_EQ(events.back(), STOPPED) << log();
+        EXPECT_EQ(std::count(events.begin(), events.end(), STOPPED), 1);
+        EXPECT_EQ(settings(), settingsText);
+    }
+
+    std::string preparedSettings()
+    {
+        const int enabled[4] = {1, 1, 0, 1};
+        const int delayed[4] = {0, 1, 0, 0};
+        const std::string text = "; the operator's note\r\n" + settingsFile("72", "45", 1, 2, enabled, delayed, 1);
+        prepareFiles(text);
+        return text;
+    }
+
+    std::string runtimeDir;
+    std::unique_ptr<Compositor> compositor = std::make_unique<Compositor>();
+    std::unique_ptr<ProgramProcess> program;
+};
+
+TEST_F(WaylandSessionEnd, WithXwaylandTheProgramRunsOnXAndStopsInOrderWhenTheCompositorEnds)
+{
+    if (QStandardPaths::findExecutable("weston").isEmpty())
+        GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(compositor->start(runtimeDir, true)) << readFile(runtimeDir + "/weston.log");
+    const std::string settingsText = preparedSettings();
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; })) << log() << program->errors();
+    EXPECT_TRUE(waitFor([&] { return program->errors().find("display platform: \"xcb\"") != std::string::npos; }))
+        << program->errors();
+    ASSERT_TRUE(waitFor([&] { return program->errors().find("main loop running") != std::string::npos; }))
+        << program->errors();
+    killCompositorAndExpectAnOrderlyStop(settingsText);
+}
+
+TEST_F(WaylandSessionEnd, OnWaylandAloneTheProgramRunsThereAndStopsInOrderWhenTheCompositorEnds)
+{
+    if (QStandardPaths::findExecutable("weston").isEmpty())
+        GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(compositor->start(runtimeDir, false)) << readFile(runtimeDir + "/weston.log");
+    const std::string settingsText = preparedSettings();
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; })) << log() << program->errors();
+    EXPECT_TRUE(waitFor([&] { return program->errors().find("display platform: \"wayland\"") != std::string::npos; }))
+        << program->errors();
+    ASSERT_TRUE(waitFor([&] { return program->errors().find("main loop running") != std::string::npos; }))
+        << program->errors();
+    killCompositorAndExpectAnOrderlyStop(settingsText);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string STARTED = "Casa Lookout started   ";
@@ -125,6 +127,41 @@ TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
     EXPECT_TRUE(house->hears("lookout/status", "offline"));
 }
 
+// A settings folder others may write could send the supervisor to their own
+// broker: the section is not used, the run has the fixed readings, and the
+// reason is said once.
+TEST_F(HouseRun, ASettingsFolderOthersMayWriteRunsWithTheFixedReadings)
+{
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\nsBaseTopic=lookout\r\nsTemperature=house/temperature\r\niCelsius=1\r\nsZone1=house/zone1\r\n";
+    prepare();
+    ASSERT_EQ(chmod(appConfigDir().c_str(), 0777), 0);
+    publish("the house has a temperature", "house/temperature", "20");
+    driver.then("the main window", [] { return findMainWindow() != nullptr; });
+    driver.wait(1500);  // a tick
+    driver.then("the fixed readings, no connection", [this] {
+        EXPECT_FALSE(interfaceUnitConnected());
+        EXPECT_STREQ(monitorState.currentTemperature, "70");
+        EXPECT_STREQ(monitorState.currentHumidity, "40");
+        EXPECT_EQ(monitorState.zoneTripped[1], 1);
+        EXPECT_EQ(house->latest.count("lookout/status"), 0u);
+        findMainWindow()->close();
+        return true;
+    });
+    testing::internal::CaptureStderr();
+    const int exitCode = driver.run();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    chmod(appConfigDir().c_str(), 0755);
+    EXPECT_EQ(exitCode, 0);
+    const std::string said =
+        "clookout: [Interface Unit] of clookout.ini is not used, as others could change it: " + appConfigDir() +
+        " may be written by every user; the fixed readings are used\n";
+    const auto at = errors.find(said);
+    EXPECT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, at + 1), std::string::npos) << "said more than once: " << errors;
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
+}
+
 TEST_F(HouseRun, TheHouseIsHeardWhileADialogIsOpen)
 {
     section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
@@ -202,6 +239,100 @@ TEST_F(HouseRun, ABrokerRestartingWithinTheLimitEndsNothing)
     });
     EXPECT_EQ(driver.run(), 0);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
+}
+
+// The status field between the dividers, as the tick leaves it on the screen.
+QImage statusField()
+{
+    return clientImage(mainWindow).copy(131, 246, 189, 23);
+}
+
+int pixelsOf(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    return count;
+}
+
+const QColor TEXT_RED(255, 0, 0);
+const QColor TEXT_GREEN(25, 150, 25);
+
+bool onlyRed(const QImage& field)
+{
+    return pixelsOf(field, TEXT_RED) > 20 && pixelsOf(field, TEXT_GREEN) == 0;
+}
+
+bool onlyGreen(const QImage& field)
+{
+    return pixelsOf(field, TEXT_GREEN) > 20 && pixelsOf(field, TEXT_RED) == 0;
+}
+
+// The status field follows the external input and the fire from the house:
+// each text is drawn whole on an erased field, so a shorter one leaves nothing
+// of a longer one, and every showing of a text is the same image.
+TEST_F(HouseRun, TheStatusFieldFollowsTheFireAndTheExternalInput)
+{
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\nsZone1=house/zone1\r\nsExternalInput=house/external\r\nsFire=house/smoke\r\n";
+    prepare();
+    auto enabled = std::make_shared<QImage>();
+    auto disabled = std::make_shared<QImage>();
+    auto fire = std::make_shared<QImage>();
+    driver.then("Audible Enabled before the external input is heard", [=] {
+        if (!findMainWindow() || !interfaceUnitSubscribed() || !onlyGreen(statusField()))
+            return false;
+        *enabled = statusField();
+        return true;
+    });
+    publish("the external input off", "house/external", "OFF");
+    driver.then("Audible Disabled", [=] {
+        if (monitorState.externalInput != 0 || !onlyRed(statusField()))
+            return false;
+        *disabled = statusField();
+        return true;
+    });
+    publish("the external input on", "house/external", "ON");
+    driver.then("Audible Enabled again", [=] {
+        return monitorState.externalInput == 1 && statusField() == *enabled;
+    });
+    publish("smoke", "house/smoke", "ON");
+    driver.then("Fire Detected while the box is open", [=] {
+        if (!messageBoxShows("A Fire Alarm has been detected !") || !onlyRed(statusField()))
+            return false;
+        *fire = statusField();
+        EXPECT_NE(*fire, *disabled);
+        return pressMessageBoxButton(IDOK);
+    });
+    driver.then("Fire Detected after OK, nothing of Enabled left", [=] {
+        return activeMessageBox() == nullptr && monitorState.audibleOn == 0 && statusField() == *fire;
+    });
+    publish("no more smoke", "house/smoke", "OFF");
+    driver.then("Audible Disabled once the fire has cleared", [=] {
+        return monitorState.fireLogState == 0 && statusField() == *disabled;
+    });
+    publish("smoke again", "house/smoke", "ON");
+    driver.then("Fire Detected over Audible Disabled, nothing of it left", [=] {
+        return messageBoxShows("A Fire Alarm has been detected !") && statusField() == *fire &&
+               pressMessageBoxButton(IDOK);
+    });
+    publish("the external input off during the fire", "house/external", "OFF");
+    driver.then("still Fire Detected", [=] {
+        return activeMessageBox() == nullptr && monitorState.externalInput == 0 && statusField() == *fire;
+    });
+    publish("no more smoke again", "house/smoke", "OFF");
+    driver.then("close on Audible Disabled", [=] {
+        if (monitorState.fireLogState != 0 || statusField() != *disabled)
+            return false;
+        findMainWindow()->close();
+        return true;
+    });
+    EXPECT_EQ(driver.run(60000), 0);
+    EXPECT_EQ(loggedEvents(),
+              (std::vector<std::string>{STARTED, "Fire Alarm Detected    ", "Fire Alarm Acknowledged",
+                                        "Fire Alarm Cleared     ", "Fire Alarm Detected    ",
+                                        "Fire Alarm Acknowledged", "Fire Alarm Cleared     ", STOPPED}));
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // stop that SIGTERM began.  After each kill: the log is its header and whole
 // records (or empty, or gone between its rotation's steps), no generation is
 // lost, LOGFILE.BAK is whole, clookout.ini is the old file or the new one
-// with all 13 keys, and the next start finds the lock free and runs.
+// with all 13 keys, history.sqlite passes SQLite's integrity check, and the
+// next start finds the lock free and runs.
 //
 // Each case draws its moments from its own seed, new for every run; a
 // failure names the seed, and LOOKOUT_KILL_SEED replays it.  `make soak`
@@ -14,6 +15,8 @@
 #include "tests/e2e/e2e_fixture.h"
 
 #include "platform/instance_lock.h"
+
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -102,6 +105,25 @@ std::string settingsProblem(const std::string& settings)
         if (keys[key] != value)
             return std::string(key) + " is " + keys[key];
     return "";
+}
+
+// SQLite's own check of the history file, as the next start would open it.
+std::string historyIntegrity(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    std::string result = "cannot be opened";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        result = "no answer";
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        else
+            result = sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return result;
 }
 
 enum class Kill { Now, TermThenKill, Term };
@@ -200,9 +222,17 @@ TEST_P(KillTest, EveryFileIsWholeAndTheNextStartIsFree)
     if (!hasLog) {
         EXPECT_TRUE(logRotated) << "the log went without becoming the backup";
     }
-    for (const auto& entry : fs::directory_iterator(workDir()))
-        EXPECT_TRUE(entry.path().filename() == "LOGFILE.DAT" || entry.path().filename() == "LOGFILE.BAK")
+    for (const auto& entry : fs::directory_iterator(workDir())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "LOGFILE.DAT" || name == "LOGFILE.BAK" || name == "history.sqlite" ||
+                    name == "history.sqlite-wal" || name == "history.sqlite-shm")
             << "a stray file: " << entry.path();
+    }
+
+    // The history: whole, whatever the moment of the kill.
+    if (fileExists(inWork("history.sqlite"))) {
+        EXPECT_EQ(historyIntegrity(inWork("history.sqlite")), "ok");
+    }
 
     // The settings: the old file or the new one, never a mix.
     EXPECT_EQ(settingsProblem(readFile(inConfig("clookout.ini"))), "") << readFile(inConfig("clookout.ini"));

@@ -24,6 +24,8 @@ struct ParseCase {
     Action action;
     const char* refused;
     std::vector<std::string> files = {};
+    std::vector<std::string> flagsTaken = {};  // the switches the program takes
+    std::vector<std::string> flags = {};       // those given
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out)
@@ -36,11 +38,12 @@ class CommandLineParse : public testing::TestWithParam<ParseCase> {};
 TEST_P(CommandLineParse, ActionAndRefusedArgument)
 {
     const ParseCase& c = GetParam();
-    const commandline::Parsed parsed = commandline::parse(c.arguments, c.maxFiles);
+    const commandline::Parsed parsed = commandline::parse(c.arguments, c.maxFiles, c.flagsTaken);
     EXPECT_EQ(parsed.action, c.action);
     EXPECT_EQ(parsed.refused, c.refused);
     if (parsed.action == Action::Run) {
         EXPECT_EQ(parsed.files, c.files);
+        EXPECT_EQ(parsed.flags, c.flags);
     }
 }
 
@@ -63,7 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"QtOptionAfterDoubleDashAFile", {"--", "-style"}, 1, Action::Run, "", {"-style"}},
                     ParseCase{"DoubleDashAfterDoubleDashAFile", {"--", "--"}, 1, Action::Run, "", {"--"}},
                     ParseCase{"DoubleDashStillCountsFiles", {"--", "a", "b"}, 1, Action::Refuse, "b"},
-                    ParseCase{"EmptyArgumentIsAFile", {""}, 0, Action::Refuse, ""}),
+                    ParseCase{"EmptyArgumentIsAFile", {""}, 0, Action::Refuse, ""},
+                    ParseCase{"SwitchTaken", {"--quiet"}, 0, Action::Run, "", {}, {"--quiet"}, {"--quiet"}},
+                    ParseCase{"SwitchGivenTwiceCountsOnce", {"--quiet", "--quiet"}, 0, Action::Run, "", {},
+                              {"--quiet"}, {"--quiet"}},
+                    ParseCase{"SwitchNotTaken", {"--quiet"}, 0, Action::Refuse, "--quiet", {}, {"--loud"}},
+                    ParseCase{"SwitchBesideHelp", {"--quiet", "--help"}, 0, Action::Help, "", {}, {"--quiet"}},
+                    ParseCase{"SwitchBesideAFile", {"a", "--quiet"}, 1, Action::Run, "", {"a"}, {"--quiet"},
+                              {"--quiet"}},
+                    ParseCase{"SwitchAfterDoubleDashAFile", {"--", "--quiet"}, 1, Action::Run, "", {"--quiet"},
+                              {"--quiet"}, {}},
+                    ParseCase{"SwitchDoesNotTakeAValue", {"--quiet=1"}, 0, Action::Refuse, "--quiet=1", {},
+                              {"--quiet"}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 struct RunCase {
@@ -73,6 +87,7 @@ struct RunCase {
     int exitCode;
     const char* out;  // the start of the standard output ("" for none)
     const char* err;  // a part of the standard error ("" for none)
+    QStringList environment = {};  // NAME=value besides the bare environment
 };
 
 void PrintTo(const RunCase& c, std::ostream* out)
@@ -98,6 +113,8 @@ TEST_P(CommandLineRun, AnswersWithoutADisplayAndTouchesNoFile)
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
     environment.insert("LC_ALL", "C.UTF-8");
+    for (const QString& setting : c.environment)
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(start));
@@ -122,10 +139,14 @@ TEST_P(CommandLineRun, AnswersWithoutADisplayAndTouchesNoFile)
 INSTANTIATE_TEST_SUITE_P(
     Programs, CommandLineRun,
     testing::Values(
-        RunCase{"ProgramHelp", "clookout", {"--help"}, 0, "Usage: clookout [--help | --version]\n", ""},
+        RunCase{"ProgramHelp", "clookout", {"--help"}, 0,
+                "Usage: clookout [--help | --version | --unattended-start]\n", ""},
+        RunCase{"ProgramHelpBesideTheStartSwitch", "clookout", {"--unattended-start", "--help"}, 0,
+                "Usage: clookout [--help | --version | --unattended-start]\n", ""},
         RunCase{"ProgramVersion", "clookout", {"--version"}, 0, "clookout (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
         RunCase{"ProgramUnknownOption", "clookout", {"--bogus"}, 2, "",
-                "clookout: unexpected argument '--bogus'\nUsage: clookout [--help | --version]\n"},
+                "clookout: unexpected argument '--bogus'\n"
+                "Usage: clookout [--help | --version | --unattended-start]\n"},
         RunCase{"ProgramTakesNoFile", "clookout", {"LOGFILE.DAT"}, 2, "", "unexpected argument 'LOGFILE.DAT'"},
         RunCase{"ViewerHelp", "tools/clookout-viewer", {"--help"}, 0,
                 "Usage: clookout-viewer [--help | --version] FILE\n", ""},
@@ -139,7 +160,23 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"HelpViewerVersion", "tools/clookout-help", {"CLOOKOUT.HLP", "--version"}, 0,
                 "clookout-help (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
         RunCase{"HelpViewerUnknownOption", "tools/clookout-help", {"--index", "CLOOKOUT.HLP"}, 2, "",
-                "Try 'clookout-help --help' for more."}),
+                "Try 'clookout-help --help' for more."},
+        // Started with no display, each says so and how to give it one, and
+        // ends with its code instead of Qt's abort.
+        RunCase{"ProgramWithoutDisplay", "clookout", {}, 3, "",
+                "clookout: no display to open its window on (DISPLAY is not set; WAYLAND_DISPLAY is not set).\n"
+                "Casa Lookout is a desktop program: start it in a desktop session, or give it a\n"
+                "virtual display: 'make run' in its source folder starts one when there is none,\n"
+                "or start it as 'xvfb-run -a clookout'.\n"},
+        RunCase{"ProgramWithDisplaysThatDoNotAnswer", "clookout", {}, 3, "",
+                "(DISPLAY=:1999 does not answer; WAYLAND_DISPLAY=lookout-none does not answer)",
+                {"DISPLAY=:1999", "WAYLAND_DISPLAY=lookout-none"}},
+        RunCase{"ProgramOnAChosenXThatDoesNotAnswer", "clookout", {}, 3, "",
+                "(QT_QPA_PLATFORM=xcb names no display that answers)", {"QT_QPA_PLATFORM=xcb"}},
+        RunCase{"ViewerWithoutDisplay", "tools/clookout-viewer", {"LOGFILE.DAT"}, 3, "",
+                "clookout-viewer: no display to open its window on"},
+        RunCase{"HelpViewerWithoutDisplay", "tools/clookout-help", {"CLOOKOUT.HLP"}, 3, "",
+                "or start it as 'xvfb-run -a clookout-help'."}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

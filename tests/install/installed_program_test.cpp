@@ -51,8 +51,13 @@ Started findProcessOf(const std::string& program)
         const fs::path exe = fs::read_symlink(base + "/exe", error);
         if (error || exe.string() != program)
             continue;
+        // The new program's file is named in exe before its arguments are
+        // in place: an exec under way shows an empty command line.  Such a
+        // process has not started yet; the caller asks again.
         std::ifstream in(base + "/cmdline", std::ios::binary);
         const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.empty())
+            continue;
         std::vector<std::string> words;
         for (std::string::size_type at = 0; at < line.size();) {
             const auto end = line.find('\0', at);

@@ -4,6 +4,7 @@
 // used gives way to the settings folder, no lock at all is said, and only
 // the copy that holds the lock is ever asked to come forward.
 #include "platform/instance_lock.h"
+#include "platform/kernel/locks_list.h"
 #include "tests/support/temp_folder.h"
 
 #include <csignal>
@@ -11,11 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +228,54 @@ TEST_F(InstanceLockTest, ARuntimeFolderWithoutWriteRightsGivesWayToTheSettingsFo
     otherCopy();
     EXPECT_TRUE(fileExists(configLock()));
     EXPECT_EQ(takeInstanceLock(), InstanceLock::HeldByAnother);
+}
+
+// Another user's lock file could be held by that user to keep every copy
+// out, or name a process of theirs; it is never taken, in either folder.
+TEST_F(InstanceLockTest, ALockFileOfAnotherUserIsNotTaken)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const std::string& lock : {runtimeLock(), configLock()}) {
+        put(lock, "");
+        ASSERT_EQ(chown(lock.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    EXPECT_EQ(takeInstanceLock(), InstanceLock::Unavailable);
+    EXPECT_EQ(instanceLockFailures(),
+              runtimeLock() + ": belongs to another user\n" + configLock() + ": belongs to another user\n");
+    EXPECT_EQ(readFile(configLock()), "") << "the other user's file is left as it was";
+
+    // One of the user's own in the settings folder is taken as before.
+    fs::remove(configLock());
+    EXPECT_EQ(takeInstanceLock(), InstanceLock::Taken);
+    EXPECT_EQ(readFile(configLock()), std::to_string(getpid()) + "\n");
+}
+
+// The kernel's list names a lock by device and inode: the same inode number
+// on another file system is another file.
+TEST(LocksList, NamesTheHolderOfTheInodeOnItsOwnDevice)
+{
+    const std::string list = "1: POSIX  ADVISORY  WRITE 300 fe:00:5678 0 EOF\n"
+                             "2: FLOCK  ADVISORY  WRITE 100 00:1a:5678 0 EOF\n"
+                             "3: -> FLOCK  ADVISORY  WRITE 200 fe:00:5678 0 EOF\n"
+                             "4: FLOCK  ADVISORY  WRITE 400 103:0a:5678 0 EOF\n";
+    const struct {
+        pid_t pid;
+        dev_t device;
+        bool holds;
+    } cases[] = {
+        {100, makedev(0x00, 0x1a), true},   // its own lock
+        {100, makedev(0xfe, 0x00), false},  // the same inode on another device
+        {300, makedev(0xfe, 0x00), false},  // a lock of another kind
+        {200, makedev(0xfe, 0x00), false},  // one that waits holds nothing
+        {400, makedev(0x103, 0x0a), true},  // a major past two digits
+    };
+    for (const auto& c : cases) {
+        std::istringstream locks(list);
+        EXPECT_EQ(locksListHolds(locks, c.pid, c.device, 5678), c.holds) << c.pid << " " << major(c.device);
+    }
 }
 
 TEST_F(InstanceLockTest, NoLockAnywhereIsUnavailableAndSaysWhere)

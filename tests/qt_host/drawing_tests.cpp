@@ -5,8 +5,8 @@
 #include "tests/qt_host/host_test.h"
 
 #include "platform/diagnostics.h"
-#include "platform/qt/drawing.h"
-#include "platform/qt/shaped_line.h"
+#include "platform/qt/drawing/system_font.h"
+#include "platform/qt/drawing/shaped_line.h"
 
 #include <QFontMetrics>
 #include <QImage>

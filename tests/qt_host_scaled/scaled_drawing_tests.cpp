@@ -7,7 +7,7 @@
 // the window shows the image device pixel for device pixel.
 #include "tests/qt_host/host_test.h"
 
-#include "platform/qt/drawing.h"
+#include "platform/qt/drawing/system_font.h"
 
 #include <QGuiApplication>
 #include <QImage>

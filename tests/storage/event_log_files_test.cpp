@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -202,6 +203,31 @@ TEST_F(LogFilesTest, ALinkToARegularFileIsHonouredAndStaysALink)
     EXPECT_TRUE(boxTexts().empty());
     EXPECT_TRUE(fs::is_symlink(inWork("LOGFILE.DAT")));
     EXPECT_EQ(readFile(outside + "/kept.dat"), HEADER + RECORD);
+}
+
+// No one else's link turns the log into another of the user's files: a link
+// of another user, or one into another user's folder, is a log that cannot
+// be written, and its target is left as it was.
+TEST_F(LogFilesTest, ALinkOfAnotherUserOrIntoTheirFolderIsNotWrittenThrough)
+{
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "only root can give a file to another user";
+    writeFile(outside + "/kept.dat", HEADER);
+    fs::create_symlink("../outside/kept.dat", inWork("LOGFILE.DAT"));
+    const struct {
+        const char* what;
+        std::string path;
+        bool link;
+    } cases[] = {{"another user's link", inWork("LOGFILE.DAT"), true}, {"another user's folder", outside, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(lchown(c.path.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << c.what;
+        logZoneAlarm();
+        EXPECT_EQ(boxTexts(), Boxes{CANNOT_WRITE}) << c.what << ": told once for both";
+        EXPECT_EQ(readFile(outside + "/kept.dat"), HEADER) << c.what;
+        EXPECT_TRUE(fs::is_symlink(inWork("LOGFILE.DAT"))) << c.what;
+        ASSERT_EQ(lchown(c.path.c_str(), 0, 0), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

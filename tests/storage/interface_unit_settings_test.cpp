@@ -5,6 +5,8 @@
 #include "storage/settings_file.h"
 #include "tests/support/monitor_fixture.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 class UnitSettingsTest : public MonitorTest {
@@ -108,6 +110,60 @@ TEST_F(UnitSettingsTest, DefaultsAndValuesThatCannotBeUsed)
     EXPECT_NE(errors.find("iPort=http"), std::string::npos) << errors;
     EXPECT_NE(errors.find("house/+/door"), std::string::npos) << errors;
     EXPECT_NE(errors.find("house/heating/#"), std::string::npos) << errors;
+}
+
+// A value cut at the buffer's end or at a zero byte could name another topic
+// or host: such a value is refused and said, never cut.
+TEST_F(UnitSettingsTest, AValueTooLongOrWithAZeroByteIsRefusedNotCut)
+{
+    const std::string longest = "house/" + std::string(1017, 'a');  // 1023 bytes: still taken
+    const std::string tooLong = longest + "b";
+    writeFile(settingsPath(), "[Interface Unit]\r\nsHost=127.0.0.1\r\nsTemperature=" + longest +
+                                  "\r\nsHumidity=" + tooLong + "\r\nsZone1=house/door" + std::string(1, '\0') +
+                                  "bell|contact\r\nsClientId=" + std::string(2000, 'c') + "\r\n");
+    testing::internal::CaptureStderr();
+    const InterfaceUnitSettings s = readInterfaceUnitSettings();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.readings[UNIT_TEMPERATURE].topic, longest);
+    EXPECT_EQ(s.readings[UNIT_HUMIDITY].topic, "");
+    EXPECT_EQ(s.readings[UNIT_ZONE1].topic, "");
+    EXPECT_EQ(s.readings[UNIT_ZONE1].field, "");
+    EXPECT_EQ(s.clientId, "casa-lookout") << "a refused value counts as missing";
+    EXPECT_NE(errors.find("clookout: [Interface Unit] sHumidity: the value is longer than 1023 bytes; it is not used"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("clookout: [Interface Unit] sZone1: the value holds a zero byte; it is not used"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("sClientId: the value is longer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("sTemperature"), std::string::npos) << errors;
+}
+
+// Whoever may change the file could send the supervisor to a broker of their
+// own: the section of a file others may change is not used, and that is said.
+TEST_F(UnitSettingsTest, TheSectionOfAFileOthersMayChangeIsNotUsed)
+{
+    writeFile(settingsPath(), PLAIN_SECTION);
+    const struct {
+        std::string path;
+        mode_t mode;
+        const char* said;
+    } cases[] = {
+        {appConfigDir(), 0777, " may be written by every user"},
+        {settingsPath(), 0620, " may be written by its group"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+        testing::internal::CaptureStderr();
+        const InterfaceUnitSettings s = readInterfaceUnitSettings();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(s.host.empty()) << c.path;
+        EXPECT_TRUE(s.passwordFile.empty()) << c.path;
+        EXPECT_EQ(errors, "clookout: [Interface Unit] of clookout.ini is not used, as others could change it: " +
+                              c.path + c.said + "; the fixed readings are used\n");
+        ASSERT_EQ(chmod(c.path.c_str(), c.path == appConfigDir() ? 0755 : 0600), 0);
+    }
+    EXPECT_EQ(readInterfaceUnitSettings().host, "broker.home.example");
 }
 
 TEST_F(UnitSettingsTest, TheStopKeepsTheSectionAndItsCommentsByteForByte)

@@ -1,23 +1,42 @@
 // SPDX-License-Identifier: MIT
 // Casa Lookout on the desktop.
+#include "history/supervisor.h"
 #include "platform/command_line.h"
+#include "platform/display/display_choice.h"
 #include "platform/program.h"
 
 #include <QApplication>
 
 namespace {
 
+const char* const UNATTENDED_START = "--unattended-start";
+
 // --help and --version are answered before QApplication exists: no display,
 // no one-copy lock, no file is read or written.
 const commandline::Program PROGRAM = {
     "clookout",
-    "[--help | --version]",
+    "[--help | --version | --unattended-start]",
     "Casa Lookout, a desktop supervisor for a house: it watches the alarm zones,\n"
     "the fire and panic alarms, holds the temperature and humidity set points\n"
     "and logs every event.  Started without arguments it opens its window.\n"
     "\n"
-    "  --help     show this help and end\n"
-    "  --version  show the version and end\n"
+    "  --help              show this help and end\n"
+    "  --version           show the version and end\n"
+    "  --unattended-start  for a start that nobody watches (make run without a\n"
+    "                      display runs it on a virtual one): the messages of the\n"
+    "                      start that have only an OK button, such as the first\n"
+    "                      start's \"File Error\" for a missing LOGFILE.DAT or\n"
+    "                      clookout.ini, are printed on the standard error and\n"
+    "                      answered with OK, as the operator would answer them, and\n"
+    "                      the broker of a configured interface unit is named there;\n"
+    "                      later messages (an alarm, a full log) open and wait as\n"
+    "                      always\n"
+    "\n"
+    "It needs a display.  On a Wayland desktop it runs on X through Xwayland when\n"
+    "that is there, on Wayland itself otherwise (QT_QPA_PLATFORM chooses for it).\n"
+    "Where there is none (over ssh, from a service) it says so and ends with exit\n"
+    "code 3: give it a virtual display with 'xvfb-run -a clookout', or start it\n"
+    "with 'make run' in its source folder, which starts one when there is none.\n"
     "\n"
     "Files:\n"
     "  LOGFILE.DAT, LOGFILE.BAK  the event log and its previous generation, in the\n"
@@ -27,16 +46,24 @@ const commandline::Program PROGRAM = {
     "  clookout.ini, win.ini     the settings and the date and time conventions, in\n"
     "                            $XDG_CONFIG_HOME/casa-lookout/ (~/.config/casa-lookout/)\n",
     0,
+    {UNATTENDED_START},
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int answered = commandline::answer(PROGRAM, argc, argv);
+    std::vector<std::string> flags;
+    const int answered = commandline::answer(PROGRAM, argc, argv, nullptr, &flags);
     if (answered >= 0)
         return answered;
+    if (!display::prepare("clookout"))
+        return display::NO_DISPLAY_EXIT;
+    const StartMode mode = flags.empty() ? StartMode::Attended : StartMode::Unattended;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Casa Lookout"));
-    return runProgram(SW_SHOWNORMAL);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(display::DESKTOP_ENTRY));
+    // The house's history beside the log (history.sqlite).
+    history::installHistory();
+    return runProgram(SW_SHOWNORMAL, mode);
 }

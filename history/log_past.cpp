@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "history/log_past.h"
+
+#include "platform/file_names.h"
+
+#include <cctype>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace history {
+
+namespace {
+
+// " mm/dd/yy  hh:mm:ss \t" + 23 characters + CR LF
+constexpr std::size_t RECORD_LENGTH = 46;
+constexpr std::size_t READ_LIMIT = 8u << 20;
+
+bool digits(const std::string& line, std::size_t at, int& value)
+{
+    if (!std::isdigit(static_cast<unsigned char>(line[at])) || !std::isdigit(static_cast<unsigned char>(line[at + 1])))
+        return false;
+    value = (line[at] - '0') * 10 + (line[at + 1] - '0');
+    return true;
+}
+
+bool parseRecord(const std::string& line, PastRecord& record)
+{
+    if (line.size() != RECORD_LENGTH - 2 || line[0] != ' ' || line[3] != '/' || line[6] != '/' || line[9] != ' ' ||
+        line[10] != ' ' || line[13] != ':' || line[16] != ':' || line[19] != ' ' || line[20] != '\t')
+        return false;
+    int month, day, year, hour, minute, second;
+    if (!digits(line, 1, month) || !digits(line, 4, day) || !digits(line, 7, year) || !digits(line, 11, hour) ||
+        !digits(line, 14, minute) || !digits(line, 17, second))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return false;
+    std::tm local{};
+    // Two-digit years: 70 to 99 are the 1900s, the rest this century.
+    local.tm_year = year >= 70 ? year : year + 100;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    const std::time_t t = std::mktime(&local);
+    if (t == static_cast<std::time_t>(-1))
+        return false;
+    record.t = t;
+    record.text = line.substr(21);
+    while (!record.text.empty() && record.text.back() == ' ')
+        record.text.pop_back();
+    return true;
+}
+
+std::string readSome(const std::string& path)
+{
+    std::string bytes;
+    if (path.empty())
+        return bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char buffer[65536];
+        ssize_t got;
+        while (bytes.size() < READ_LIMIT && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<PastRecord> parseLogRecords(const std::string& bytes)
+{
+    std::vector<PastRecord> records;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos)
+            break;  // a torn last line
+        PastRecord record;
+        if (parseRecord(bytes.substr(at, end - at), record))
+            records.push_back(std::move(record));
+        at = end + 2;
+    }
+    return records;
+}
+
+std::string readLogPast(const std::string& folder)
+{
+    const std::vector<std::string> found = findEntries(folder, {"LOGFILE.BAK", "LOGFILE.DAT"});
+    std::string past;
+    for (const std::string& name : found)
+        if (!name.empty())
+            past += readSome(folder + "/" + name);
+    return past;
+}
+
+}  // namespace history

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// The history's database: its schema, its version and the migrations from
+// each earlier version (docs/history.md describes the tables).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace history {
+
+// 'CLKH': a database of ours, told apart from any other SQLite file.
+constexpr int APPLICATION_ID = 0x434C4B48;
+// The schema this build writes; a file with a higher one is of a newer
+// version and is never written by this one.
+constexpr int SCHEMA_VERSION = 1;
+
+enum class Fitness {
+    Ours,     // of this version, or migrated to it just now
+    Foreign,  // another program's database
+    Newer,    // a newer version's history
+    Broken,   // corrupt: the integrity check fails
+};
+
+// Looks at a freshly opened database: creates the schema in an empty one,
+// migrates an older one, and says what the file is.  `error` holds SQLite's
+// own answer when it fails (then the result code is returned in `code`).
+Fitness prepareSchema(sqlite3* db, int& code, std::string& error);
+
+}  // namespace history

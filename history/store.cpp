@@ -1,0 +1,683 @@
+// SPDX-License-Identifier: MIT
+#include "history/store.h"
+
+#include "history/log_past.h"
+#include "history/schema.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace history {
+
+std::int64_t steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+constexpr std::int64_t HOUR = 3600;
+// Hours folded in one pass of the writer, each in a transaction of its own.
+constexpr int FOLD_HOURS_PER_PASS = 4;
+
+// What the operator is told of a failure, after "History.sqlite cannot be written: ".
+std::string reasonOf(int code, const std::string& detail)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "another program holds it locked";
+    case SQLITE_FULL:
+        return "the disk is full";
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return "it or its folder is read-only or cannot be opened";
+    case SQLITE_IOERR:
+        return "the disk reports an error (" + detail + ")";
+    default:
+        return detail.empty() ? std::string(sqlite3_errstr(code)) : detail;
+    }
+}
+
+std::string baseName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "history.sqlite" as the first word of a sentence.
+std::string sentenceName(const std::string& path)
+{
+    std::string name = baseName(path);
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Whether a file that is there holds anything but an SQLite database.
+bool notADatabase(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;  // SQLite tells what is wrong with it
+    struct stat info {};
+    bool foreign = false;
+    if (::fstat(fd, &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            foreign = true;
+        } else if (info.st_size > 0) {
+            char header[16] = {};
+            foreign = ::read(fd, header, sizeof header) != static_cast<ssize_t>(sizeof header) ||
+                      std::memcmp(header, "SQLite format 3", 16) != 0;
+        }
+    }
+    ::close(fd);
+    return foreign;
+}
+
+}  // namespace
+
+Store::Store(StoreOptions options) : options_(std::move(options)) {}
+
+Store::~Store()
+{
+    close(5000);
+}
+
+std::int64_t Store::now() const
+{
+    return options_.clock ? options_.clock() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void Store::start(std::int64_t t, std::string logPast)
+{
+    std::lock_guard lock(mutex_);
+    if (started_)
+        return;
+    started_ = true;
+    logPast_ = std::move(logPast);
+    pastPending_ = true;
+    Item running;
+    running.t = t;
+    running.quantity = RUNNING;
+    running.value = 1;
+    pending_.push_back(running);
+    lastT_ = t;
+    writer_ = std::thread([this] { run(); });
+}
+
+void Store::push(Item item)
+{
+    std::lock_guard lock(mutex_);
+    if (pending_.size() + unwritten_ >= options_.queueLimit) {
+        ++status_.droppedItems;
+        if (!overflowSince_)
+            overflowSince_ = item.t;
+        return;
+    }
+    pending_.push_back(std::move(item));
+    wake_.notify_one();
+}
+
+void Store::observe(std::int64_t t, const HouseState& state)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_ || stopping_)
+            return;
+        if (overflowSince_) {
+            // Room again after the queue was full: the gap is shown as a stop
+            // and a start, and the whole state is written afresh.
+            if (pending_.size() + unwritten_ + QUANTITY_SLOTS + 2 >= options_.queueLimit)
+                return;
+            Item stop;
+            stop.t = *overflowSince_;
+            stop.quantity = RUNNING;
+            stop.value = 0;
+            Item again = stop;
+            again.t = t;
+            again.value = 1;
+            pending_.push_back(stop);
+            pending_.push_back(again);
+            overflowSince_.reset();
+            haveLast_ = false;
+        }
+    }
+    if (t < lastT_) {
+        Item back;
+        back.t = t;
+        back.quantity = CLOCK_BACK;
+        back.value = static_cast<int>(std::min<std::int64_t>(lastT_ - t, INT32_MAX));
+        push(back);
+    }
+    lastT_ = t;
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+        if (!observed(q))
+            continue;
+        if (haveLast_ && last_.value[q] == state.value[q])
+            continue;
+        Item change;
+        change.t = t;
+        change.quantity = q;
+        change.value = state.value[q];
+        push(change);
+    }
+    last_ = state;
+    haveLast_ = true;
+    std::lock_guard lock(mutex_);
+    if (overflowSince_)
+        haveLast_ = false;  // some of it was not kept: all again next time
+}
+
+void Store::logged(std::int64_t t, const std::string& text)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_)
+            return;
+    }
+    Item event;
+    event.t = t;
+    event.text = text;
+    while (!event.text.empty() && event.text.back() == ' ')
+        event.text.pop_back();
+    push(std::move(event));
+}
+
+void Store::stopped(std::int64_t t)
+{
+    Item stop;
+    stop.t = t;
+    stop.quantity = RUNNING;
+    stop.value = 0;
+    push(stop);
+}
+
+std::optional<std::string> Store::takeProblem()
+{
+    std::lock_guard lock(mutex_);
+    std::optional<std::string> problem;
+    problem.swap(problem_);
+    return problem;
+}
+
+Store::Status Store::status()
+{
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+bool Store::flush(int limitMs)
+{
+    std::unique_lock lock(mutex_);
+    if (!started_ || !writer_.joinable())
+        return pending_.empty();
+    // Served by a pass of the writer that begins after this request.
+    const std::uint64_t request = ++flushRequested_;
+    wake_.notify_one();
+    const bool done = done_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
+        return (flushServed_ >= request && pending_.empty() && unwritten_ == 0) || status_.paused || stopped_;
+    });
+    return done && pending_.empty() && unwritten_ == 0 && !status_.paused;
+}
+
+void Store::foldNow(int steps)
+{
+    std::unique_lock lock(mutex_);
+    if (!writer_.joinable())
+        return;
+    foldWanted_ += steps;
+    wake_.notify_one();
+    done_.wait(lock, [&] { return foldWanted_ == 0 && !writing_; });
+}
+
+void Store::close(int limitMs)
+{
+    std::unique_lock lock(mutex_);
+    if (!writer_.joinable())
+        return;
+    stopping_ = true;
+    wake_.notify_one();
+    const bool ended = done_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return !writing_ && stopped_; });
+    lock.unlock();
+    if (ended) {
+        writer_.join();
+    } else {
+        // Still in a disk call that does not come back: the process ends
+        // without it, and SQLite's journal keeps the file whole.
+        writer_.detach();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The writer thread.
+
+void Store::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto flushWanted = [&] { return flushRequested_ > flushServed_; };
+        wake_.wait_for(lock, std::chrono::seconds(1),
+                       [&] { return stopping_ || flushWanted() || foldWanted_ > 0 || !pending_.empty(); });
+        // Changes gather for a while, so that a commit holds many ticks.
+        if (!stopping_ && !flushWanted() && !pending_.empty()) {
+            const std::int64_t wait = lastCommitMs_ + options_.commitIntervalMs - steadyMs();
+            if (wait > 0)
+                wake_.wait_for(lock, std::chrono::milliseconds(wait), [&] { return stopping_ || flushWanted(); });
+        }
+        const std::uint64_t serving = flushRequested_;
+        while (!pending_.empty()) {
+            batch_.push_back(std::move(pending_.front()));
+            pending_.pop_front();
+        }
+        unwritten_ = batch_.size();
+        const bool stop = stopping_;
+        const int folds = foldWanted_;
+        writing_ = true;
+        lock.unlock();
+
+        if (db_ && vanished()) {
+            // Deleted or replaced while open: what follows goes to a new file
+            // at the name, not to one nobody can find.
+            closeDatabase();
+            tell(sentenceName(options_.path) + " has gone. A new history is begun.");
+        }
+        if (ensureOpen(stop)) {
+            bool ok = true;
+            if (pastPending_)
+                ok = importPast();
+            if (ok && !batch_.empty())
+                ok = writeBatch();
+            if (ok && db_) {
+                checkpoint(stop);
+                if (!stop)
+                    foldSteps(folds > 0 ? folds : FOLD_HOURS_PER_PASS);
+            }
+        }
+
+        lock.lock();
+        writing_ = false;
+        flushServed_ = serving;
+        unwritten_ = batch_.size();
+        if (folds > 0)
+            foldWanted_ = std::max(0, foldWanted_ - folds);
+        status_.open = db_ != nullptr && !failing_;
+        status_.paused = failing_;
+        if (stop && (pending_.empty() || failing_))
+            break;
+        done_.notify_all();
+    }
+    lock.unlock();
+    closeDatabase();
+    lock.lock();
+    stopped_ = true;
+    status_.open = false;
+    done_.notify_all();
+}
+
+bool Store::ensureOpen(bool force)
+{
+    if (db_)
+        return true;
+    if (!force && steadyMs() < nextRetryMs_)
+        return false;
+    return openDatabase();
+}
+
+void Store::fail(int code, const std::string& detail)
+{
+    nextRetryMs_ = steadyMs() + options_.retryIntervalMs;
+    const std::string reason = reasonOf(code, detail);
+    {
+        std::lock_guard lock(mutex_);
+        status_.lastError = reason;
+        status_.paused = true;
+    }
+    if (failing_)
+        return;
+    failing_ = true;
+    tell(sentenceName(options_.path) + " cannot be written: " + reason +
+         ". The history is paused until it can be; monitoring and the log go on.");
+}
+
+void Store::tell(const std::string& message)
+{
+    std::lock_guard lock(mutex_);
+    problem_ = message;
+}
+
+bool Store::openDatabase()
+{
+    const std::string& path = options_.path;
+    if (exists(path) && notADatabase(path))
+        moveAside("is not a database");
+    struct stat before {};
+    const bool fresh = ::stat(path.c_str(), &before) != 0 || before.st_size == 0;
+
+    int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               options_.vfs.empty() ? nullptr : options_.vfs.c_str());
+    if (code != SQLITE_OK) {
+        const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        fail(code, detail);
+        return false;
+    }
+    // Never wait for a lock: a locked file is tried again later.
+    sqlite3_busy_timeout(db_, 0);
+    // A new file is in WAL mode from its first page, so that no kill leaves
+    // a rollback journal beside it; a file that is there is looked at first
+    // and changed only once it is known to be ours.
+    if (fresh)
+        sqlite3_exec(db_, "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+
+    std::string error;
+    const Fitness fitness = prepareSchema(db_, code, error);
+    if (fitness != Fitness::Ours) {
+        closeDatabase();
+        moveAside(fitness == Fitness::Foreign ? "is another program's database"
+                  : fitness == Fitness::Newer ? "was written by a newer version of Casa Lookout"
+                                              : "is damaged");
+        code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               options_.vfs.empty() ? nullptr : options_.vfs.c_str());
+        if (code == SQLITE_OK) {
+            sqlite3_busy_timeout(db_, 0);
+            sqlite3_exec(db_, "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL;", nullptr, nullptr,
+                         nullptr);
+            if (prepareSchema(db_, code, error) != Fitness::Ours && code == SQLITE_OK)
+                code = SQLITE_CORRUPT;
+        } else {
+            error = sqlite3_errstr(code);
+        }
+    }
+    if (code == SQLITE_OK) {
+        // WAL: readers (the plot) never block the writer.  The WAL is kept
+        // when the writer closes, so that a reader opening the file read-only
+        // finds it.  Checkpoints are the writer's own, never inside a commit.
+        sqlite3_stmt* statement = nullptr;
+        code = sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &statement, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(statement);
+            if (code == SQLITE_ROW) {
+                const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                code = mode && std::strcmp(mode, "wal") == 0 ? SQLITE_OK : SQLITE_BUSY;
+            }
+        }
+        sqlite3_finalize(statement);
+        if (code != SQLITE_OK)
+            error = sqlite3_errmsg(db_);
+    }
+    if (code == SQLITE_OK) {
+        int persist = 1;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        char* message = nullptr;
+        code = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr,
+                            &message);
+        if (message) {
+            error = message;
+            sqlite3_free(message);
+        }
+    }
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v3(db_, "INSERT INTO changes(t, quantity, seq, value) VALUES (?1, ?2, ?3, ?4)", -1,
+                                  SQLITE_PREPARE_PERSISTENT, &insertChange_, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v3(db_, "INSERT INTO events(t, seq, text, imported) VALUES (?1, ?2, ?3, ?4)", -1,
+                                  SQLITE_PREPARE_PERSISTENT, &insertEvent_, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES (?1, ?2)", -1,
+                                  SQLITE_PREPARE_PERSISTENT, &setMeta_, nullptr);
+    if (code != SQLITE_OK) {
+        if (error.empty() && db_)
+            error = sqlite3_errmsg(db_);
+        closeDatabase();
+        fail(code, error);
+        return false;
+    }
+    nextSeq_ = getMeta("next_seq").value_or(1);
+    foldedUntil_ = getMeta("folded_until").value_or(0);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        openedInode_ = info.st_ino;
+        openedDevice_ = info.st_dev;
+    }
+    lastVanishCheckMs_ = steadyMs();
+    markKilledRun();
+    return true;
+}
+
+void Store::closeDatabase()
+{
+    sqlite3_finalize(insertChange_);
+    sqlite3_finalize(insertEvent_);
+    sqlite3_finalize(setMeta_);
+    insertChange_ = insertEvent_ = setMeta_ = nullptr;
+    if (db_) {
+        if (dirtySinceCheckpoint_)
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    db_ = nullptr;
+    dirtySinceCheckpoint_ = false;
+}
+
+// A file that is not a history of ours is kept under a name with its date,
+// never written over or deleted, and a new history is begun at its name.
+void Store::moveAside(const std::string& reason)
+{
+    const std::time_t t = static_cast<std::time_t>(now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H%M%S", &local);
+    std::string aside = options_.path + "." + date + ".bad";
+    for (int n = 2; exists(aside) || exists(aside + "-wal"); ++n)
+        aside = options_.path + "." + date + "-" + std::to_string(n) + ".bad";
+    if (::rename(options_.path.c_str(), aside.c_str()) != 0) {
+        fail(SQLITE_CANTOPEN, std::strerror(errno));
+        return;
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (exists(options_.path + suffix))
+            ::rename((options_.path + suffix).c_str(), (aside + suffix).c_str());
+    tell(sentenceName(options_.path) + " " + reason + ". It was moved to " + baseName(aside) +
+         " and a new history is begun.");
+}
+
+bool Store::vanished()
+{
+    if (steadyMs() - lastVanishCheckMs_ < options_.vanishCheckMs)
+        return false;
+    lastVanishCheckMs_ = steadyMs();
+    struct stat info {};
+    if (::stat(options_.path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return info.st_ino != openedInode_ || info.st_dev != openedDevice_;
+}
+
+std::optional<std::int64_t> Store::getMeta(const char* key)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::optional<std::int64_t> value;
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM meta WHERE key = ?1", -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, key, -1, SQLITE_STATIC);
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+            value = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+bool Store::setMeta(const char* key, std::int64_t value)
+{
+    sqlite3_bind_text(setMeta_, 1, key, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(setMeta_, 2, value);
+    const int code = sqlite3_step(setMeta_);
+    sqlite3_reset(setMeta_);
+    return code == SQLITE_DONE;
+}
+
+// A run that was killed left no stop: it is taken to have ended at its
+// last commit, so that the plot shows a gap, not a line across it.
+void Store::markKilledRun()
+{
+    sqlite3_stmt* statement = nullptr;
+    std::optional<int> running;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT value FROM changes WHERE quantity = ?1 ORDER BY t DESC, seq DESC LIMIT 1", -1,
+                           &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int(statement, 1, RUNNING);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            running = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    if (killedRunChecked_)
+        return;  // opened again within this run: its own start is the last
+    killedRunChecked_ = true;
+    const auto lastCommit = getMeta("last_commit");
+    if (running != 1 || !lastCommit)
+        return;
+    Item stop;
+    stop.t = *lastCommit;
+    stop.quantity = RUNNING;
+    stop.value = 0;
+    batch_.push_front(stop);
+}
+
+bool Store::importPast()
+{
+    if (getMeta("log_imported")) {
+        pastPending_ = false;
+        logPast_.clear();
+        return true;
+    }
+    const std::vector<PastRecord> records = parseLogRecords(logPast_);
+    int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (std::size_t i = 0; code == SQLITE_OK && i < records.size(); ++i) {
+        sqlite3_bind_int64(insertEvent_, 1, records[i].t);
+        sqlite3_bind_int64(insertEvent_, 2, nextSeq_ + static_cast<std::int64_t>(i));
+        sqlite3_bind_text(insertEvent_, 3, records[i].text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insertEvent_, 4, 1);
+        code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(insertEvent_);
+    }
+    if (code == SQLITE_OK && !(setMeta("log_imported", static_cast<std::int64_t>(records.size())) &&
+                               setMeta("next_seq", nextSeq_ + static_cast<std::int64_t>(records.size()))))
+        code = sqlite3_errcode(db_);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        const std::string error = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if ((code & 0xff) != SQLITE_BUSY)
+            closeDatabase();
+        fail(code, error);
+        return false;
+    }
+    nextSeq_ += static_cast<std::int64_t>(records.size());
+    pastPending_ = false;
+    logPast_.clear();
+    logPast_.shrink_to_fit();
+    dirtySinceCheckpoint_ = true;
+    return true;
+}
+
+bool Store::writeBatch()
+{
+    int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    std::int64_t seq = nextSeq_;
+    std::int64_t latest = INT64_MIN;
+    for (const Item& item : batch_) {
+        if (code != SQLITE_OK)
+            break;
+        sqlite3_stmt* statement = item.quantity == 0 ? insertEvent_ : insertChange_;
+        sqlite3_bind_int64(statement, 1, item.t);
+        if (item.quantity == 0) {
+            sqlite3_bind_int64(statement, 2, seq++);
+            sqlite3_bind_text(statement, 3, item.text.c_str(), static_cast<int>(item.text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(statement, 4, item.imported ? 1 : 0);
+        } else {
+            sqlite3_bind_int(statement, 2, item.quantity);
+            sqlite3_bind_int64(statement, 3, seq++);
+            if (item.value)
+                sqlite3_bind_int(statement, 4, *item.value);
+            else
+                sqlite3_bind_null(statement, 4);
+        }
+        code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(statement);
+        latest = std::max(latest, item.t);
+    }
+    if (code == SQLITE_OK && !(setMeta("next_seq", seq) && setMeta("last_commit", std::max(latest, now()))))
+        code = sqlite3_errcode(db_);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        const std::string error = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        const int primary = code & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+            closeDatabase();
+            moveAside("is damaged");
+            return openDatabase() && writeBatch();
+        }
+        if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED)
+            closeDatabase();  // opened afresh on the next try: a folder made writable, a file put back
+        fail(code, error);
+        return false;
+    }
+    lastCommitMs_ = steadyMs();
+    nextSeq_ = seq;
+    dirtySinceCheckpoint_ = true;
+    failing_ = false;
+    std::lock_guard lock(mutex_);
+    status_.committedItems += batch_.size();
+    ++status_.commits;
+    status_.paused = false;
+    batch_.clear();
+    return true;
+}
+
+// The WAL is copied back into the file out of any commit and without waiting
+// for readers; a reader that stays open only delays the WAL's restart.
+void Store::checkpoint(bool force)
+{
+    if (!dirtySinceCheckpoint_)
+        return;
+    if (!force && steadyMs() - lastCheckpointMs_ < options_.checkpointIntervalMs)
+        return;
+    lastCheckpointMs_ = steadyMs();
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
+        dirtySinceCheckpoint_ = false;
+}
+
+int Store::foldSteps(int)
+{
+    return 0;
+}
+
+bool Store::foldHour(std::int64_t)
+{
+    return true;
+}
+
+}  // namespace history

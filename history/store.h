@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+// The house's history in history.sqlite.  The tick only hands over what
+// changed; a writer thread of the store's own commits it, checkpoints the
+// file and folds old readings, so no tick ever waits on the disk.  A failure
+// pauses the history (what waits is kept, up to a bound) and is told once;
+// the writer tries again by itself until the cause has gone.
+#pragma once
+
+#include "history/quantities.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace history {
+
+struct StoreOptions {
+    std::string path;                 // the database file
+    std::string vfs;                  // SQLite's file layer by name; "" its default
+    int rawDays = 31;                 // raw changes kept this long, then folded
+    std::size_t queueLimit = 200000;  // changes and events waiting, at most
+    int commitIntervalMs = 1000;      // the longest a change waits for its commit
+    int retryIntervalMs = 2000;       // how soon a paused history tries again
+    int checkpointIntervalMs = 30000;
+    int vanishCheckMs = 5000;         // how often the file at the name is looked at
+    // UTC seconds now, for the folding's window and the name of a file moved
+    // aside; the real clock when empty.
+    std::function<std::int64_t()> clock;
+};
+
+// One change or one log record waiting for its commit.
+struct Item {
+    std::int64_t t = 0;
+    int quantity = 0;            // 0: an event
+    std::optional<int> value;    // a change's value; none: not heard
+    std::string text;            // an event's text
+    bool imported = false;
+};
+
+class Store {
+public:
+    explicit Store(StoreOptions options);
+    ~Store();  // commits what waits (a bounded wait) and closes
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Starts the writer: the run begins at `t`; `logPast` (the log's text as
+    // it stood before this run's first record) becomes events when this
+    // database has not had them yet.
+    void start(std::int64_t t, std::string logPast = {});
+    // The tick: queues every quantity that differs from the last state seen
+    // (all of them the first time).  Never waits on the writer's disk work.
+    void observe(std::int64_t t, const HouseState& state);
+    void logged(std::int64_t t, const std::string& text);
+    // The run ends at `t`.
+    void stopped(std::int64_t t);
+
+    // A failure to tell the operator, once per failure.
+    std::optional<std::string> takeProblem();
+    // Waits until everything queued so far is committed; false when the
+    // history is paused or the limit passes first.  For the stop and tests.
+    bool flush(int limitMs);
+    // Stops the writer after what waits is committed (within the limit).
+    void close(int limitMs);
+
+    struct Status {
+        bool open = false;     // the database is open and writable
+        bool paused = false;   // a failure holds the history
+        std::uint64_t committedItems = 0;
+        std::uint64_t droppedItems = 0;  // given up while the queue was full
+        std::uint64_t commits = 0;
+        std::uint64_t foldedHours = 0;
+        std::string lastError;
+    };
+    Status status();
+
+    const std::string& path() const { return options_.path; }
+
+    // A few steps of folding now, on the writer thread (the benchmark's
+    // synthetic years); returns once the writer has done them.
+    void foldNow(int steps);
+
+private:
+    void push(Item item);
+    void run();
+    bool ensureOpen(bool force);
+    bool openDatabase();
+    void closeDatabase();
+    void moveAside(const std::string& reason);
+    bool writeBatch();
+    bool importPast();
+    void markKilledRun();
+    void checkpoint(bool force);
+    int foldSteps(int steps);
+    bool foldHour(std::int64_t hour);
+    void fail(int code, const std::string& detail);
+    bool setMeta(const char* key, std::int64_t value);
+    std::optional<std::int64_t> getMeta(const char* key);
+    void tell(const std::string& message);
+    bool vanished();
+    std::int64_t now() const;
+
+    StoreOptions options_;
+
+    // Shared with the tick, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Item> pending_;
+    std::size_t unwritten_ = 0;  // taken by the writer, not yet committed
+    bool stopping_ = false;
+    std::uint64_t flushRequested_ = 0;
+    std::uint64_t flushServed_ = 0;
+    int foldWanted_ = 0;
+    bool writing_ = false;
+    std::optional<std::string> problem_;
+    Status status_;
+    std::thread writer_;
+    bool started_ = false;
+    bool stopped_ = false;
+
+    // The tick's own (the main thread's).
+    HouseState last_{};
+    bool haveLast_ = false;
+    std::int64_t lastT_ = INT64_MIN;
+    std::optional<std::int64_t> overflowSince_;
+
+    // The writer's own.
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insertChange_ = nullptr;
+    sqlite3_stmt* insertEvent_ = nullptr;
+    sqlite3_stmt* setMeta_ = nullptr;
+    std::int64_t foldedUntil_ = 0;
+    std::int64_t lastCommitMs_ = 0;
+    std::string logPast_;
+    bool pastPending_ = false;
+    std::deque<Item> batch_;
+    std::int64_t nextSeq_ = 1;
+    std::int64_t nextRetryMs_ = 0;
+    std::int64_t lastCheckpointMs_ = 0;
+    bool dirtySinceCheckpoint_ = false;
+    bool failing_ = false;
+    bool killedRunChecked_ = false;
+    unsigned long long openedInode_ = 0;
+    unsigned long long openedDevice_ = 0;
+    std::int64_t lastVanishCheckMs_ = 0;
+};
+
+// Milliseconds of a steady clock, for the writer's own pacing.
+std::int64_t steadyMs();
+
+}  // namespace history

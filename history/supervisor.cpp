@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+#include "history/supervisor.h"
+
+#include "core/history_hook.h"
+#include "core/monitor_state.h"
+#include "core/monitoring_cycle.h"
+#include "history/log_past.h"
+#include "platform/winapi.h"
+
+#include <cctype>
+#include <ctime>
+#include <memory>
+
+#include <unistd.h>
+
+namespace history {
+
+namespace {
+
+std::unique_ptr<Store>& store()
+{
+    static std::unique_ptr<Store> instance;
+    return instance;
+}
+
+std::function<std::int64_t()>& clock()
+{
+    static std::function<std::int64_t()> source;
+    return source;
+}
+
+std::string& fileLayer()
+{
+    static std::string name;
+    return name;
+}
+
+std::function<void(StoreOptions&)>& tuning()
+{
+    static std::function<void(StoreOptions&)> tune;
+    return tune;
+}
+
+std::int64_t nowUtc()
+{
+    return clock() ? clock()() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::string workingFolder()
+{
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? buffer : ".";
+}
+
+// A reading is a value only once it has been heard: two digits.
+std::optional<int> reading(const char* text)
+{
+    if (std::isdigit(static_cast<unsigned char>(text[0])) && std::isdigit(static_cast<unsigned char>(text[1])) &&
+        text[2] == '\0')
+        return (text[0] - '0') * 10 + (text[1] - '0');
+    return std::nullopt;
+}
+
+void started(HWND)
+{
+    if (store())
+        store()->close(5000);
+    const std::string folder = workingFolder();
+    StoreOptions options;
+    options.path = folder + "/history.sqlite";
+    options.vfs = fileLayer();
+    options.clock = [] { return nowUtc(); };
+    const int days = static_cast<int>(GetPrivateProfileInt("History", "RawDays", 31, "clookout.ini"));
+    options.rawDays = days >= 1 && days <= 3650 ? days : 31;
+    if (tuning())
+        tuning()(options);
+    store() = std::make_unique<Store>(std::move(options));
+    // The log's past is read before this run's start record joins it.
+    store()->start(nowUtc(), readLogPast(folder));
+}
+
+void ticked(HWND window)
+{
+    Store* history = store().get();
+    if (!history)
+        return;
+    history->observe(nowUtc(), currentHouseState());
+    if (const auto problem = history->takeProblem())
+        MessageBox(window, problem->c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void logged(const char* text)
+{
+    if (Store* history = store().get())
+        history->logged(nowUtc(), text);
+}
+
+void stopped()
+{
+    if (Store* history = store().get()) {
+        history->stopped(nowUtc());
+        // A short wait for the last commit; a disk that does not answer in
+        // time leaves the journal whole and the rest to the next start.
+        history->flush(1500);
+    }
+}
+
+}  // namespace
+
+void installHistory()
+{
+    HistoryHooks hooks;
+    hooks.started = started;
+    hooks.ticked = ticked;
+    hooks.logged = logged;
+    hooks.stopped = stopped;
+    setHistoryHooks(hooks);
+}
+
+void removeHistory()
+{
+    setHistoryHooks({});
+    store().reset();
+}
+
+Store* supervisorStore()
+{
+    return store().get();
+}
+
+void setHistoryClock(std::function<std::int64_t()> source)
+{
+    clock() = std::move(source);
+}
+
+void setHistoryTuning(std::function<void(StoreOptions&)> tune)
+{
+    tuning() = std::move(tune);
+}
+
+void setHistoryFileLayer(const std::string& vfs)
+{
+    fileLayer() = vfs;
+}
+
+HouseState currentHouseState()
+{
+    const MonitorState& s = monitorState;
+    HouseState house;
+    house.value[TEMPERATURE] = reading(s.currentTemperature);
+    house.value[HUMIDITY] = reading(s.currentHumidity);
+    house.value[SET_TEMPERATURE] = decimalValue(s.setTemperature);
+    house.value[TEMPERATURE_MODE] = s.temperatureMode;
+    house.value[SET_HUMIDITY] = decimalValue(s.setHumidity);
+    house.value[HUMIDITY_MODE] = s.humidityMode;
+    house.value[HEATING] = s.heatingOn;
+    house.value[COOLING] = s.coolingOn;
+    house.value[HUMIDIFIER] = s.humidifierOn;
+    house.value[AUDIBLE_OUTPUT] = s.audibleOutput;
+    house.value[AUDIBLE_SWITCH] = s.audibleOn;
+    for (int zone = 0; zone < 4; ++zone)
+        house.value[ZONE1 + zone] = zoneState(s.zoneEnabled[zone], s.zoneTripped[zone], s.zoneInAlarm[zone]);
+    house.value[FIRE] = s.fireInput;
+    house.value[PANIC] = s.panicInput;
+    house.value[EXTERNAL_INPUT] = s.externalInput;
+    house.value[UNIT_NOT_RESPONDING] = s.unitNotResponding;
+    house.value[UNIT_LINKED] = readingsLinked() ? 1 : 0;
+    return house;
+}
+
+}  // namespace history

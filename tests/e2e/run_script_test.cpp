@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: MIT
+// scripts/run (what make run starts once the program is built) with no
+// display: the program runs on a virtual X display, its start's "File Error"
+// messages are answered with OK, so it monitors from its first tick; the
+// script gives it a private runtime folder for the run and stops it, on
+// Ctrl+C, through its stop sequence.  The ticks go on while a box nobody can
+// answer is open there.
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/support/mqtt_peer.h"
+
+#include <QStandardPaths>
+
+#include <csignal>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string STARTED = "Casa Lookout started   ";
+const std::string STOPPED = "Casa Lookout stopped   ";
+
+class RunScript : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (QStandardPaths::findExecutable("xvfb-run").isEmpty() || QStandardPaths::findExecutable("xauth").isEmpty())
+            GTEST_SKIP() << "no virtual X display (xvfb-run, xauth) at hand";
+        fs::create_directories(home());
+        fs::create_directories(tmp());
+    }
+
+    void TearDown() override
+    {
+        if (script.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(script.processId()), SIGTERM);
+            if (!script.waitForFinished(10000)) {
+                script.kill();
+                script.waitForFinished(5000);
+            }
+        }
+        ProgramTest::TearDown();
+    }
+
+    // A home of its own in the working folder: the settings go to its .config.
+    std::string home() const { return workDir() + "/home"; }
+    std::string settingsPath() const { return home() + "/.config/casa-lookout/clookout.ini"; }
+    std::string tmp() const { return workDir() + "/tmp"; }
+    std::string runtimeFolder() const { return tmp() + "/casa-lookout-runtime-" + std::to_string(::getuid()); }
+
+    // As a terminal starts it: no display, no session runtime folder, the
+    // stop signals at their defaults.
+    void startScript()
+    {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "QT_QPA_PLATFORM", "XAUTHORITY"})
+            variables.remove(name);
+        variables.insert("HOME", QString::fromStdString(home()));
+        variables.insert("TMPDIR", QString::fromStdString(tmp()));
+        variables.insert("LOOKOUT_BUILD", LOOKOUT_BINARY_DIR);
+        script.setProcessEnvironment(variables);
+        script.setChildProcessModifier([] {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGHUP, SIG_DFL);
+        });
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.setWorkingDirectory(QString::fromStdString(workDir()));
+        script.start("bash", {LOOKOUT_SOURCE_DIR "/scripts/run"});
+        ASSERT_TRUE(script.waitForStarted(10000));
+    }
+
+    // What the script and the program have said on the terminal so far.
+    std::string terminal()
+    {
+        if (script.state() != QProcess::NotRunning)
+            script.waitForReadyRead(50);
+        said += script.readAll().toStdString();
+        return said;
+    }
+
+    bool says(const std::string& text) { return terminal().find(text) != std::string::npos; }
+
+    // Ctrl+C at the terminal, which reaches the script.
+    void interrupt() { ::kill(static_cast<pid_t>(script.processId()), SIGINT); }
+
+    bool ended(int limitMs = 20000)
+    {
+        const bool done = script.state() == QProcess::NotRunning || script.waitForFinished(limitMs);
+        terminal();
+        return done;
+    }
+
+    QProcess script;
+    std::string said;
+};
+
+TEST_F(RunScript, AFirstStartWithoutADisplayMonitorsAtOnceAndCtrlCStopsIt)
+{
+    startScript();
+    ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; }, 30000)) << terminal();
+    EXPECT_EQ(loggedEvents(), std::vector<std::string>{STARTED});
+    EXPECT_EQ(log().rfind(logHeader(), 0), 0u) << log();
+
+    // The run's lock is in a runtime folder closed to everyone else.
+    struct stat folder {};
+    ASSERT_EQ(::stat(runtimeFolder().c_str(), &folder), 0) << terminal();
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fileExists(runtimeFolder() + "/casa-lookout.lock"));
+
+    ASSERT_TRUE(waitFor([&] { return says("Clookout.ini not found"); })) << terminal();
+    interrupt();
+    ASSERT_TRUE(ended()) << "Ctrl+C did not stop it: " << terminal();
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(script.exitCode(), 0) << terminal();
+
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
+    EXPECT_EQ(readFile(settingsPath()), defaultSettingsFile());
+    EXPECT_TRUE(fs::is_empty(tmp())) << "left behind in the temporary folder: "
+                                     << fs::directory_iterator(tmp())->path().string();
+
+    const std::string out = terminal();
+    for (const std::string& text : std::vector<std::string>
+         {"No display found", "LOGFILE.DAT is not in this folder", "clookout.ini is not in " + home() + "/.config",
+          "\"File Error\" answered with OK: Logfile.dat not found. New Logfile created.",
+          "\"File Error\" answered with OK: Clookout.ini not found. New initialize file created.",
+          "tail -f " + workDir() + "/LOGFILE.DAT", "Stopping Casa Lookout"})
+        EXPECT_NE(out.find(text), std::string::npos) << "missing: " << text << "\nin:\n" << out;
+    EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << out;
+}
+
+TEST_F(RunScript, TheTicksGoOnWhileABoxNobodyCanAnswerIsOpen)
+{
+    MqttBroker broker;
+    if (!broker.start())
+        GTEST_SKIP() << "no mosquitto at hand";
+    writeFile(inWork("LOGFILE.DAT"), logHeader());
+    fs::create_directories(home() + "/.config/casa-lookout");
+    writeFile(settingsPath(), defaultSettingsFile() +
+                                  "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+                                  "\r\nsBaseTopic=lookout\r\nsFire=house/fire\r\nsTemperature=house/temperature\r\n");
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+
+    startScript();
+    ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; }, 30000)) << terminal();
+    EXPECT_TRUE(waitFor([&] {
+        return says("the interface unit is on the broker 127.0.0.1:" + std::to_string(broker.port()) +
+                    "; the state is published under lookout/");
+    })) << terminal();
+    ASSERT_TRUE(house.hears("lookout/status", "online")) << terminal();
+
+    // The fire's box opens inside a tick and waits there; only the ticks run
+    // inside its loop send what follows.
+    house.publish("house/fire", "1");
+    ASSERT_TRUE(house.hears("lookout/fire", "on")) << terminal();
+    house.publish("house/temperature", "81");
+    EXPECT_TRUE(house.hears("lookout/temperature", "81")) << terminal();
+    EXPECT_FALSE(says("answered with OK")) << "a box of the run was answered: " << terminal();
+
+    interrupt();
+    ASSERT_TRUE(ended()) << "Ctrl+C did not stop it: " << terminal();
+    EXPECT_EQ(script.exitCode(), 0) << terminal();
+    const std::vector<std::string> events = loggedEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), STARTED);
+    EXPECT_EQ(events.back(), STOPPED);
+    EXPECT_NE(readFile(settingsPath()).find("[Interface Unit]"), std::string::npos);
+}
+
+}  // namespace
