@@ -143,8 +143,9 @@ TEST(Discovery, SensorsClimateAndAlarmPanelSayWhatTheDashboardNeeds)
     strict.dashboard.codeToArm = true;
     strict.dashboard.discoveryPrefix = "dash";
     for (const auto& [topic, payload] : discoveryMessages(strict, "1.1.0"))
-        if (topic == "dash/alarm_control_panel/casa-lookout/alarm/config")
+        if (topic == "dash/alarm_control_panel/casa-lookout/alarm/config") {
             EXPECT_TRUE(parsed(payload)["code_arm_required"].toBool());
+        }
 }
 
 // Every command topic the dashboard is given takes what the dashboard sends.
@@ -216,8 +217,9 @@ TEST(Discovery, TopicsWithQuotesStayValidJson)
     odd.baseTopic = "house \"main\"";
     for (const auto& [topic, payload] : discoveryMessages(odd, "1.1.0")) {
         const QJsonObject config = parsed(payload);
-        if (config.contains("state_topic"))
+        if (config.contains("state_topic")) {
             EXPECT_TRUE(config["state_topic"].toString().startsWith("house \"main\"/"));
+        }
     }
 }
 
@@ -490,8 +492,9 @@ TEST_F(CodeFile, OnlyAFileOfTheUsersOwnThatNobodyElseReads)
         const std::string code = readCodeFile(path, &reason);
         EXPECT_EQ(code, c.used ? "4711" : "") << std::oct << c.mode;
         EXPECT_EQ(reason.empty(), c.used) << reason;
-        if (!c.used)
+        if (!c.used) {
             EXPECT_NE(reason.find("chmod 600"), std::string::npos) << reason;
+        }
     }
     std::string reason;
     EXPECT_EQ(readCodeFile(inWork("missing"), &reason), "");
