@@ -4,6 +4,7 @@
 // they point at really carried, and the commands taken, refused or ignored.
 #include "platform/dashboard.h"
 #include "platform/interface_unit.h"
+#include "platform/mqtt/mqtt_client.h"
 #include "platform/qt/dashboard_link.h"
 #include "platform/qt/interface_unit_link.h"
 #include "platform/qt_host.h"
@@ -11,9 +12,11 @@
 #include "tests/support/mqtt_peer.h"
 #include "tests/support/temp_folder.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -131,7 +134,17 @@ TEST_F(DashboardLinkTest, TheDeviceAppearsWithEveryEntityOnTopicsTheSupervisorCa
     Peer dashboard(broker, "dashboard");
     ASSERT_TRUE(dashboard.connect());
     ASSERT_TRUE(pumpUntil([&] { return configs(dashboard).size() == ENTITY_COUNT; }, LIMIT_MS));
-    ASSERT_TRUE(dashboard.hears("casa-lookout/humidity/mode", "controlled"));
+    // Retained messages come in the broker's order: wait for every topic a
+    // config points at (a safety net; a topic never published fails below).
+    auto everyStateHeard = [&] {
+        for (const auto& [topic, config] : configs(dashboard))
+            for (const QString& key : config.keys())
+                if (key.endsWith("_topic") && !key.contains("command") &&
+                    !dashboard.latest.count(config[key].toString().toStdString()))
+                    return false;
+        return true;
+    };
+    pumpUntil(everyStateHeard, LIMIT_MS);
     EXPECT_EQ(dashboard.latest["casa-lookout/status"], "online");
     std::set<QString> uniqueIds;
     for (const auto& [topic, config] : configs(dashboard)) {
@@ -238,6 +251,73 @@ TEST_F(DashboardLinkTest, CommandsAreTakenOnlyLiveAfterTheSubscriptionAndWithThe
     EXPECT_EQ(remoteCommandsWaiting(), 0);
     // The link's own readings go on as before.
     EXPECT_EQ(interfaceUnitIgnoredCount(), 0);
+}
+
+// The access file of docs/interface-unit.md, as it stands there: the
+// supervisor announces itself and takes the dashboard's commands, and the
+// dashboard cannot write the supervisor's state.
+TEST_F(DashboardLinkTest, TheDocumentedAccessFileGivesEachItsTopics)
+{
+    QFile doc(QStringLiteral(LOOKOUT_SOURCE_DIR "/docs/interface-unit.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(doc.readAll());
+    const int begin = text.indexOf("```acl\n");
+    ASSERT_GE(begin, 0);
+    const int end = text.indexOf("```", begin + 7);
+    const std::string acl = text.mid(begin + 7, end - begin - 7).toStdString();
+    ASSERT_NE(acl.find("user dashboard"), std::string::npos);
+
+    broker.kill();
+    const std::string folder = broker.folder();
+    writeFile(folder + "/acl", acl);
+    writeFile(folder + "/passwords", "");
+    for (const char* user : {"lookout", "dashboard"}) {
+        ASSERT_EQ(QProcess::execute("mosquitto_passwd",
+                                    {"-b", QString::fromStdString(folder + "/passwords"), user, "pw of " + QString(user)}),
+                  0);
+    }
+    broker.extraConfig = "password_file " + folder + "/passwords\nacl_file " + folder + "/acl";
+    ASSERT_TRUE(broker.start());
+    settings.port = broker.port();
+    settings.user = "lookout";
+    settings.passwordFile = inWork("broker.password");
+    writeFile(settings.passwordFile, "pw of lookout\n");
+    ASSERT_EQ(::chmod(settings.passwordFile.c_str(), 0600), 0);
+    settings.dashboard.remoteControl = true;
+    writeCode("4711", 0600);
+    open();
+    ASSERT_TRUE(linkConnects());
+    reportSupervisorState(someReport());
+
+    MqttOptions options;
+    options.host = broker.host();
+    options.port = broker.port();
+    options.clientId = "dashboard";
+    options.user = "dashboard";
+    options.password = "pw of dashboard";
+    MqttClient dashboard(options);
+    std::map<std::string, std::string> latest;
+    dashboard.onMessage = [&](const std::string& topic, const QByteArray& payload) {
+        latest[topic] = payload.toStdString();
+    };
+    dashboard.onConnected = [&] { dashboard.subscribe("#"); };
+    dashboard.start();
+    ASSERT_TRUE(pumpUntil([&] { return dashboard.connected() && dashboard.subscriptionsPending() == 0; }, LIMIT_MS));
+    auto announced = [&] {
+        int n = 0;
+        for (const auto& [topic, payload] : latest)
+            n += topic.rfind(PREFIX, 0) == 0 && !payload.empty();
+        return n;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return announced() == static_cast<int>(ENTITY_COUNT) &&
+                                       latest["casa-lookout/zone1"] == "armed"; }, LIMIT_MS));
+    // Its own state it may not write; a command it may.
+    ASSERT_TRUE(dashboard.publish("casa-lookout/zone1", "disabled", true));
+    ASSERT_TRUE(dashboard.publish("casa-lookout/set/zone3/enabled", "on", false));
+    ASSERT_TRUE(pumpUntil([] { return remoteCommandsWaiting() == 1; }, LIMIT_MS));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(latest["casa-lookout/zone1"], "armed");
+    dashboard.leave();
 }
 
 TEST_F(DashboardLinkTest, WithoutRemoteControlNoCommandIsHeard)
