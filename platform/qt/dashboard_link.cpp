@@ -95,10 +95,27 @@ void DashboardLink::queue(const RemoteCommand& command)
         PostMessage(owner_, WM_REMOTE_COMMAND, 0, 0);
 }
 
+bool DashboardLink::commandTopic(const std::string& topic) const
+{
+    // <base>/set/ and below
+    return !commandTopics_.empty() &&
+           topic.compare(0, commandTopics_.size() - 1, commandTopics_, 0, commandTopics_.size() - 1) == 0;
+}
+
+bool DashboardLink::tooLong(const std::string& topic, int size)
+{
+    if (!commandTopic(topic))
+        return false;
+    ++ignored_;
+    ++ignoredCount;
+    std::fprintf(stderr, "clookout: command ignored on %s: a payload of %d bytes, more than %d (%d ignored so far)\n",
+                 topic.c_str(), size, static_cast<int>(LONGEST_COMMAND_PAYLOAD), ignored_);
+    return true;
+}
+
 bool DashboardLink::message(const MqttClient& client, const std::string& topic, const QByteArray& payload)
 {
-    if (commandTopics_.empty() || topic.compare(0, commandTopics_.size() - 1, commandTopics_, 0,
-                                                commandTopics_.size() - 1) != 0)
+    if (!commandTopic(topic))
         return false;
     // Kept on the broker from before: a retained "disarm" must not disarm at
     // every start.

@@ -30,11 +30,15 @@ public:
     void addState(const SupervisorReport& report, std::map<std::string, std::pair<QByteArray, bool>>* wanted) const;
     // True when the topic is a command's, handled here.
     bool message(const MqttClient& client, const std::string& topic, const QByteArray& payload);
+    // True when the topic is a command's: a payload of `size` bytes, too long
+    // for the connection to take, ignored here.
+    bool tooLong(const std::string& topic, int size);
     int ignored() const { return ignored_; }
 
 private:
     void ignore(const std::string& topic, const QByteArray& payload, const std::string& reason);
     void queue(const RemoteCommand& command);
+    bool commandTopic(const std::string& topic) const;
 
     HWND owner_;
     const InterfaceUnitSettings& settings_;

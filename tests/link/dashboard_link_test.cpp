@@ -294,8 +294,12 @@ TEST_F(DashboardLinkTest, TheDocumentedAccessFileGivesEachItsTopics)
     options.port = broker.port();
     options.clientId = "dashboard";
     options.user = "dashboard";
-    options.password = "pw of dashboard";
     MqttClient dashboard(options);
+    const std::string password = "pw of dashboard";
+    MqttSecret secret;
+    std::memcpy(secret.reserve(password.size()), password.data(), password.size());
+    secret.setSize(password.size());
+    dashboard.setPassword(std::move(secret));
     std::map<std::string, std::string> latest;
     dashboard.onMessage = [&](const std::string& topic, const QByteArray& payload) {
         latest[topic] = payload.toStdString();
