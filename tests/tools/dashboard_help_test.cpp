@@ -15,7 +15,8 @@ TEST(DashboardHelp, NamesEverySettingCommandAndRecord)
         << error.toStdString();
     const int index = file.indexOf(QStringLiteral("The home's dashboard"));
     ASSERT_GE(index, 0);
-    const QString text = file.topics.at(index).lines.join(QLatin1Char('\n'));
+    // A phrase may run over two lines.
+    const QString text = file.topics.at(index).lines.join(QLatin1Char(' ')).simplified();
     const char* const words[] = {
         "iDiscovery", "sDiscoveryPrefix", "homeassistant", "iRemoteControl", "sRemoteCodeFile", "iRemoteCodeToArm",
         "chmod 600", "sClientId",
