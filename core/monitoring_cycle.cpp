@@ -10,8 +10,8 @@
 #include "storage/event_log.h"
 #include "storage/interface_unit_settings.h"
 #include "storage/settings_file.h"
-#include "ui/date_time_line.h"
-#include "ui/status_panel.h"
+#include "ui/panel/date_time_line.h"
+#include "ui/panel/status_panel.h"
 
 #include <cstdio>
 #include <cstring>
