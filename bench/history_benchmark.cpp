@@ -12,7 +12,7 @@
 #include "history/store.h"
 #include "history/supervisor.h"
 #include "platform/scripted_host.h"
-#include "ui/date_time_line.h"
+#include "ui/panel/date_time_line.h"
 
 #include <sqlite3.h>
 
