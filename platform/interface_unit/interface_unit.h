@@ -5,8 +5,8 @@
 // evaluation and closes the link at stop.  Without a broker host in the
 // settings there is no link, and the poll gives its fixed readings.
 //
-// The Qt host keeps a real link (platform/qt/interface_unit_link.cpp); the
-// scripted host one that tests fill by hand (platform/scripted_interface_unit.h).
+// The Qt host keeps a real link (link/interface_unit_link.cpp); the scripted
+// host one that tests fill by hand (scripted/scripted_interface_unit.h).
 #pragma once
 
 #include "platform/winapi.h"
