@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/help/help_window.h"
 
+#include "tools/icon/tool_icon.h"
+
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
@@ -80,6 +82,7 @@ HelpWindow::HelpWindow(HelpFile file, const QString& fileName, QWidget* parent)
     , file_(std::move(file))
     , browser_(new HelpBrowser(file_, this))
 {
+    setWindowIcon(casaLookoutIcon());
     setCentralWidget(browser_);
 
     contents_ = new QAction(QStringLiteral("&Contents"), this);

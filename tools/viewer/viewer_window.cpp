@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/viewer/viewer_window.h"
 
+#include "tools/icon/tool_icon.h"
 #include "tools/viewer/viewer_text.h"
 
 #include <QAction>
@@ -66,6 +67,7 @@ ViewerWindow::ViewerWindow(QWidget* parent)
     , findStatus_(new QLabel)
     , followTimer_(new QTimer(this))
 {
+    setWindowIcon(casaLookoutIcon());
     text_->setReadOnly(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
