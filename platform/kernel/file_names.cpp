@@ -128,7 +128,11 @@ std::string windowsDirectory()
         configHome = homeFolder() + "/.config";
     const std::string folder = configHome + "/casa-lookout";
     // Each folder made here is the user's alone: the settings decide which
-    // broker the supervisor trusts.  Folders already there are left as they are.
+    // broker the supervisor trusts.  Folders already there are left as they
+    // are; the usual case, the folder there, costs one stat.
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return folder;
     std::string::size_type slash = 0;
     do {
         slash = folder.find('/', slash + 1);

@@ -11,7 +11,8 @@
 bool payloadValue(const QByteArray& payload, const std::string& field, QString* value, QString* reason)
 {
     if (payload.size() > LONGEST_UNIT_PAYLOAD) {
-        *reason = QStringLiteral("a payload of %1 bytes, more than %2").arg(payload.size()).arg(LONGEST_UNIT_PAYLOAD);
+        *reason = QStringLiteral("a payload of %1 bytes, more than %2")
+                      .arg(QString::number(payload.size()), QString::number(LONGEST_UNIT_PAYLOAD));
         return false;
     }
     if (field.empty()) {
@@ -84,14 +85,19 @@ bool flagReading(const QString& value, const std::string& tripped, int16_t* read
     return false;
 }
 
-QString payloadExcerpt(const QByteArray& payload)
+QString printableText(const QByteArray& text, int longest)
 {
     QString out;
-    for (int i = 0; i < payload.size() && i < 40; ++i) {
-        const char c = payload[i];
+    for (int i = 0; i < text.size() && i < longest; ++i) {
+        const char c = text[i];
         out += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar('?');
     }
-    if (payload.size() > 40)
+    if (text.size() > longest)
         out += QStringLiteral("...");
     return out;
+}
+
+QString payloadExcerpt(const QByteArray& payload)
+{
+    return printableText(payload, 40);
 }

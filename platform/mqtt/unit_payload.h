@@ -29,3 +29,6 @@ bool flagReading(const QString& value, const std::string& tripped, int16_t* read
 
 // A short, printable excerpt of a payload for a line on stderr.
 QString payloadExcerpt(const QByteArray& payload);
+// Outside text (a topic, a payload) for a line on stderr or a box: what is
+// not printable ASCII becomes ?, and past `longest` bytes it is cut with ...
+QString printableText(const QByteArray& text, int longest = 120);

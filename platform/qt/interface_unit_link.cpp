@@ -14,9 +14,14 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -28,25 +33,21 @@ namespace {
 
 const char* const CAPTION = "Interface Unit";
 
-// A file the link may hand to libmosquitto or read: a regular file (opening
-// anything else could wait for ever).
-bool regularFile(const std::string& path)
-{
-    struct stat info{};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+// The longest first line taken from the password file.
+constexpr std::size_t LONGEST_PASSWORD = 1023;
 
 // The first line of the password file, which must be a regular file of the
-// user's own that nobody else can read.  Empty with the reason otherwise.
-std::string readPasswordFile(const std::string& path, std::string* reason)
+// user's own that nobody else can read; read straight into the secret, so no
+// other copy is made.  Empty with the reason otherwise.
+MqttSecret readPasswordFile(const std::string& path, std::string* reason)
 {
+    MqttSecret password;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         *reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
-        return std::string();
+        return password;
     }
     struct stat info{};
-    std::string password;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         *reason = "it is not a regular file";
     } else if (info.st_uid != ::geteuid()) {
@@ -56,20 +57,35 @@ std::string readPasswordFile(const std::string& path, std::string* reason)
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
         *reason = std::string("other users can read or change it (mode ") + mode + "; chmod 600 makes it yours alone)";
     } else {
-        char buffer[1024];
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0)
+        char* const buffer = password.reserve(LONGEST_PASSWORD);
+        const ssize_t count = ::read(fd, buffer, LONGEST_PASSWORD);
+        if (count < 0) {
             *reason = std::string("it cannot be read (") + std::strerror(errno) + ")";
-        else {
-            password.assign(buffer, static_cast<std::size_t>(count));
-            const auto end = password.find_first_of("\r\n");
-            if (end != std::string::npos)
-                password.resize(end);
-            std::memset(buffer, 0, sizeof buffer);
+            password.clear();
+        } else {
+            // The room was all NULs: the line ends at the first end of line,
+            // NUL or the end of what was read.
+            password.setSize(std::strcspn(buffer, "\r\n"));
         }
     }
     ::close(fd);
     return password;
+}
+
+// The host is this machine itself, by name or loopback address.
+bool loopbackHost(const std::string& host)
+{
+    if (host == "localhost" || host == "localhost." ||
+        (host.size() > 10 && host.compare(host.size() - 10, 10, ".localhost") == 0))
+        return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&v6) ||
+               (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    return false;
 }
 
 class Link : public QObject {
@@ -88,6 +104,7 @@ public:
 
 private:
     void connected_();
+    void brokerProblem(MqttProblem problem, const QString& reason);
     void message(const std::string& topic, const QByteArray& payload);
     void ignore(const std::string& topic, const QByteArray& payload, const QString& reason);
     void tell(const QString& text);
@@ -139,9 +156,14 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
         options.willPayload = "offline";
         options.willRetain = true;
     }
+    options.longestPayload = LONGEST_UNIT_PAYLOAD;
+    for (const UnitSource& source : settings.readings)
+        options.longestTopic = std::max(options.longestTopic, static_cast<int>(source.topic.size()));
+    options.longestTopic = std::max(options.longestTopic, static_cast<int>(settings.availability.topic.size()));
+    MqttSecret password;
     if (!settings.passwordFile.empty()) {
         std::string reason;
-        options.password = readPasswordFile(settings.passwordFile, &reason);
+        password = readPasswordFile(settings.passwordFile, &reason);
         if (!reason.empty()) {
             // Synchronously, as the other start-up messages are.
             std::fprintf(stderr, "clookout: the password file %s is not used: %s\n", settings.passwordFile.c_str(),
@@ -155,37 +177,53 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
             return;
         }
     }
-    for (const std::string* file : {&settings.caFile, &settings.certFile, &settings.keyFile}) {
-        if (settings.tls && !file->empty() && !regularFile(*file)) {
-            tell(QStringLiteral("The file %1 for TLS with the broker %2 is not a readable regular file.")
-                     .arg(QString::fromStdString(*file), QString::fromStdString(brokerName())));
-            return;
-        }
+    // Many home brokers take logins so; it is said, not refused.
+    static bool clearTextTold = false;
+    if (!settings.tls && !settings.user.empty() && !password.empty() && !loopbackHost(settings.host) &&
+        !clearTextTold) {
+        clearTextTold = true;
+        std::fprintf(stderr,
+                     "clookout: the password for the broker %s goes over the network in clear text; iTls=1 "
+                     "protects it where the broker offers TLS\n",
+                     brokerName().c_str());
     }
 
     client_ = std::make_unique<MqttClient>(options);
-    options.password.assign(options.password.size(), '\0');
+    client_->setPassword(std::move(password));
     client_->onConnected = [this] { connected_(); };
     client_->onMessage = [this](const std::string& topic, const QByteArray& payload) { message(topic, payload); };
-    client_->onProblem = [this](MqttProblem problem, const QString& reason) {
-        QString what;
-        switch (problem) {
-        case MqttProblem::UnknownHost:
-            what = QStringLiteral("The broker %1 cannot be reached: %2.");
-            break;
-        case MqttProblem::LoginRefused:
-            what = QStringLiteral("The broker %1 refused the login: %2.");
-            break;
-        case MqttProblem::Tls:
-            what = QStringLiteral("TLS with the broker %1 failed: %2.");
-            break;
-        case MqttProblem::Setup:
-            what = QStringLiteral("The broker %1 cannot be used: %2.");
-            break;
-        }
-        tell(what.arg(QString::fromStdString(brokerName()), reason));
+    client_->onTooLong = [this](const std::string& topic, int size) {
+        ignore(topic, QByteArray(), QStringLiteral("a payload of %1 bytes, more than %2")
+                                        .arg(QString::number(size), QString::number(LONGEST_UNIT_PAYLOAD)));
     };
+    client_->onProblem = [this](MqttProblem problem, const QString& reason) { brokerProblem(problem, reason); };
     client_->start();
+}
+
+// What the operator is told when the broker cannot be used.  Each problem is
+// told once (tell); the link goes on trying where trying can help, and the
+// offline limit decides when the unit counts as not responding.
+void Link::brokerProblem(MqttProblem problem, const QString& reason)
+{
+    QString what;
+    switch (problem) {
+    case MqttProblem::UnknownHost:
+        what = QStringLiteral("The broker %1 cannot be reached: %2.");
+        break;
+    case MqttProblem::LoginRefused:
+        what = QStringLiteral("The broker %1 refused the login: %2.");
+        break;
+    case MqttProblem::Tls:
+        what = QStringLiteral("TLS with the broker %1 failed: %2. The supervisor does not connect without it.");
+        break;
+    case MqttProblem::Setup:
+        what = QStringLiteral("The broker %1 cannot be used: %2.");
+        break;
+    case MqttProblem::IdInUse:
+        what = QStringLiteral("The broker %1 keeps ending the supervisor's session: %2.");
+        break;
+    }
+    tell(what.arg(QString::fromStdString(brokerName()), reason));
 }
 
 Link::~Link()
@@ -241,18 +279,14 @@ void Link::connected_()
 void Link::ignore(const std::string& topic, const QByteArray& payload, const QString& reason)
 {
     ++ignored;
-    std::fprintf(stderr, "clookout: ignored on %s: %s: \"%s\" (%d ignored so far)\n", topic.c_str(),
+    std::fprintf(stderr, "clookout: ignored on %s: %s: \"%s\" (%d ignored so far)\n",
+                 printableText(QByteArray::fromStdString(topic)).toLocal8Bit().constData(),
                  reason.toLocal8Bit().constData(), payloadExcerpt(payload).toLocal8Bit().constData(), ignored);
 }
 
 void Link::message(const std::string& topic, const QByteArray& payload)
 {
-    if (payload.size() > LONGEST_UNIT_PAYLOAD) {
-        ignore(topic, QByteArray(), QStringLiteral("a payload of %1 bytes, more than %2")
-                                        .arg(payload.size())
-                                        .arg(LONGEST_UNIT_PAYLOAD));
-        return;
-    }
+    // Longer payloads never get here (onTooLong).
     for (int i = 0; i < UNIT_READING_COUNT; ++i) {
         const UnitSource& source = settings_.readings[i];
         if (source.topic != topic)

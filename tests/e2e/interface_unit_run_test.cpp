@@ -10,11 +10,13 @@
 #include "shell/application.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"
+#include "tests/support/notification_service.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <memory>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -333,6 +335,34 @@ TEST_F(HouseRun, TheStatusFieldFollowsTheFireAndTheExternalInput)
               (std::vector<std::string>{STARTED, "Fire Alarm Detected    ", "Fire Alarm Acknowledged",
                                         "Fire Alarm Cleared     ", "Fire Alarm Detected    ",
                                         "Fire Alarm Acknowledged", "Fire Alarm Cleared     ", STOPPED}));
+}
+
+// The unit's failure ends the run: its own notification and the zone's both
+// go with it.
+TEST_F(HouseRun, TheUnitFailureEndingTheRunTakesItsNotificationsAway)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    TestNotificationService service;
+    ASSERT_TRUE(service.serveOn(bus.address()));
+    setNotificationBus(bus.address());
+    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+              "\r\nsAvailability=house/unit\r\nsZone1=house/zone1\r\n";
+    prepare();
+    driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
+    publish("zone 1 trips", "house/zone1", "ON");
+    driver.then("the zone's notification", [&] { return service.notified.size() == 1; });
+    publish("the unit goes offline", "house/unit", "offline");
+    driver.then("the unit's notification and its box", [&] {
+        return service.notified.size() == 2 && messageBoxShows(UNIT_FAILURE) && pressMessageBoxButton(IDOK);
+    });
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_TRUE(pumpUntil([&] { return service.closed.size() == 2; }, 20000));
+    setNotificationBus("/nonexistent");
+    ASSERT_EQ(service.notified.size(), 2u);
+    EXPECT_EQ(service.notified[1].summary, "Interface Unit Alert");
+    EXPECT_EQ(std::set<uint>(service.closed.begin(), service.closed.end()),
+              (std::set<uint>{service.notified[0].id, service.notified[1].id}));
 }
 
 }  // namespace

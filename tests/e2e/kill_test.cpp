@@ -224,8 +224,10 @@ TEST_P(KillTest, EveryFileIsWholeAndTheNextStartIsFree)
     }
     for (const auto& entry : fs::directory_iterator(workDir())) {
         const std::string name = entry.path().filename().string();
+        // The history and SQLite's own files beside it (a journal while
+        // the new file's first page is written).
         EXPECT_TRUE(name == "LOGFILE.DAT" || name == "LOGFILE.BAK" || name == "history.sqlite" ||
-                    name == "history.sqlite-wal" || name == "history.sqlite-shm")
+                    name == "history.sqlite-wal" || name == "history.sqlite-shm" || name == "history.sqlite-journal")
             << "a stray file: " << entry.path();
     }
 

@@ -4,6 +4,7 @@
 // and the link alive while a message box runs its loop.
 #include "platform/interface_unit.h"
 #include "platform/mqtt/mqtt_client.h"
+#include "platform/mqtt/unit_payload.h"
 #include "platform/qt/interface_unit_link.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
@@ -130,7 +131,7 @@ TEST_F(LinkTest, BadPayloadsAreIgnoredAndCounted)
     const int before = interfaceUnitIgnoredCount();
     house.publish("house/temperature", "warm");
     house.publish("house/temperature", "150");
-    house.publish("house/temperature", std::string(100000, '7'));
+    house.publish("house/temperature", std::string(LONGEST_UNIT_PAYLOAD + 1, '7'));  // over the cap, under the packet limit
     house.publish("house/climate", "{\"temperature\":20}");  // no humidity field
     house.publish("house/climate", "{broken");
     house.publish("house/zone1", "perhaps");
@@ -399,6 +400,113 @@ TEST_F(LinkTest, ReadingsKeepArrivingWhileAMessageBoxIsOpen)
     MessageBox(0, "A box of the program", "Casa Lookout", MB_OK);
     EXPECT_TRUE(arrived);
     EXPECT_EQ(house.latest["house/siren/set"], "{\"state\":\"ON\"}");
+}
+
+// Answers every message box as it comes; what they said, in order.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&look_, &QTimer::timeout, [this] {
+            if (!activeMessageBox())
+                return;
+            texts.push_back(activeMessageBoxText().toStdString());
+            pressMessageBoxButton(IDOK);
+        });
+        look_.start(20);
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer look_;
+};
+
+// Two programs with one client id take the session from each other: told
+// once, the id kept, and with the back-off kept up the offline limit fires.
+TEST_F(LinkTest, AnotherClientWithTheSameIdIsToldOnceAndTheLimitStillFires)
+{
+    settings.offlineLimit = 3;
+    BoxAnswerer boxes;
+    open();
+    ASSERT_TRUE(linkConnects());
+    Peer rival(broker, settings.clientId);
+    EXPECT_TRUE(pumpUntil([&] { return poll().unitNotResponding == 1; }, 60000));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("client id \"casa-lookout-test\""), std::string::npos) << boxes.texts[0];
+    const std::string log = broker.log();
+    int logins = 0;
+    for (auto at = log.find("as casa-lookout-test (p5"); at != std::string::npos;
+         at = log.find("as casa-lookout-test (p5", at + 1))
+        ++logins;
+    // Twice a second would be about eight by now; 0.25 s doubling, about four.
+    EXPECT_LE(logins, 6) << log;
+}
+
+struct RefusedCallCase {
+    const char* what;
+    void (*change)(InterfaceUnitSettings&);
+    const char* says;
+    bool connects;
+};
+
+// What the library refuses to set up is said, not passed over.
+TEST_F(LinkTest, AWillUserOrSubscriptionTheLibraryRefusesIsTold)
+{
+    const RefusedCallCase cases[] = {
+        {"a base topic that is not UTF-8", [](InterfaceUnitSettings& s) { s.baseTopic = "lookout\xff"; },
+         "last will on the topic \"lookout?/status\" cannot be set", true},
+        {"a user name that is not UTF-8", [](InterfaceUnitSettings& s) { s.user = "look\xff"; },
+         "the user name \"look?\" cannot be used", false},
+        {"a reading topic that is not UTF-8",
+         [](InterfaceUnitSettings& s) { s.readings[UNIT_PANIC].topic = "house/\xffpanic"; },
+         "the topic \"house/?panic\" cannot be subscribed to", true},
+    };
+    const InterfaceUnitSettings plain = settings;
+    for (const RefusedCallCase& c : cases) {
+        settings = plain;
+        c.change(settings);
+        BoxAnswerer boxes;
+        testing::internal::CaptureStderr();
+        open();
+        pumpUntil([&] { return !boxes.texts.empty(); }, LIMIT_MS);
+        pumpUntil([] { return interfaceUnitConnected(); }, c.connects ? LIMIT_MS : 500);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(boxes.texts.size(), 1u) << c.what;
+        EXPECT_NE(boxes.texts[0].find(c.says), std::string::npos) << c.what << ": " << boxes.texts[0];
+        EXPECT_NE(errors.find(c.says), std::string::npos) << c.what << ": " << errors;
+        EXPECT_EQ(interfaceUnitConnected(), c.connects) << c.what;
+        closeInterfaceUnit();
+    }
+}
+
+// A password in clear text to another machine is allowed, and said once.
+TEST_F(LinkTest, APasswordInClearTextToAnotherHostIsSaidOnce)
+{
+    const std::string file = inWork("broker.password");
+    writeFile(file, "secret-word\n");
+    ::chmod(file.c_str(), 0600);
+    settings.user = "lookout";
+    settings.passwordFile = file;
+    BoxAnswerer boxes;
+    const char* const hosts[] = {"127.0.0.1", "localhost", "::1", "no-such-host.invalid", "no-such-host.invalid"};
+    std::string errors;
+    for (const char* host : hosts) {
+        settings.host = host;
+        testing::internal::CaptureStderr();
+        open();
+        pumpUntil([] { return false; }, 200);
+        errors += std::string(host) + ": " + testing::internal::GetCapturedStderr();
+        closeInterfaceUnit();
+    }
+    const std::string line = "the password for the broker no-such-host.invalid:" + std::to_string(settings.port) +
+                             " goes over the network in clear text";
+    const auto first = errors.find(line);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line, first + 1), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("the password for the broker 127"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("the password for the broker localhost"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("the password for the broker ::1"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("secret-word"), std::string::npos);
 }
 
 }  // namespace

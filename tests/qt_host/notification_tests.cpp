@@ -2,19 +2,25 @@
 // Desktop notifications of alarms, against a private session bus started by
 // the test and a small notification service of the test's own on it: one
 // critical notification per alarm with its text and time, closed when the
-// alarm clears (even a clear that comes before the service's answer), never
-// a wait for the bus, and nothing at all without a service or a bus.
+// alarm clears (even a clear that comes before the service's answer, or after
+// the call's usual time limit), all of the run's taken back at the stop, the
+// standing alarms shown again by a service that restarts and none of another
+// program's ever closed, never a wait for the bus, and nothing at all without
+// a service or a bus.
 #include "tests/qt_host/host_test.h"
 #include "tests/support/notification_service.h"
 
 #include "platform/alerts.h"
 #include "platform/clock.h"
+#include "platform/qt/desktop/notifications.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -22,6 +28,20 @@ namespace {
 
 constexpr int ZONE_2 = 5;
 constexpr int FIRE = 3;
+constexpr int PANIC = 2;
+
+std::set<uint> idsOf(const std::vector<Notified>& notified)
+{
+    std::set<uint> ids;
+    for (const Notified& shown : notified)
+        ids.insert(shown.id);
+    return ids;
+}
+
+std::set<uint> asSet(const std::vector<uint>& ids)
+{
+    return std::set<uint>(ids.begin(), ids.end());
+}
 
 class NotificationTest : public HostTest {
 protected:
@@ -175,6 +195,135 @@ TEST_F(NotificationTest, ANotificationTheOperatorClosedIsNotClosedAgain)
     ClearAlert(ZONE_2);
     pumpUntil([] { return false; }, 500);
     EXPECT_TRUE(service->closed.empty());
+}
+
+// However the run ends, what it has shown goes: the notifications on the
+// screen, and one whose answer had not come yet.
+TEST_F(NotificationTest, TheStopTakesBackEveryNotificationOfTheRunEvenOneNotYetAnswered)
+{
+    startService();
+    RaiseAlert(FIRE, "Fire Alarm Detected      ");
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 2; }));
+    service->holdAnswers = true;
+    RaiseAlert(PANIC, "Panic Alarm Tripped      ");
+    ASSERT_TRUE(pumpUntil([&] { return service->notified.size() == 3; }, 20000));
+
+    qthost::withdrawAlerts();
+    service->releaseAnswers();
+    ASSERT_TRUE(waitFor([&] { return service->closed.size() == 3; }));
+    EXPECT_EQ(asSet(service->closed), idsOf(service->notified));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(service->closed.size(), 3u) << "each closed once";
+    EXPECT_EQ(service->notified.size(), 3u) << "nothing shown again";
+}
+
+// A service that never answers a close does not hold up the stop: each close
+// has a short limit of its own.
+TEST_F(NotificationTest, AServiceThatNeverAnswersACloseDoesNotHoldUpTheStop)
+{
+    startService();
+    RaiseAlert(FIRE, "Fire Alarm Detected      ");
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 2; }));
+    service->answerCloses = false;
+    QElapsedTimer stop;
+    stop.start();
+    qthost::withdrawAlerts();
+    EXPECT_LT(stop.elapsed(), 5000) << "the call's usual limit is 25 s";
+    ASSERT_TRUE(pumpUntil([&] { return service->closed.size() == 2; }, 20000));
+}
+
+// A service slower than the bus's usual limit for an answer (25 s) still shows
+// the notification: its id is waited for, and the clear that came meanwhile
+// closes it.
+TEST_F(NotificationTest, ANotificationAnsweredAfterTheUsualLimitIsStillClosed)
+{
+    startService();
+    service->holdAnswers = true;
+    RaiseAlert(FIRE, "Fire Alarm Detected      ");
+    ASSERT_TRUE(pumpUntil([&] { return service->notified.size() == 1; }, 20000));
+    QElapsedTimer held;
+    held.start();
+    pumpUntil([&] { return held.elapsed() > 27000; }, 60000);
+    ClearAlert(FIRE);
+    pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(service->closed.empty()) << "no id yet";
+    service->releaseAnswers();
+    ASSERT_TRUE(waitFor([&] { return service->closed.size() == 1; }));
+    EXPECT_EQ(service->closed[0], service->notified[0].id);
+}
+
+// The service restarts: it has forgotten every notification, and its ids now
+// count afresh for other programs.  The standing alarms are shown again, the
+// old ids are never closed, and a close goes to the service that gave the id.
+TEST_F(NotificationTest, ARestartedServiceGetsTheStandingAlarmsAgainAndNoneOfAnotherProgramsIsClosed)
+{
+    startService();
+    RaiseAlert(FIRE, "Fire Alarm Detected      ");
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 2; }));
+    const std::set<uint> oldIds = idsOf(service->notified);  // 41 and 42
+    ClearAlert(FIRE);
+    ASSERT_TRUE(waitFor([&] { return service->closed.size() == 1; }));
+
+    service.reset();
+    pumpUntil([] { return false; }, 300);
+    auto restarted = std::make_unique<TestNotificationService>();
+    restarted->nextIdFor["Casa Lookout"] = 100;
+    ASSERT_TRUE(restarted->serveOn(bus->address()));
+    // Another program's notification takes the first id again.
+    const QString other = "other-program";
+    QDBusConnection otherBus = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), other);
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                       "org.freedesktop.Notifications", "Notify");
+    call << QString("Other") << 0u << QString() << QString("Mail") << QString() << QStringList() << QVariantMap()
+         << 0;
+    otherBus.asyncCall(call);
+
+    // Zone 2 still stands: shown again, as new; the cleared fire is not.
+    ASSERT_TRUE(waitFor([&] { return restarted->notified.size() == 2; }));
+    const auto shownAgain = std::find_if(restarted->notified.begin(), restarted->notified.end(),
+                                         [](const Notified& n) { return n.appName == "Casa Lookout"; });
+    ASSERT_NE(shownAgain, restarted->notified.end());
+    EXPECT_EQ(shownAgain->summary, "Alarm Zone 2 in alarm");
+    EXPECT_EQ(shownAgain->replacesId, 0u) << "not a replacement of a forgotten id";
+    EXPECT_EQ(shownAgain->id, 100u);
+    EXPECT_TRUE(oldIds.count(41u));
+
+    // Told of a close by someone who is not the service: not believed.
+    QDBusMessage closedSignal = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                           "org.freedesktop.Notifications", "NotificationClosed");
+    closedSignal << 100u << 2u;
+    otherBus.send(closedSignal);
+    pumpUntil([] { return false; }, 300);
+
+    ClearAlert(ZONE_2);
+    ASSERT_TRUE(waitFor([&] { return !restarted->closed.empty(); }));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(restarted->closed, std::vector<uint>{100u}) << "only its own, never the other program's 41";
+    QDBusConnection::disconnectFromBus(other);
+    qthost::withdrawAlerts();
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(restarted->closed.size(), 1u);
+}
+
+// The service goes away with an alarm standing and a call unanswered; the next
+// one to take the name is given the alarm.
+TEST_F(NotificationTest, AServiceGoneWithACallUnansweredLeavesTheAlarmToTheNextOne)
+{
+    startService();
+    service->holdAnswers = true;
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    ASSERT_TRUE(pumpUntil([&] { return service->notified.size() == 1; }, 20000));
+    service.reset();
+    pumpUntil([] { return false; }, 300);
+    startService();
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 1; }));
+    EXPECT_EQ(service->notified[0].summary, "Alarm Zone 2 in alarm");
+    ClearAlert(ZONE_2);
+    ASSERT_TRUE(waitFor([&] { return service->closed.size() == 1; }));
+    EXPECT_EQ(service->closed[0], service->notified[0].id);
 }
 
 TEST(NotificationsWithoutBus, NoBusAtAllIsNoNotificationAndNoFailure)

@@ -194,6 +194,21 @@ INSTANTIATE_TEST_SUITE_P(Entries, OddLogEntry, testing::ValuesIn(ODD_ENTRIES),
                              return name;
                          });
 
+// The log is in a folder the user chose, for the user's own tools to read:
+// it is made with the user's umask, unlike the settings.
+TEST_F(LogFilesTest, ANewLogKeepsTheUsersUmask)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+        fs::remove(inWork("LOGFILE.DAT"));
+        const mode_t before = umask(mask);
+        logZoneAlarm();
+        umask(before);
+        struct stat info {};
+        ASSERT_EQ(stat(inWork("LOGFILE.DAT").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0644 & ~mask) << std::oct << mask;
+    }
+}
+
 TEST_F(LogFilesTest, ALinkToARegularFileIsHonouredAndStaysALink)
 {
     writeFile(outside + "/kept.dat", HEADER);

@@ -72,11 +72,12 @@ bool MqttBroker::start()
         // Started as root, the broker would become the user mosquitto, who
         // cannot read this folder; it stays the user who runs the test.
         const passwd* user = ::getpwuid(::geteuid());
+        QFile::remove(folder_.filePath(QStringLiteral("broker.log")));
         file.write(QStringLiteral("listener %1 127.0.0.1\n%2\nallow_anonymous %3\npersistence false\n"
-                                  "log_dest none\nuser %4\n")
-                       .arg(port_)
-                       .arg(QString::fromStdString(extraConfig), anonymous ? "true" : "false",
-                            QString::fromUtf8(user ? user->pw_name : "mosquitto"))
+                                  "log_dest file %5\nuser %4\n")
+                       .arg(QString::number(port_), QString::fromStdString(extraConfig), anonymous ? "true" : "false",
+                            QString::fromUtf8(user ? user->pw_name : "mosquitto"),
+                            folder_.filePath(QStringLiteral("broker.log")))
                        .toUtf8());
         file.close();
         process_ = std::make_unique<QProcess>();
@@ -94,6 +95,14 @@ bool MqttBroker::start()
         kill();  // the port was taken meanwhile, or the broker is slow: another port
     }
     return false;
+}
+
+std::string MqttBroker::log() const
+{
+    QFile file(folder_.filePath(QStringLiteral("broker.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::string();
+    return file.readAll().toStdString();
 }
 
 void MqttBroker::kill()

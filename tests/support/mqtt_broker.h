@@ -25,6 +25,8 @@ public:
     // The folder of the broker's configuration, for the files it names.
     std::string folder() const { return folder_.path().toStdString(); }
     std::string host() const { return "127.0.0.1"; }
+    // What the broker has logged since its last start: connections, logins.
+    std::string log() const;
 
 private:
     QTemporaryDir folder_;

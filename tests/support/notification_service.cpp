@@ -59,18 +59,41 @@ QDBusConnection TestNotificationService::connection() const
     return QDBusConnection(connectionName_);
 }
 
+QString TestNotificationService::busName() const
+{
+    return connection().baseService();
+}
+
+void TestNotificationService::releaseAnswers()
+{
+    holdAnswers = false;
+    for (const auto& [call, id] : held_)
+        connection().send(call.createReply(id));
+    held_.clear();
+}
+
 uint TestNotificationService::Notify(const QString& appName, uint replacesId, const QString& /*appIcon*/,
                                      const QString& summary, const QString& body, const QStringList& /*actions*/,
                                      const QVariantMap& hints, int /*timeout*/)
 {
-    const uint id = replacesId != 0 ? replacesId : nextId_++;
+    uint id = replacesId;
+    if (id == 0) {
+        const auto own = nextIdFor.find(appName);
+        id = own != nextIdFor.end() ? own->second++ : nextId_++;
+    }
     notified.push_back(Notified{appName, replacesId, summary, body, hints, id});
+    if (holdAnswers) {
+        setDelayedReply(true);
+        held_.emplace_back(message(), id);
+    }
     return id;
 }
 
 void TestNotificationService::CloseNotification(uint id)
 {
     closed.push_back(id);
+    if (!answerCloses)
+        setDelayedReply(true);
 }
 
 QStringList TestNotificationService::GetCapabilities()

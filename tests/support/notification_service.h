@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
 // A session bus of the test's own (dbus-daemon on a socket in a temporary
 // folder, with no services started on demand) and a notification service on
-// it that records what it is asked, as a desktop's would answer.
+// it that records what it is asked, as a desktop's would answer, or slowly,
+// or never.
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PrivateBus {
@@ -36,7 +41,7 @@ struct Notified {
     uint id;  // the id answered
 };
 
-class TestNotificationService : public QObject {
+class TestNotificationService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
@@ -45,9 +50,21 @@ public:
     // Takes the service's name on the bus at this address.
     bool serveOn(const std::string& address);
     QDBusConnection connection() const;
+    // This service's own name on the bus (":1.N").
+    QString busName() const;
 
     std::vector<Notified> notified;
     std::vector<uint> closed;
+
+    // A slow service: each notification is on the screen at once, but the
+    // answer with its id waits until releaseAnswers().
+    bool holdAnswers = false;
+    void releaseAnswers();
+    // A stuck service: a close is taken (and recorded) but never answered.
+    bool answerCloses = true;
+    // The ids given to each program: a program named here counts from its
+    // own first id, the others from 41.
+    std::map<QString, uint> nextIdFor;
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
@@ -58,4 +75,5 @@ public slots:
 private:
     QString connectionName_;
     uint nextId_ = 41;
+    std::vector<std::pair<QDBusMessage, uint>> held_;
 };

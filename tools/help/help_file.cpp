@@ -384,10 +384,10 @@ bool loadHelpFile(const QString& path, HelpFile* file, QString* error)
     else if (!S_ISREG(info.st_mode))
         refused = QStringLiteral("Cannot open the help file \"%1\": it is not a regular file (a pipe, a device or a socket).").arg(path);
     else if (info.st_size > HELP_SIZE_LIMIT)
-        refused = QStringLiteral("Cannot open the help file \"%1\": at %2 bytes it is larger than the %3 bytes a help file may have.")
-                      .arg(path)
-                      .arg(qint64(info.st_size))
-                      .arg(HELP_SIZE_LIMIT);
+        refused =
+            QStringLiteral(
+                "Cannot open the help file \"%1\": at %2 bytes it is larger than the %3 bytes a help file may have.")
+                .arg(path, QString::number(qint64(info.st_size)), QString::number(HELP_SIZE_LIMIT));
     if (!refused.isEmpty()) {
         ::close(fd);
         *error = refused;
@@ -407,9 +407,9 @@ bool loadHelpFile(const QString& path, HelpFile* file, QString* error)
         if (count == 0)
             break;
         if (bytes.size() + count > HELP_SIZE_LIMIT) {
-            *error = QStringLiteral("Cannot open the help file \"%1\": it is larger than the %2 bytes a help file may have.")
-                         .arg(path)
-                         .arg(HELP_SIZE_LIMIT);
+            *error =
+                QStringLiteral("Cannot open the help file \"%1\": it is larger than the %2 bytes a help file may have.")
+                    .arg(path, QString::number(HELP_SIZE_LIMIT));
             ::close(fd);
             return false;
         }

@@ -137,13 +137,15 @@ void UnitSimulator::startClient()
     client_->onDisconnected = [this] { status_->setText(QStringLiteral("Broker lost; trying again")); };
     client_->onMessage = [this](const std::string& t, const QByteArray& payload) { message(t, payload); };
     client_->onProblem = [this](MqttProblem, const QString& reason) { status_->setText(reason); };
-    status_->setText(QStringLiteral("Connecting to %1:%2").arg(QString::fromStdString(options_.host)).arg(options_.port));
+    status_->setText(QStringLiteral("Connecting to %1:%2")
+                         .arg(QString::fromStdString(options_.host), QString::number(options_.port)));
     client_->start();
 }
 
 void UnitSimulator::connected_()
 {
-    status_->setText(QStringLiteral("On line at %1:%2").arg(QString::fromStdString(options_.host)).arg(options_.port));
+    status_->setText(
+        QStringLiteral("On line at %1:%2").arg(QString::fromStdString(options_.host), QString::number(options_.port)));
     for (const char* name : OUTPUT_NAMES)
         client_->subscribe(topic(name) + "/set");
     publishAll();

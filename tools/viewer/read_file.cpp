@@ -61,9 +61,7 @@ bool readWholeFile(const QString& path, QByteArray* bytes, QString* error, FileI
     }
     if (info.st_size > VIEWER_SIZE_LIMIT) {
         *error = QStringLiteral("Cannot open \"%1\": at %2 bytes it is larger than the %3 bytes the viewer shows.")
-                     .arg(path)
-                     .arg(qint64(info.st_size))
-                     .arg(VIEWER_SIZE_LIMIT);
+                     .arg(path, QString::number(qint64(info.st_size)), QString::number(VIEWER_SIZE_LIMIT));
         ::close(fd);
         return false;
     }
@@ -84,8 +82,7 @@ bool readWholeFile(const QString& path, QByteArray* bytes, QString* error, FileI
             break;
         if (read.size() + count > VIEWER_SIZE_LIMIT) {
             *error = QStringLiteral("Cannot open \"%1\": it is larger than the %2 bytes the viewer shows.")
-                         .arg(path)
-                         .arg(VIEWER_SIZE_LIMIT);
+                         .arg(path, QString::number(VIEWER_SIZE_LIMIT));
             ::close(fd);
             return false;
         }

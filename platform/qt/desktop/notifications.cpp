@@ -3,11 +3,13 @@
 // notification service (org.freedesktop.Notifications on the session bus).
 // Nothing here waits: the bus is reached from a thread of its own, every call
 // is asynchronous, and its reply (the notification's id) is taken when it
-// comes.  A desktop without a session bus or a notification service gets
-// nothing, and the program runs on as before.
+// comes; only the stop waits a moment for its closes to be answered.  A
+// desktop without a session bus or a notification service gets nothing, and
+// the program runs on as before.
 #include "platform/alerts.h"
 #include "platform/clock.h"
 #include "platform/qt_host.h"
+#include "platform/qt/desktop/notifications.h"
 #include "platform/qt/windows/window_widgets.h"
 
 #include <QApplication>
@@ -17,12 +19,16 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
 
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace qthost {
 
@@ -77,13 +83,28 @@ namespace {
 struct Alert {
     QString text;
     QString time;
-    bool wanted = false;    // the alarm stands
-    bool changed = false;   // not yet told to the service
-    bool inFlight = false;  // a Notify waits for its reply
-    uint shownId = 0;       // the service's id of the notification shown
+    bool wanted = false;  // the alarm stands
+    bool changed = false; // not yet told to the service
+    int call = 0;         // the Notify whose answer this alarm waits for; 0 none
+    uint shownId = 0;     // the service's id of the notification shown
+    QString shownBy;      // the bus name of the service that gave that id
+};
+
+// A Notify call out on the bus.  Until it is answered the notification may be
+// on the screen already: a call the alarm no longer waits for still gets its
+// id closed when it comes.
+struct NotifyCall {
+    int alertId;
+    QDBusPendingCall pending;
 };
 
 enum class BusState { Unknown, Connecting, Connected, Absent };
+
+// A service may take its time to show a notification; its answer is the only
+// way to learn the id that closes it, so the call never gives up waiting.
+constexpr int NO_TIMEOUT = 0x7fffffff;
+// How long the stop waits for the service to answer its last calls, at most.
+constexpr int WITHDRAW_WAIT_MS = 500;
 
 // The session bus address, or "" when this desktop has none.  libdbus's own
 // fallback would launch a bus of its own on the display: not for alarms.
@@ -107,6 +128,11 @@ QImage programIcon()
     return icon.isNull() ? QImage() : icon.pixmap(32, 32).toImage();
 }
 
+// The notification service is whoever owns its name now.  Ids belong to the
+// owner that gave them: a service that restarts has forgotten them (and may
+// give them to other programs), so they are dropped and the standing alarms
+// are shown again on the new owner; a close goes to the owner that gave the
+// id, by its own bus name, and so never reaches another service.
 class AlertNotifier : public QObject {
     Q_OBJECT
 
@@ -141,6 +167,10 @@ public:
     {
         ++generation_;
         alerts_.clear();
+        calls_.clear();
+        owner_.clear();
+        delete watcher_;
+        watcher_ = nullptr;
         if (state_ == BusState::Connected)
             QDBusConnection::disconnectFromBus(connectionName_);
         state_ = BusState::Unknown;
@@ -152,19 +182,58 @@ public:
     {
         if (state_ == BusState::Connecting)
             return false;
-        for (const auto& [id, alert] : alerts_)
-            if (alert.inFlight)
-                return false;
-        return true;
+        return calls_.empty();
+    }
+
+    void withdraw()
+    {
+        if (state_ != BusState::Connected) {
+            alerts_.clear();
+            return;
+        }
+        std::vector<QDBusPendingCall> closing;
+        for (auto& [alertId, alert] : alerts_)
+            if (alert.shownId != 0)
+                closing.push_back(closeNotification(alert.shownId, alert.shownBy, WITHDRAW_WAIT_MS));
+        // What waits for an answer may be shown already: its id is closed as
+        // soon as it comes, here while the stop waits, or later if the
+        // program lives on.
+        alerts_.clear();
+        QElapsedTimer waited;
+        waited.start();
+        while (!calls_.empty() && waited.elapsed() < WITHDRAW_WAIT_MS) {
+            for (auto it = calls_.begin(); it != calls_.end();) {
+                if (!it->second.pending.isFinished()) {
+                    ++it;
+                    continue;
+                }
+                const auto [id, by] = answerOf(it->second.pending);
+                if (id != 0 && by == owner_)
+                    closing.push_back(closeNotification(id, by, WITHDRAW_WAIT_MS));
+                it = calls_.erase(it);
+            }
+            if (!calls_.empty())
+                QThread::msleep(5);
+        }
+        // Each close has its own short timeout: none waits past it.
+        for (QDBusPendingCall& call : closing)
+            call.waitForFinished();
     }
 
 public slots:
-    // The operator (or the service) took a notification away.
-    void notificationClosed(uint id, uint /*reason*/)
+    // The operator (or the service) took a notification away.  Only the
+    // service's current owner speaks for its ids.
+    void notificationClosed(uint id, uint /*reason*/, const QDBusMessage& message)
     {
-        for (auto& [alertId, alert] : alerts_)
-            if (alert.shownId == id && !alert.inFlight)
+        const QString sender = message.service();
+        if (sender != owner_)
+            return;
+        for (auto& [alertId, alert] : alerts_) {
+            if (alert.shownId == id && alert.shownBy == sender) {
                 alert.shownId = 0;
+                alert.shownBy.clear();
+            }
+        }
     }
 
 private:
@@ -179,6 +248,22 @@ private:
                       now.tm_mday % 100, ((now.tm_year % 100) + 100) % 100, now.tm_hour % 100, now.tm_min % 100,
                       now.tm_sec % 100);
         return QString::fromLatin1(stamp);
+    }
+
+    // The id a Notify was answered with (0 for an error) and who answered.
+    static std::pair<uint, QString> answerOf(const QDBusPendingCall& call)
+    {
+        const QDBusPendingReply<uint> reply = call;
+        if (!reply.isValid())
+            return {0, QString()};
+        return {reply.value(), reply.reply().service()};
+    }
+
+    QDBusPendingCall closeNotification(uint id, const QString& owner, int timeoutMs = -1)
+    {
+        QDBusMessage close = QDBusMessage::createMethodCall(owner, PATH, INTERFACE, "CloseNotification");
+        close << id;
+        return bus().asyncCall(close, timeoutMs);
     }
 
     void update(int alertId)
@@ -199,17 +284,14 @@ private:
         if (it == alerts_.end())
             return;
         Alert& alert = it->second;
-        if (alert.inFlight || !alert.changed)
-            return;  // the reply comes back here
+        if (alert.call != 0 || !alert.changed)
+            return;  // the answer comes back here
         alert.changed = false;
         if (alert.wanted) {
             notify(alertId, alert);
         } else {
-            if (alert.shownId != 0) {
-                QDBusMessage close = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, "CloseNotification");
-                close << alert.shownId;
-                bus().asyncCall(close);
-            }
+            if (alert.shownId != 0)
+                closeNotification(alert.shownId, alert.shownBy);
             alerts_.erase(it);
         }
     }
@@ -231,21 +313,75 @@ private:
         QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, "Notify");
         call << QString("Casa Lookout") << alert.shownId << QString() << alert.text << alert.time << QStringList()
              << hints << 0;
-        alert.inFlight = true;
-        auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
+        const int token = ++lastCall_;
+        alert.call = token;
+        const QDBusPendingCall pending = bus().asyncCall(call, NO_TIMEOUT);
+        calls_.emplace(token, NotifyCall{alertId, pending});
+        auto* watcher = new QDBusPendingCallWatcher(pending, this);
         const int generation = generation_;
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, alertId, generation] {
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, token, generation] {
             watcher->deleteLater();
-            if (generation != generation_)
-                return;
-            const auto it = alerts_.find(alertId);
-            if (it == alerts_.end())
-                return;
-            const QDBusPendingReply<uint> reply = *watcher;
-            it->second.inFlight = false;
-            it->second.shownId = reply.isValid() ? reply.value() : 0;
-            update(alertId);
+            if (generation == generation_)
+                answered(token);
         });
+    }
+
+    void answered(int token)
+    {
+        const auto call = calls_.find(token);
+        if (call == calls_.end())
+            return;  // taken by the stop
+        const int alertId = call->second.alertId;
+        const auto [id, by] = answerOf(call->second.pending);
+        calls_.erase(call);
+        if (owner_.isEmpty() && id != 0)
+            owner_ = by;  // the service that was there all along
+        const auto it = alerts_.find(alertId);
+        if (it == alerts_.end() || it->second.call != token) {
+            // Nothing waits for this one any more: a notification shown late
+            // is taken away again.
+            if (id != 0 && by == owner_)
+                closeNotification(id, by);
+            return;
+        }
+        Alert& alert = it->second;
+        alert.call = 0;
+        if (id != 0 && by == owner_) {
+            alert.shownId = id;
+            alert.shownBy = by;
+        } else {
+            alert.shownId = 0;
+            alert.shownBy.clear();
+        }
+        update(alertId);
+    }
+
+    // Another program took the service's name, or the service went away.
+    void ownerChanged(const QString& oldOwner, const QString& newOwner)
+    {
+        owner_ = newOwner;
+        std::vector<int> again;
+        for (auto& [alertId, alert] : alerts_) {
+            if (alert.shownId != 0 && alert.shownBy != newOwner) {
+                alert.shownId = 0;
+                alert.shownBy.clear();
+                alert.changed = true;
+            }
+            // A call to the service that went away is not waited for: the
+            // alarm is told to the new one.  A call made while the name had
+            // no owner is answered by the one that takes it.
+            if (alert.call != 0 && !oldOwner.isEmpty()) {
+                alert.call = 0;
+                alert.changed = true;
+            }
+            if (alert.call == 0 && alert.wanted && alert.shownId == 0)
+                alert.changed = true;
+            again.push_back(alertId);
+        }
+        if (newOwner.isEmpty())
+            return;  // told to whoever takes the name next
+        for (int alertId : again)
+            update(alertId);
     }
 
     QDBusConnection bus() const { return QDBusConnection(connectionName_); }
@@ -262,7 +398,7 @@ private:
         }
         state_ = BusState::Connecting;
         const int generation = generation_;
-        connectionName_ = QString("%1-%2").arg(CONNECTION_NAME).arg(generation);
+        connectionName_ = QString("%1-%2").arg(QLatin1String(CONNECTION_NAME), QString::number(generation));
         const QString name = connectionName_;
         AlertNotifier* notifier = this;  // lives as long as the application
         QThread* thread = QThread::create([address, name, notifier, generation] {
@@ -271,8 +407,8 @@ private:
             // Also asks the bus for the signal: the operator's closing of a
             // notification.
             if (connected)
-                bus.connect(QString(), PATH, INTERFACE, "NotificationClosed", notifier,
-                            SLOT(notificationClosed(uint, uint)));
+                bus.connect(SERVICE, PATH, INTERFACE, "NotificationClosed", notifier,
+                            SLOT(notificationClosed(uint, uint, QDBusMessage)));
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app, [notifier, generation, connected] { notifier->connected(generation, connected); },
@@ -293,6 +429,11 @@ private:
             return;
         }
         state_ = BusState::Connected;
+        watcher_ = new QDBusServiceWatcher(SERVICE, bus(), QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString& oldOwner, const QString& newOwner) {
+                    ownerChanged(oldOwner, newOwner);
+                });
         std::vector<int> waiting;
         for (const auto& [alertId, alert] : alerts_)
             waiting.push_back(alertId);
@@ -301,6 +442,10 @@ private:
     }
 
     std::map<int, Alert> alerts_;
+    std::map<int, NotifyCall> calls_;
+    int lastCall_ = 0;
+    QString owner_;  // the service's owner as last heard; "" before any word of it
+    QDBusServiceWatcher* watcher_ = nullptr;
     BusState state_ = BusState::Unknown;
     QString address_;
     bool addressGiven_ = false;
@@ -340,6 +485,11 @@ void setNotificationBus(const std::string& address)
 bool notificationsIdle()
 {
     return AlertNotifier::instance().idle();
+}
+
+void qthost::withdrawAlerts()
+{
+    AlertNotifier::instance().withdraw();
 }
 
 #include "notifications.moc"

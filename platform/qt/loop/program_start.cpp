@@ -5,6 +5,7 @@
 #include "platform/program.h"
 #include "platform/qt/base/unattended_start.h"
 #include "platform/qt/loop/session_end.h"
+#include "platform/qt/desktop/notifications.h"
 #include "platform/qt/desktop/win_ini_watch.h"
 
 #include <QGuiApplication>
@@ -51,6 +52,8 @@ int runProgram(int showCommand, StartMode mode)
     static char commandLine[] = "";
     const int result = WinMain(PROGRAM_INSTANCE, lock == InstanceLock::HeldByAnother ? OTHER_COPY_INSTANCE : 0,
                                commandLine, showCommand);
+    // The run's alarms end with it, however it stopped.
+    qthost::withdrawAlerts();
     qthost::endUnattendedStart();
     if (lock == InstanceLock::Taken)
         releaseInstanceLock();

@@ -8,6 +8,7 @@
 // connection broke and ends with _exit(), so that message runs it first.
 #include "platform/qt/loop/session_end.h"
 
+#include "platform/qt/desktop/notifications.h"
 #include "platform/qt/loop/come_forward.h"
 #include "platform/qt/loop/message_queue.h"
 #include "platform/qt/base/window_table.h"
@@ -223,6 +224,7 @@ bool sessionEndRunning()
 
 void finishEndSession()
 {
+    withdrawAlerts();
     std::fflush(nullptr);
     _exit(0);
 }
