@@ -5,23 +5,10 @@
 #include "core/monitoring_cycle.h"  // stopMonitoring, on the unit's failure
 #include "platform/alerts.h"
 #include "storage/event_log.h"
+#include "storage/event_texts.h"
 #include "storage/settings_file.h"
 
 namespace {
-
-const char* const ZONE_IN_ALARM_TEXT[4] = {
-    "Alarm Zone 1 in alarm    ",
-    "Alarm Zone 2 in alarm    ",
-    "Alarm Zone 3 in alarm    ",
-    "Alarm Zone 4 in alarm    ",
-};
-
-const char* const ZONE_CLEARED_TEXT[4] = {
-    "Alarm Zone 1 cleared     ",
-    "Alarm Zone 2 cleared     ",
-    "Alarm Zone 3 cleared     ",
-    "Alarm Zone 4 cleared     ",
-};
 
 // The desktop notifications of the alarms, one each; zone i is ALERT_ZONE + i.
 constexpr int ALERT_INTERFACE_UNIT = 1;
@@ -50,10 +37,10 @@ void superviseUnitFailure(HWND window)
         threeBeeps();
         // Told to the desktop while the box waits for the operator: the
         // program ends as soon as the box is answered.
-        RaiseAlert(ALERT_INTERFACE_UNIT, "Interface Unit Alert     ");
+        RaiseAlert(ALERT_INTERFACE_UNIT, EVENT_UNIT_ALERT);
         MessageBox(window, " The Interface Unit is not responding !   Program terminating. ", " Interface Unit ",
                    MB_OK | MB_ICONHAND);
-        logText(window, "Interface Unit Alert     ");
+        logText(window, EVENT_UNIT_ALERT);
         stopMonitoring(window);
         PostMessage(window, WM_QUIT, 0, 0);
     }
@@ -84,8 +71,8 @@ void supervisePanic(HWND window)
     if (s.panicInput == 1 && s.panicLatched == 0) {
         threeBeeps();
         s.panicLatched = 1;
-        logText(window, "Panic Alarm Tripped      ");
-        RaiseAlert(ALERT_PANIC, "Panic Alarm Tripped      ");
+        logText(window, EVENT_PANIC);
+        RaiseAlert(ALERT_PANIC, EVENT_PANIC);
         MessageBox(window, " Panic Alarm Tripped !", " Panic Alarm ", MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -141,28 +128,28 @@ void recordFire(HWND window)
     if (s.fireInput == 1 && s.fireAcknowledged == 0) {
         threeBeeps();
         if (s.fireLogState == 0) {
-            logText(window, "Fire Alarm Detected      ");
-            RaiseAlert(ALERT_FIRE, "Fire Alarm Detected      ");
+            logText(window, EVENT_FIRE_DETECTED);
+            RaiseAlert(ALERT_FIRE, EVENT_FIRE_DETECTED);
             s.fireLogState = 1;
         }
     } else if (s.fireAcknowledged == 1 && (s.fireInput == 1 || s.fireInput == 0)) {
         if (s.fireLogState == 0) {
-            logText(window, "Fire Alarm Detected      ");
-            RaiseAlert(ALERT_FIRE, "Fire Alarm Detected      ");
+            logText(window, EVENT_FIRE_DETECTED);
+            RaiseAlert(ALERT_FIRE, EVENT_FIRE_DETECTED);
             s.fireLogState = 1;
         }
         if (s.fireLogState == 1) {
-            logText(window, "Fire Alarm Acknowledged  ");
+            logText(window, EVENT_FIRE_ACKNOWLEDGED);
             s.fireLogState = 2;
         }
         if (s.fireInput == 0 && s.fireLogState == 2) {
-            logText(window, "Fire Alarm Cleared       ");
+            logText(window, EVENT_FIRE_CLEARED);
             ClearAlert(ALERT_FIRE);
             s.fireAcknowledged = 0;
             s.fireLogState = 0;
         }
     } else if (s.fireInput == 0 && s.fireAcknowledged == 0 && s.firePromptOpen == 0 && s.fireLogState == 1) {
-        logText(window, "Fire Alarm Cleared       ");
+        logText(window, EVENT_FIRE_CLEARED);
         ClearAlert(ALERT_FIRE);
         s.fireLogState = 0;
     }
@@ -176,9 +163,9 @@ void recordZones(HWND window, const TickSnapshot& snapshot)
     for (int zone = 0; zone < 4; ++zone) {
         if (monitorState.zoneInAlarm[zone] != snapshot.zoneInAlarm[zone]) {
             const bool inAlarm = monitorState.zoneInAlarm[zone] == 1;
-            logText(window, inAlarm ? ZONE_IN_ALARM_TEXT[zone] : ZONE_CLEARED_TEXT[zone]);
+            logText(window, inAlarm ? EVENT_ZONE_IN_ALARM[zone] : EVENT_ZONE_CLEARED[zone]);
             if (inAlarm)
-                RaiseAlert(ALERT_ZONE + zone, ZONE_IN_ALARM_TEXT[zone]);
+                RaiseAlert(ALERT_ZONE + zone, EVENT_ZONE_IN_ALARM[zone]);
             else
                 ClearAlert(ALERT_ZONE + zone);
         }

@@ -3,6 +3,7 @@
 
 #include "core/monitor_state.h"
 #include "storage/event_log.h"
+#include "storage/event_texts.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ void recordUnits(HWND window, const TickSnapshot& snapshot)
     if (s.coolingOn != snapshot.coolingOn || s.heatingOn != snapshot.heatingOn) {
         InvalidateRect(window, &HEAT_COOL_RECT, TRUE);
         if (s.heatingOn == 1)
-            logText(window, "Heating unit started    ");
+            logText(window, EVENT_HEATING_STARTED);
         else if (s.coolingOn == 1)
-            logText(window, "Cooling unit started    ");
+            logText(window, EVENT_COOLING_STARTED);
         else
-            logText(window, "Temperature normal      ");
+            logText(window, EVENT_TEMPERATURE_NORMAL);
     }
 }
 
@@ -90,7 +91,7 @@ void recordHumidifier(HWND window, const TickSnapshot& snapshot)
 {
     if (monitorState.humidifierOn != snapshot.humidifierOn) {
         InvalidateRect(window, &HUMIDIFIER_RECT, TRUE);
-        logText(window, monitorState.humidifierOn == 0 ? "Humidifier off           " : "Humidifier on            ");
+        logText(window, monitorState.humidifierOn == 0 ? EVENT_HUMIDIFIER_OFF : EVENT_HUMIDIFIER_ON);
     }
 }
 

@@ -15,8 +15,9 @@ set(LOOKOUT_APP_ID io.github.casa_lookout.CasaLookout)
 set(LOOKOUT_TOOLS_INSTALL_DIR ${CMAKE_INSTALL_LIBEXECDIR}/casa-lookout)
 set(LOOKOUT_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/casa-lookout)
 
-# The version the three programs print for --version.
-foreach(program clookout clookout-viewer clookout-help)
+# The version the three programs print for --version (the tools' main is
+# their shared one).
+foreach(program clookout tool_common)
   if(TARGET ${program})
     target_compile_definitions(${program} PRIVATE LOOKOUT_VERSION="${PROJECT_VERSION}")
   endif()

@@ -5,6 +5,7 @@
 #include "core/monitor_state.h"
 #include "platform/clock.h"
 #include "platform/file_names.h"
+#include "storage/log_record.h"
 
 #include <array>
 #include <cerrno>
@@ -21,18 +22,11 @@ namespace {
 
 const char* const LOG_FILE = "LOGFILE.DAT";
 const char* const BACKUP_FILE = "LOGFILE.BAK";
-constexpr std::size_t EVENT_WIDTH = 23;
-
-const char HEADER[] =
-    "        Casa Lookout Log File  \r\n"
-    "\r\n"
-    "   Date      Time          Event\r\n"
-    "\r\n";
 
 // Records that arrived while a logEvent was still running (from a tick nested
 // inside one of its message boxes), written in order by the outer call.
 struct HeldRecord {
-    char text[EVENT_WIDTH + 1];
+    char text[RECORD_TEXT_LENGTH + 1];
 };
 
 struct LogWriter {
@@ -228,7 +222,7 @@ bool appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty, Look
     if (log.found != Found::Opened)
         return false;
     if (headerIfEmpty && log.size == 0) {
-        std::string both(HEADER, sizeof HEADER - 1);
+        std::string both(LOG_HEADER, LOG_HEADER_LENGTH);
         both.append(bytes, length);
         return appendTo(log, both.data(), both.size());
     }
@@ -237,7 +231,7 @@ bool appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty, Look
 
 bool writeHeader(Look look = Look::KnownNames)
 {
-    return appendToLog(HEADER, sizeof HEADER - 1, false, look);
+    return appendToLog(LOG_HEADER, LOG_HEADER_LENGTH, false, look);
 }
 
 // Told once, until a write succeeds again.
@@ -259,21 +253,16 @@ void buildStamp(const std::tm& now, char* stamp, std::size_t size)
                   twoDigits(now.tm_year), twoDigits(now.tm_hour), twoDigits(now.tm_min), twoDigits(now.tm_sec));
 }
 
-// Stamp, TAB, the first 23 characters of the event, CR LF: 46 bytes.
-constexpr std::size_t RECORD_LENGTH = 20 + 1 + EVENT_WIDTH + 2;
-
 std::array<char, RECORD_LENGTH + 1> buildRecord(const std::tm& now, const char* text)
 {
     std::array<char, RECORD_LENGTH + 1> record{};
     buildStamp(now, record.data(), record.size());
-    std::size_t length = 20;
-    record[length++] = '\t';
-    const std::size_t textLength = strnlen(text, EVENT_WIDTH);
-    std::memcpy(record.data() + length, text, textLength);
-    std::memset(record.data() + length + textLength, ' ', EVENT_WIDTH - textLength);
-    length += EVENT_WIDTH;
-    record[length++] = '\r';
-    record[length++] = '\n';
+    record[RECORD_TAB_AT] = '\t';
+    const std::size_t textLength = strnlen(text, RECORD_TEXT_LENGTH);
+    std::memcpy(record.data() + RECORD_TEXT_AT, text, textLength);
+    std::memset(record.data() + RECORD_TEXT_AT + textLength, ' ', RECORD_TEXT_LENGTH - textLength);
+    record[RECORD_END_AT] = '\r';
+    record[RECORD_END_AT + 1] = '\n';
     return record;
 }
 
@@ -346,7 +335,7 @@ void writeRecord(HWND window, const char* text)
     const auto record = buildRecord(localNow(), text);
     bool written;
     if (log.size == 0) {
-        std::string both(HEADER, sizeof HEADER - 1);
+        std::string both(LOG_HEADER, LOG_HEADER_LENGTH);
         both.append(record.data(), RECORD_LENGTH);
         written = appendTo(log, both.data(), both.size());
     } else {
@@ -368,7 +357,7 @@ void logEvent(HWND window)
     // The event is taken now: a tick nested inside one of the message boxes
     // below puts its own text into eventText.
     HeldRecord event{};
-    std::memcpy(event.text, monitorState.eventText, strnlen(monitorState.eventText, EVENT_WIDTH));
+    std::memcpy(event.text, monitorState.eventText, strnlen(monitorState.eventText, RECORD_TEXT_LENGTH));
 
     LogWriter& log = writer();
     if (log.running) {

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "platform/winapi.h"
-
-constexpr long LOG_SIZE_LIMIT = 46080;
+#include "storage/log_record.h"  // LOG_SIZE_LIMIT and the records
 
 // Begins a log: appends the four header lines to LOGFILE.DAT.
 void createLogFile();

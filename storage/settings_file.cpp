@@ -4,6 +4,7 @@
 #include "core/monitor_state.h"
 #include "platform/profile_batch.h"
 #include "storage/event_log.h"
+#include "storage/event_texts.h"
 
 #include <cstdio>
 
@@ -75,7 +76,7 @@ void loadSettings(HWND window)
         s.zoneDelayCount[zone] = 0;
     s.temperatureCount = 0;
 
-    setEventText("Casa Lookout started   ");
+    setEventText(EVENT_STARTED);
 }
 
 namespace {
@@ -117,7 +118,7 @@ void saveSettings(HWND window)
 {
     if (settingsUnreadable) {
         // The operator was told at start that the file is not changed.
-        setEventText("Casa Lookout stopped   ");
+        setEventText(EVENT_STOPPED);
         return;
     }
     // The run's settings would otherwise be lost without a word.
@@ -125,5 +126,5 @@ void saveSettings(HWND window)
         MessageBox(window, "Clookout.ini cannot be written. The settings of this run are not saved.", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
 
-    setEventText("Casa Lookout stopped   ");
+    setEventText(EVENT_STOPPED);
 }

@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tools/help/help_file.h"
 
-#include <QFile>
+#include "tools/common/read_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -364,58 +359,10 @@ QChar indexLetter(const QString& title)
 
 bool loadHelpFile(const QString& path, HelpFile* file, QString* error)
 {
-    // Opened without blocking, so that a FIFO or a device in the file's place
-    // cannot hang the viewer; only a regular file of a sane size is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int reason = errno;
-        if (reason == ENOENT)
-            *error = QStringLiteral("Cannot open the help file \"%1\": the file does not exist.").arg(path);
-        else
-            *error = QStringLiteral("Cannot open the help file \"%1\": %2.").arg(path, QString::fromLocal8Bit(std::strerror(reason)));
-        return false;
-    }
-    struct stat info {};
-    QString refused;
-    if (::fstat(fd, &info) != 0)
-        refused = QStringLiteral("Cannot open the help file \"%1\": %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    else if (S_ISDIR(info.st_mode))
-        refused = QStringLiteral("Cannot open the help file \"%1\": it is a folder, not a file.").arg(path);
-    else if (!S_ISREG(info.st_mode))
-        refused = QStringLiteral("Cannot open the help file \"%1\": it is not a regular file (a pipe, a device or a socket).").arg(path);
-    else if (info.st_size > HELP_SIZE_LIMIT)
-        refused =
-            QStringLiteral(
-                "Cannot open the help file \"%1\": at %2 bytes it is larger than the %3 bytes a help file may have.")
-                .arg(path, QString::number(qint64(info.st_size)), QString::number(HELP_SIZE_LIMIT));
-    if (!refused.isEmpty()) {
-        ::close(fd);
-        *error = refused;
-        return false;
-    }
+    static constexpr FileReading HELP_READING = {HELP_SIZE_LIMIT, "the help file", "a help file may have"};
     QByteArray bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            *error = QStringLiteral("Cannot read the help file \"%1\": %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-            ::close(fd);
-            return false;
-        }
-        if (count == 0)
-            break;
-        if (bytes.size() + count > HELP_SIZE_LIMIT) {
-            *error =
-                QStringLiteral("Cannot open the help file \"%1\": it is larger than the %2 bytes a help file may have.")
-                    .arg(path, QString::number(HELP_SIZE_LIMIT));
-            ::close(fd);
-            return false;
-        }
-        bytes.append(chunk, qsizetype(count));
-    }
-    ::close(fd);
+    if (!readWholeFile(path, HELP_READING, &bytes, error))
+        return false;
     HelpFile parsed = parseHelpFile(QString::fromUtf8(bytes));
     if (parsed.topics.isEmpty()) {
         *error = QStringLiteral("The help file \"%1\" holds no topics: each topic begins with a line \"=== Title\".").arg(path);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "tools/help/help_program.h"
 
+#include "tools/common/tool_program.h"
 #include "tools/help/help_file.h"
 #include "tools/help/help_window.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <cstdio>
 
@@ -14,9 +14,7 @@ namespace {
 
 int fail(const QString& message)
 {
-    std::fprintf(stderr, "clookout-help: %s\n", qPrintable(message));
-    QMessageBox::critical(nullptr, QStringLiteral("Help"), message);
-    return 1;
+    return toolFailure("clookout-help", QStringLiteral("Help"), message);
 }
 
 } // namespace

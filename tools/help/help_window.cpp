@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/help/help_window.h"
 
-#include "tools/icon/tool_icon.h"
+#include "tools/common/tool_keys.h"
+#include "tools/common/tool_icon.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -28,29 +29,6 @@ constexpr int TOPIC_ROLE = Qt::UserRole;
 const char* const HELP_STYLE = "pre { font-family: monospace; margin-left: 16px; }"
                                "h2 { margin-bottom: 8px; }"
                                "h3 { margin-top: 12px; margin-bottom: 4px; }";
-
-// Ctrl+W everywhere, and the desktop's own Close keys besides; a key given
-// twice would make the shortcut ambiguous and dead.
-QList<QKeySequence> closeKeys()
-{
-    QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_W)};
-    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close)) {
-        if (!keys.contains(key))
-            keys.append(key);
-    }
-    return keys;
-}
-
-// The key given, then the desktop's own keys for the same command.
-QList<QKeySequence> withFirst(const QKeySequence& first, QKeySequence::StandardKey standard)
-{
-    QList<QKeySequence> keys{first};
-    for (const QKeySequence& key : QKeySequence::keyBindings(standard)) {
-        if (!keys.contains(key))
-            keys.append(key);
-    }
-    return keys;
-}
 
 } // namespace
 
@@ -106,11 +84,11 @@ HelpWindow::HelpWindow(HelpFile file, const QString& fileName, QWidget* parent)
     connect(close_, &QAction::triggered, this, &QWidget::close);
 
     index_ = new QAction(QStringLiteral("&Index"), this);
-    index_->setShortcuts(withFirst(QKeySequence(Qt::Key_F1), QKeySequence::HelpContents));
+    index_->setShortcuts(keysWithFirst(QKeySequence(Qt::Key_F1), QKeySequence::HelpContents));
     connect(index_, &QAction::triggered, this, &HelpWindow::openIndex);
 
     search_ = new QAction(QStringLiteral("&Search..."), this);
-    search_->setShortcuts(withFirst(QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence::Find));
+    search_->setShortcuts(keysWithFirst(QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence::Find));
     connect(search_, &QAction::triggered, this, &HelpWindow::openSearch);
 
     // The side panel: the A-Z index and the search over all topics.

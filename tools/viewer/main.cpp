@@ -1,14 +1,7 @@
 // SPDX-License-Identifier: MIT
 // clookout-viewer PATH: a small read-only text viewer for the event log.
-#include "platform/command_line.h"
-#include "platform/display/display_choice.h"
+#include "tools/common/tool_program.h"
 #include "tools/viewer/viewer_program.h"
-
-#include <QApplication>
-#include <QFile>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -27,20 +20,5 @@ const commandline::Program PROGRAM = {
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> files;
-    const int answered = commandline::answer(PROGRAM, argc, argv, &files);
-    if (answered >= 0)
-        return answered;
-    // Qt sees only the program name: a file name after "--" that looks like
-    // one of Qt's own options (-style, -reverse, ...) stays a file name.
-    if (!display::prepare("clookout-viewer"))
-        return display::NO_DISPLAY_EXIT;
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("clookout-viewer"));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(display::DESKTOP_ENTRY));
-    QStringList arguments{QStringLiteral("clookout-viewer")};
-    for (const std::string& file : files)
-        arguments << QFile::decodeName(QByteArray::fromStdString(file));
-    return runViewerProgram(arguments);
+    return runTool(PROGRAM, argc, argv, runViewerProgram);
 }

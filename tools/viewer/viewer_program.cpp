@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "tools/viewer/viewer_program.h"
 
+#include "tools/common/tool_program.h"
 #include "tools/viewer/viewer_window.h"
 
 #include <QApplication>
-#include <QMessageBox>
-
-#include <cstdio>
 
 namespace {
 
 int fail(const QString& message)
 {
-    std::fprintf(stderr, "clookout-viewer: %s\n", qPrintable(message));
-    QMessageBox::critical(nullptr, QStringLiteral("Viewer"), message);
-    return 1;
+    return toolFailure("clookout-viewer", QStringLiteral("Viewer"), message);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/viewer/viewer_window.h"
 
-#include "tools/icon/tool_icon.h"
+#include "tools/common/tool_keys.h"
+#include "tools/common/tool_icon.h"
 #include "tools/viewer/viewer_text.h"
 
 #include <QAction>
@@ -36,25 +37,6 @@ QFont viewerFont()
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;
-}
-
-// Ctrl+W everywhere, and the desktop's own Close keys besides; a key given
-// twice would make the shortcut ambiguous and dead.
-QList<QKeySequence> closeKeys()
-{
-    QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_W)};
-    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close)) {
-        if (!keys.contains(key))
-            keys.append(key);
-    }
-    return keys;
-}
-
-QList<QKeySequence> withoutDuplicates(QList<QKeySequence> keys, const QKeySequence& first)
-{
-    keys.removeAll(first);
-    keys.prepend(first);
-    return keys;
 }
 
 } // namespace
@@ -107,10 +89,10 @@ ViewerWindow::ViewerWindow(QWidget* parent)
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     find_ = edit->addAction(QStringLiteral("&Find..."));
-    find_->setShortcuts(withoutDuplicates(QKeySequence::keyBindings(QKeySequence::Find), QKeySequence(Qt::CTRL | Qt::Key_F)));
+    find_->setShortcuts(keysWithFirst(QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence::Find));
     connect(find_, &QAction::triggered, this, &ViewerWindow::openFindBar);
     findNext_ = edit->addAction(QStringLiteral("Find &Next"));
-    findNext_->setShortcuts(withoutDuplicates(QKeySequence::keyBindings(QKeySequence::FindNext), QKeySequence(Qt::Key_F3)));
+    findNext_->setShortcuts(keysWithFirst(QKeySequence(Qt::Key_F3), QKeySequence::FindNext));
     connect(findNext_, &QAction::triggered, this, [this] {
         if (findEdit_->text().isEmpty())
             openFindBar();
@@ -118,8 +100,7 @@ ViewerWindow::ViewerWindow(QWidget* parent)
             findNext();
     });
     findPrevious_ = edit->addAction(QStringLiteral("Find &Previous"));
-    findPrevious_->setShortcuts(
-        withoutDuplicates(QKeySequence::keyBindings(QKeySequence::FindPrevious), QKeySequence(Qt::SHIFT | Qt::Key_F3)));
+    findPrevious_->setShortcuts(keysWithFirst(QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence::FindPrevious));
     connect(findPrevious_, &QAction::triggered, this, [this] {
         if (findEdit_->text().isEmpty())
             openFindBar();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/icon/tool_icon.h"
+#include "tools/common/tool_icon.h"
 
 #include <QString>
 
