@@ -188,5 +188,13 @@ void reportToInterfaceUnit()
     report.output[UNIT_AUDIBLE] = s.audibleOutput;
     std::memcpy(report.temperature, s.currentTemperature, 2);
     std::memcpy(report.humidity, s.currentHumidity, 2);
+    for (int zone = 0; zone < 4; ++zone)
+        report.zoneDelayed[zone] = s.zoneDelayed[zone];
+    report.audibleOn = s.audibleOn;
+    report.unitNotResponding = s.unitNotResponding;
+    std::memcpy(report.setTemperature, s.setTemperature, 2);
+    report.temperatureMode = s.temperatureMode;
+    std::memcpy(report.setHumidity, s.setHumidity, 2);
+    report.humidityMode = s.humidityMode;
     reportSupervisorState(report);
 }

@@ -9,6 +9,7 @@
 // scripted host one that tests fill by hand (platform/scripted_interface_unit.h).
 #pragma once
 
+#include "platform/dashboard.h"
 #include "platform/winapi.h"
 
 #include <cstdint>
@@ -69,6 +70,7 @@ struct InterfaceUnitSettings {
     UnitSource readings[UNIT_READING_COUNT];
     UnitSource availability;
     UnitTarget outputs[UNIT_OUTPUT_COUNT];
+    DashboardSettings dashboard;  // discovery and remote control (platform/dashboard.h)
 };
 
 // What the link has heard so far.  A reading never heard has its "heard"
@@ -89,6 +91,14 @@ struct SupervisorReport {
     int16_t output[UNIT_OUTPUT_COUNT];   // heating, cooling, humidifier, audible output
     char temperature[3];
     char humidity[3];
+    // The settings and the rest a dashboard shows.
+    int16_t zoneDelayed[4];
+    int16_t audibleOn;
+    int16_t unitNotResponding;
+    char setTemperature[3];
+    int16_t temperatureMode;
+    char setHumidity[3];
+    int16_t humidityMode;
 
     bool operator==(const SupervisorReport&) const = default;
 };

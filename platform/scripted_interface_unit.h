@@ -18,5 +18,8 @@ const std::vector<SupervisorReport>& supervisorReports();
 const InterfaceUnitSettings& openedInterfaceUnit();
 bool interfaceUnitClosed();
 void forgetInterfaceUnit();
+// A command from the dashboard, as if the link had accepted it; the core
+// takes it with takeRemoteCommand.
+void queueRemoteCommand(const RemoteCommand& command);
 
 }  // namespace scripted

@@ -168,6 +168,15 @@ InterfaceUnitSettings readInterfaceUnitSettings()
     s.outputs[UNIT_COOLING] = readTarget("sCooling", "iCoolingRetain");
     s.outputs[UNIT_HUMIDIFIER] = readTarget("sHumidifier", "iHumidifierRetain");
     s.outputs[UNIT_AUDIBLE] = readTarget("sAudible", "iAudibleRetain");
+
+    // The home's dashboard: discovery is on with a broker, remote control off.
+    s.dashboard.discovery = readNumber("iDiscovery", 1, 0, 1) == 1;
+    s.dashboard.discoveryPrefix = checkedTopic("sDiscoveryPrefix", readText("sDiscoveryPrefix", "homeassistant"));
+    if (s.dashboard.discoveryPrefix.empty())
+        s.dashboard.discoveryPrefix = "homeassistant";
+    s.dashboard.remoteControl = readFlag("iRemoteControl");
+    s.dashboard.codeFile = readText("sRemoteCodeFile");
+    s.dashboard.codeToArm = readFlag("iRemoteCodeToArm");
     EndProfileBatch(SETTINGS_FILE);
     return s;
 }

@@ -674,9 +674,12 @@ void MqttClient::messageCallback(mosquitto*, void* self, const mosquitto_message
             client->onTooLong(message->topic, message->payloadlen);
         return;
     }
-    if (client->onMessage)
+    if (client->onMessage) {
+        client->messageRetained_ = message->retain;
         client->onMessage(message->topic,
                           QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+        client->messageRetained_ = false;
+    }
 }
 
 void MqttClient::logCallback(mosquitto*, void*, int level, const char* text)

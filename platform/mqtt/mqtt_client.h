@@ -110,6 +110,10 @@ public:
     // broker sends the will.  No reconnecting until start() again.
     void drop();
 
+    // Inside onMessage: the broker sent the message as a retained one (kept
+    // from before this connection's subscription), not as it was published.
+    bool messageRetained() const { return messageRetained_; }
+
     std::function<void()> onConnected;
     std::function<void()> onDisconnected;
     std::function<void(const std::string& topic, const QByteArray& payload)> onMessage;
@@ -164,6 +168,7 @@ private:
     QTimer* reconnect_ = nullptr;
     int backoffMs_ = 0;
     int pendingSubscriptions_ = 0;
+    bool messageRetained_ = false;
     std::vector<std::string> subscriptions_;
     std::map<int, std::string> subscribing_;  // message id: topic
     QElapsedTimer sinceUp_;     // since the last steady session ended (or start)

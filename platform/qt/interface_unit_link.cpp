@@ -8,6 +8,7 @@
 #include "platform/qt/base/unattended_start.h"
 
 #include "platform/mqtt/mqtt_client.h"
+#include "platform/qt/dashboard_link.h"
 #include "platform/mqtt/unit_payload.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,7 @@ private:
     HWND owner_;
     InterfaceUnitSettings settings_;
     std::unique_ptr<MqttClient> client_;
+    std::unique_ptr<DashboardLink> dashboard_;
     InterfaceUnitReadings readings_{};
     QElapsedTimer sinceOpen_;
     QElapsedTimer sinceReading_;
@@ -188,11 +190,14 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
                      brokerName().c_str());
     }
 
+    dashboard_ = std::make_unique<DashboardLink>(owner_, settings_);
     client_ = std::make_unique<MqttClient>(options);
     client_->setPassword(std::move(password));
     client_->onConnected = [this] { connected_(); };
     client_->onMessage = [this](const std::string& topic, const QByteArray& payload) { message(topic, payload); };
     client_->onTooLong = [this](const std::string& topic, int size) {
+        if (dashboard_->tooLong(topic, size))
+            return;
         ignore(topic, QByteArray(), QStringLiteral("a payload of %1 bytes, more than %2")
                                         .arg(QString::number(size), QString::number(LONGEST_UNIT_PAYLOAD)));
     };
@@ -273,6 +278,7 @@ void Link::connected_()
     sent_.clear();
     if (!settings_.baseTopic.empty())
         client_->publish(settings_.baseTopic + "/status", "online", true);
+    dashboard_->connected(*client_);
     flush();
 }
 
@@ -286,6 +292,8 @@ void Link::ignore(const std::string& topic, const QByteArray& payload, const QSt
 
 void Link::message(const std::string& topic, const QByteArray& payload)
 {
+    if (dashboard_->message(*client_, topic, payload))
+        return;
     // Longer payloads never get here (onTooLong).
     for (int i = 0; i < UNIT_READING_COUNT; ++i) {
         const UnitSource& source = settings_.readings[i];
@@ -378,6 +386,8 @@ void Link::report(const SupervisorReport& report)
             wanted_[base + "/temperature"] = {temperature, true};
         if (humidity != "--")
             wanted_[base + "/humidity"] = {humidity, true};
+        if (dashboard_)
+            dashboard_->addState(report, &wanted_);
     }
     flush();
 }
