@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/stat.h>
+
 namespace plot {
 
 namespace {
@@ -76,6 +78,12 @@ bool HistoryReader::open(const std::string& path, std::string* error)
 {
     sqlite3_close(db_);
     db_ = nullptr;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (error)
+            *error = "there is no history there yet (Casa Lookout begins it beside its log when it runs)";
+        return false;
+    }
     std::string uri = "file:";
     for (char c : path) {
         // The name as a URI path: the few characters a URI gives a meaning of its own.
