@@ -11,6 +11,7 @@
 #include "storage/interface_unit_settings.h"
 #include "storage/settings_file.h"
 #include "ui/date_time_line.h"
+#include "ui/panel_description.h"
 #include "ui/status_panel.h"
 
 #include <cstdio>
@@ -44,8 +45,10 @@ void monitorTick(HWND window)
     // The fire box switches the audible alarm off when it is confirmed.
     const int16_t audibleBefore = monitorState.audibleOn;
     evaluateReadings(window);
-    if (monitorState.audibleOn != audibleBefore)
+    if (monitorState.audibleOn != audibleBefore) {
         InvalidateRect(window, &STATUS_RECT, TRUE);
+        describeStatus(window);
+    }
     reportToInterfaceUnit();
     historyTicked(window);
 }
@@ -166,8 +169,10 @@ void showNewReadings(HWND window)
     if (zonesChanged)
         InvalidateRect(window, &ZONE_ROW_RECT, TRUE);
     zonesChanged = false;
-    if (statusChanged)
+    if (statusChanged) {
         InvalidateRect(window, &STATUS_RECT, TRUE);
+        describeStatus(window);
+    }
     statusChanged = false;
 }
 
