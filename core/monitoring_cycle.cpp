@@ -6,28 +6,25 @@
 #include "core/history_hook.h"
 #include "core/monitor_state.h"
 #include "core/tick_snapshot.h"
-#include "platform/interface_unit.h"
+#include "platform/interface_unit/interface_unit.h"
 #include "storage/event_log.h"
-#include "storage/interface_unit_settings.h"
+#include "platform/interface_unit/interface_unit_settings.h"
 #include "storage/settings_file.h"
-#include "ui/date_time_line.h"
-#include "ui/panel_description.h"
-#include "ui/status_panel.h"
+#include "ui/panel/date_time_line.h"
+#include "ui/panel/panel_description.h"
+#include "ui/panel/status_panel.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-// Set once the stop sequence of this run has begun.
-bool stopped = false;
 // Whether the last poll took its readings from a linked interface unit.
 bool lastPollLinked = false;
 }
 
 void startMonitoring(HWND window)
 {
-    // A new run (a test may run the program twice in one process).
-    stopped = false;
+    beginMonitoringRun();
     historyStarted(window);
     readIntlSettings();
     loadSettings(window);
@@ -66,20 +63,6 @@ void evaluateReadings(HWND window)
 
     superviseAlarms(window, snapshot);
     controlClimate(window, snapshot);
-}
-
-void stopMonitoring(HWND window)
-{
-    stopped = true;
-    saveSettings(window);
-    logEvent(window);  // the stop record
-    closeInterfaceUnit();
-    historyStopped();
-}
-
-bool monitoringStopped()
-{
-    return stopped;
 }
 
 bool readingsLinked()

@@ -6,9 +6,9 @@
 #include "shell/application.h"
 #include "storage/event_log.h"
 #include "storage/settings_file.h"
-#include "ui/date_time_line.h"
+#include "ui/panel/date_time_line.h"
 #include "ui/dialogs.h"
-#include "ui/status_panel.h"
+#include "ui/panel/status_panel.h"
 
 namespace {
 

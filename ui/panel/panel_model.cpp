@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/panel_model.h"
+#include "ui/panel/panel_model.h"
 
 #include "core/monitor_state.h"
 

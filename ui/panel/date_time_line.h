@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/winapi.h"
-#include "ui/panel_model.h"  // DATE_TIME_RECT
+#include "ui/panel/panel_model.h"  // DATE_TIME_RECT
 
 #include <cstdint>
 #include <ctime>

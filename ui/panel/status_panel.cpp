@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "ui/status_panel.h"
+#include "ui/panel/status_panel.h"
 
 #include "core/monitor_state.h"
-#include "ui/panel_description.h"
-#include "ui/panel_model.h"
+#include "ui/panel/panel_description.h"
+#include "ui/panel/panel_model.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "ui/date_time_line.h"
+#include "ui/panel/date_time_line.h"
 
 #include "platform/clock.h"
 #include "platform/profile_batch.h"
-#include "ui/panel_description.h"
+#include "ui/panel/panel_description.h"
 
 #include <cstdio>
 #include <cstring>
