@@ -52,7 +52,8 @@ void writeTenYears(const std::string& path)
     sqlite3_open(path.c_str(), &db);
     exec(db, "BEGIN");
     sqlite3_stmt* hourly = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO hourly VALUES (?1, ?2, ?3, ?4, ?5, 3600)", -1, &hourly, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO hourly(hour, quantity, low, mean_milli, high, seconds) VALUES (?1, ?2, ?3, ?4, ?5, 3600)",
+                       -1, &hourly, nullptr);
     const std::int64_t folded = NOW - 31 * DAY - NOW % HOUR;
     for (std::int64_t hour = NOW - 10 * YEAR - NOW % HOUR; hour < folded; hour += HOUR) {
         for (int q : {1, 2, 7}) {
@@ -70,7 +71,7 @@ void writeTenYears(const std::string& path)
     }
     sqlite3_finalize(hourly);
     sqlite3_stmt* change = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO changes VALUES (?1, ?2, ?3, ?4)", -1, &change, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO changes(t, quantity, seq, value) VALUES (?1, ?2, ?3, ?4)", -1, &change, nullptr);
     std::int64_t seq = 1000;
     for (std::int64_t t = folded; t < NOW; t += 60)
         for (int q : {1, 2}) {
@@ -83,19 +84,25 @@ void writeTenYears(const std::string& path)
         }
     sqlite3_finalize(change);
     sqlite3_stmt* event = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO events VALUES (?1, ?2, ?3, 0)", -1, &event, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO events(t, seq, text, imported, alert) VALUES (?1, ?2, ?3, 0, ?4)", -1, &event,
+                       nullptr);
     for (std::int64_t t = NOW - 10 * YEAR; t < NOW; t += YEAR / 10000) {
         sqlite3_bind_int64(event, 1, t);
         sqlite3_bind_int64(event, 2, ++seq);
         sqlite3_bind_text(event, 3, t % 3 == 0 ? "Alarm Zone 2 in alarm" : "Humidifier on", -1, SQLITE_STATIC);
+        sqlite3_bind_int(event, 4, t % 3 == 0 ? 1 : 0);
         sqlite3_step(event);
         sqlite3_reset(event);
     }
     sqlite3_finalize(event);
-    const std::string meta = "INSERT OR REPLACE INTO meta VALUES ('folded_until', " + std::to_string(folded) +
+    const std::string meta = "INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', " + std::to_string(folded) +
                              "), ('next_seq', " + std::to_string(seq + 1) + ")";
     exec(db, meta.c_str());
-    exec(db, "INSERT OR REPLACE INTO fold_state VALUES (1, 70), (2, 45), (21, 1)");
+    exec(db, "INSERT OR REPLACE INTO fold_state(quantity, value) VALUES (1, 70), (2, 45), (21, 1)");
+    // The days, as the folding sums them up.
+    exec(db, "INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) SELECT hour - hour % 86400, quantity, "
+             "min(low), sum(mean_milli * seconds) / sum(seconds), max(high), sum(seconds) FROM hourly "
+             "GROUP BY quantity, hour - hour % 86400");
     exec(db, "COMMIT");
     sqlite3_close(db);
 }

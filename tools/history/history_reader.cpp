@@ -193,8 +193,11 @@ void HistoryReader::rawInto(std::vector<Column>& out, int quantity, std::int64_t
     };
     std::map<int, Span> spans;
     {
+        // One walk: per column the lowest and highest value, and the value
+        // of its last change packed beneath its time (so that max() finds it).
         Query q(db_,
-                "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, min(value), max(value) FROM changes "
+                "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, min(value), max(value), "
+                "max(t * 4194304 + coalesce(value + 1048576, 4194303)) FROM changes "
                 "WHERE quantity = ?4 AND t >= ?5 AND t < ?6 GROUP BY col",
                 rowsRead_);
         q.bind(1, a).bind(2, b).bind(3, columns).bind(4, quantity).bind(5, from).bind(6, to);
@@ -205,20 +208,10 @@ void HistoryReader::rawInto(std::vector<Column>& out, int quantity, std::int64_t
                 s.low = q.integer(1);
                 s.high = q.integer(2);
             }
-        }
-    }
-    {
-        // The value of the column's last change (a bare column beside max()).
-        Query q(db_,
-                "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, value, max(seq) FROM changes "
-                "WHERE quantity = ?4 AND t >= ?5 AND t < ?6 GROUP BY col",
-                rowsRead_);
-        q.bind(1, a).bind(2, b).bind(3, columns).bind(4, quantity).bind(5, from).bind(6, to);
-        while (q.next()) {
-            Span& s = spans[static_cast<int>(q.integer(0))];
+            const std::int64_t packed = q.integer(3) & 4194303;
             s.hasLast = true;
-            s.lastKnown = !q.isNull(1);
-            s.last = q.integer(1);
+            s.lastKnown = packed != 4194303;
+            s.last = packed - 1048576;
         }
     }
     // The supervisor's runs in the range: few rows.
@@ -284,8 +277,17 @@ void HistoryReader::hourlyInto(std::vector<Column>& out, int quantity, std::int6
         column.high = static_cast<int>(column.known ? std::max<std::int64_t>(column.high, high) : high);
         column.known = true;
     };
-    const bool outputQuantity = quantity != TEMPERATURE && quantity != HUMIDITY;
-    if ((b - a) / columns >= HOUR) {
+    if ((b - a) / columns >= 86400) {
+        // Columns of a day or more: the days' rows (a day lies in the
+        // column of its start).
+        Query q(db_,
+                "SELECT (day - ?1) * ?3 / (?2 - ?1) AS col, min(low), max(high) FROM daily "
+                "WHERE quantity = ?4 AND day >= ?5 AND day < ?6 GROUP BY col",
+                rowsRead_);
+        q.bind(1, a).bind(2, b).bind(3, columns).bind(4, quantity).bind(5, from).bind(6, to);
+        while (q.next())
+            merge(static_cast<int>(q.integer(0)), q.integer(1), q.integer(2));
+    } else if ((b - a) / columns >= HOUR) {
         Query q(db_,
                 "SELECT (hour - ?1) * ?3 / (?2 - ?1) AS col, min(low), max(high) FROM hourly "
                 "WHERE quantity = ?4 AND hour >= ?5 AND hour < ?6 GROUP BY col",
@@ -304,17 +306,6 @@ void HistoryReader::hourlyInto(std::vector<Column>& out, int quantity, std::int6
             for (int c = c0; c <= c1; ++c)
                 merge(c, q.integer(1), q.integer(2));
         }
-    }
-    // An output with no row in an hour the supervisor ran was off: the
-    // readings' hours say where it ran.
-    if (outputQuantity) {
-        std::vector<Column> ran = out;
-        for (auto& column : ran)
-            column.known = false;
-        hourlyInto(ran, TEMPERATURE, from, to, a, b, columns);
-        for (int c = 0; c < columns; ++c)
-            if (ran[static_cast<std::size_t>(c)].known && !out[static_cast<std::size_t>(c)].known)
-                out[static_cast<std::size_t>(c)] = Column{true, 0, 0};
     }
 }
 
@@ -338,9 +329,8 @@ void HistoryReader::eventCounts(std::int64_t from, std::int64_t to, int columns,
     if (!db_ || columns <= 0 || to <= from)
         return;
     Query q(db_,
-            "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, "
-            "sum((text LIKE 'Alarm Zone%in alarm%') OR (text LIKE 'Fire Alarm Detected%') OR (text LIKE 'Panic%') "
-            "OR (text LIKE 'Interface Unit%')), count(*) FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col",
+            "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, sum(alert), count(*) FROM events "
+            "WHERE t >= ?1 AND t < ?2 GROUP BY col",
             rowsRead_);
     q.bind(1, from).bind(2, to).bind(3, columns);
     while (q.next()) {

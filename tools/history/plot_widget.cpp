@@ -201,6 +201,12 @@ PlotData PlotWidget::data(int columns)
     d.cooling = reader_->series(plot::COOLING, from_, to_, columns);
     d.humidifier = reader_->series(plot::HUMIDIFIER, from_, to_, columns);
     reader_->eventCounts(from_, to_, columns, d.alerts, d.others);
+    // An output with no hourly row where the readings show the supervisor
+    // ran was off there.
+    for (auto* output : {&d.heating, &d.cooling, &d.humidifier})
+        for (int c = 0; c < columns; ++c)
+            if (!(*output)[c].known && (d.temperature[c].known || d.humidity[c].known))
+                (*output)[c] = plot::Column{true, 0, 0};
     return d;
 }
 
