@@ -323,7 +323,7 @@ TEST_F(WaylandSessionEnd, OnWaylandASecondStartHandsTheRunningCopyItsActivationT
     if (QStandardPaths::findExecutable("weston").isEmpty())
         GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(compositor->start(runtimeDir, false)) << readFile(runtimeDir + "/weston.log");
-    preparedSettings();
+    prepareFiles(defaultSettingsFile());  // no zone or climate control to log events of its own
     startProgram();
     ASSERT_TRUE(waitFor([&] { return program->errors().find("main loop running") != std::string::npos; }))
         << program->errors();
