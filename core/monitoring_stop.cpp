@@ -2,7 +2,7 @@
 #include "core/monitoring_stop.h"
 
 #include "core/history_hook.h"
-#include "platform/interface_unit.h"
+#include "platform/interface_unit/interface_unit.h"
 #include "storage/event_log.h"
 #include "storage/settings_file.h"
 

@@ -6,7 +6,7 @@
 // applied once the stop has begun.
 #pragma once
 
-#include "platform/dashboard.h"
+#include "platform/interface_unit/dashboard.h"
 #include "platform/winapi.h"
 
 // Takes the commands the link has accepted and applies those that can be

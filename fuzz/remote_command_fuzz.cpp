@@ -2,7 +2,7 @@
 // Fuzzes the dashboard's commands: any topic under the base topic and any
 // payload give either a reason, or a command whose values are in range and
 // that lowers the guard when it disarms, disables, delays or silences.
-#include "platform/dashboard/remote_commands.h"
+#include "platform/interface_unit/dashboard/remote_commands.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // waiting for their own dialog and for the tick; nothing after the stop.
 #include "core/monitoring_cycle.h"
 #include "core/remote_control.h"
-#include "platform/scripted_interface_unit.h"
+#include "platform/interface_unit/scripted/scripted_interface_unit.h"
 #include "tests/support/monitor_fixture.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // The link and the home's dashboard on a real broker of the test's own: the
 // discovery messages after every connect and their removal, the state topics
 // they point at really carried, and the commands taken, refused or ignored.
-#include "platform/dashboard.h"
-#include "platform/interface_unit.h"
-#include "platform/mqtt/mqtt_client.h"
-#include "platform/qt/dashboard_link.h"
-#include "platform/qt/interface_unit_link.h"
+#include "platform/interface_unit/dashboard.h"
+#include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
+#include "platform/interface_unit/link/dashboard_link.h"
+#include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"

@@ -3,8 +3,8 @@
 // the discovery messages against the fields the discovery format documents,
 // the alarm panel's states, the commands and their payloads, the code and
 // its lock-out, the code file's checks.
-#include "platform/dashboard/discovery.h"
-#include "platform/dashboard/remote_commands.h"
+#include "platform/interface_unit/dashboard/discovery.h"
+#include "platform/interface_unit/dashboard/remote_commands.h"
 #include "tests/support/temp_folder.h"
 
 #include <QJsonArray>

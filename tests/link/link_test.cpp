@@ -2,10 +2,10 @@
 // The interface-unit link against a real broker of the test's own: readings
 // taken by the poll, outputs and state published, the broker lost and back,
 // and the link alive while a message box runs its loop.
-#include "platform/interface_unit.h"
-#include "platform/mqtt/mqtt_client.h"
-#include "platform/mqtt/unit_payload.h"
-#include "platform/qt/interface_unit_link.h"
+#include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
+#include "platform/interface_unit/link/unit_payload.h"
+#include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The section [Interface Unit] of clookout.ini: read at start, never written.
 #include "storage/event_log.h"
-#include "storage/interface_unit_settings.h"
+#include "platform/interface_unit/interface_unit_settings.h"
 #include "storage/settings_file.h"
 #include "tests/support/monitor_fixture.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/simulator/unit_simulator.h"
 
-#include "platform/mqtt/mqtt_client.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -4,7 +4,7 @@
 // commands under `<base>/set/`, checked and handed to the core.
 #pragma once
 
-#include "platform/interface_unit.h"
+#include "platform/interface_unit/interface_unit.h"
 
 #include <QByteArray>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/mqtt/mosquitto_library.h"
+#include "platform/interface_unit/mqtt/mosquitto_library.h"
 
 #include <dlfcn.h>
 
@@ -32,7 +32,7 @@ Opened open()
         complete = false;                                                                                \
         opened.reason = std::string(LIBRARY_NAME) + " has no mosquitto_" #name;                         \
     }
-#include "platform/mqtt/mosquitto_calls.inc"
+#include "platform/interface_unit/mqtt/mosquitto_calls.inc"
 #undef LOOKOUT_MOSQUITTO_CALL
     // The handle stays open for the life of the process: handles made from
     // it may outlive any one client.

@@ -4,7 +4,7 @@
 // poll gives its fixed readings.
 #pragma once
 
-#include "platform/interface_unit.h"
+#include "platform/interface_unit/interface_unit.h"
 
 #include <vector>
 

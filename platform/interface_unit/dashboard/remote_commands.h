@@ -7,7 +7,7 @@
 // time.
 #pragma once
 
-#include "platform/dashboard.h"
+#include "platform/interface_unit/dashboard.h"
 
 #include <cstdint>
 #include <deque>

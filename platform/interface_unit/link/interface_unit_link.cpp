@@ -3,13 +3,13 @@
 // Messages are only stored on arrival; the tick's poll takes them, and the
 // supervisor's state handed over after each evaluation goes out when it has
 // changed.  Nothing here waits for the network.
-#include "platform/interface_unit.h"
-#include "platform/qt/interface_unit_link.h"
+#include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt/base/unattended_start.h"
 
-#include "platform/mqtt/mqtt_client.h"
-#include "platform/qt/dashboard_link.h"
-#include "platform/mqtt/unit_payload.h"
+#include "platform/interface_unit/link/dashboard_link.h"
+#include "platform/interface_unit/link/unit_payload.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/interface_unit/mqtt/printable_text.h"
+
 #include <cstdint>
 #include <string>
 
@@ -29,6 +31,3 @@ bool flagReading(const QString& value, const std::string& tripped, int16_t* read
 
 // A short, printable excerpt of a payload for a line on stderr.
 QString payloadExcerpt(const QByteArray& payload);
-// Outside text (a topic, a payload) for a line on stderr or a box: what is
-// not printable ASCII becomes ?, and past `longest` bytes it is cut with ...
-QString printableText(const QByteArray& text, int longest = 120);

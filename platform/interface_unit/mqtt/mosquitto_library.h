@@ -9,7 +9,7 @@
 
 struct MosquittoLibrary {
 #define LOOKOUT_MOSQUITTO_CALL(name) decltype(&::mosquitto_##name) mosquitto_##name = nullptr;
-#include "platform/mqtt/mosquitto_calls.inc"
+#include "platform/interface_unit/mqtt/mosquitto_calls.inc"
 #undef LOOKOUT_MOSQUITTO_CALL
 };
 

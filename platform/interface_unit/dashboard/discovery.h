@@ -5,7 +5,7 @@
 // entities.  Plain text in, plain text out: no toolkit, no connection.
 #pragma once
 
-#include "platform/interface_unit.h"
+#include "platform/interface_unit/interface_unit.h"
 
 #include <string>
 #include <utility>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dashboard/discovery.h"
+#include "platform/interface_unit/dashboard/discovery.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The scripted host's interface unit (platform/scripted_interface_unit.h).
-#include "platform/scripted_interface_unit.h"
+// The scripted host's interface unit (platform/interface_unit/scripted/scripted_interface_unit.h).
+#include "platform/interface_unit/scripted/scripted_interface_unit.h"
 
 namespace {
 

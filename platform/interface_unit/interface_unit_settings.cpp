@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "storage/interface_unit_settings.h"
+#include "platform/interface_unit/interface_unit_settings.h"
 
 #include "platform/file_names.h"
 #include "platform/profile_batch.h"

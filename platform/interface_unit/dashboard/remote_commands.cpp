@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dashboard/remote_commands.h"
+#include "platform/interface_unit/dashboard/remote_commands.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

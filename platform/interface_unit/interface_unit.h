@@ -5,11 +5,11 @@
 // evaluation and closes the link at stop.  Without a broker host in the
 // settings there is no link, and the poll gives its fixed readings.
 //
-// The Qt host keeps a real link (platform/qt/interface_unit_link.cpp); the
-// scripted host one that tests fill by hand (platform/scripted_interface_unit.h).
+// The Qt host keeps a real link (link/interface_unit_link.cpp); the scripted
+// host one that tests fill by hand (scripted/scripted_interface_unit.h).
 #pragma once
 
-#include "platform/dashboard.h"
+#include "platform/interface_unit/dashboard.h"
 #include "platform/winapi.h"
 
 #include <cstdint>
@@ -70,7 +70,7 @@ struct InterfaceUnitSettings {
     UnitSource readings[UNIT_READING_COUNT];
     UnitSource availability;
     UnitTarget outputs[UNIT_OUTPUT_COUNT];
-    DashboardSettings dashboard;  // discovery and remote control (platform/dashboard.h)
+    DashboardSettings dashboard;  // discovery and remote control (platform/interface_unit/dashboard.h)
 };
 
 // What the link has heard so far.  A reading never heard has its "heard"

@@ -4,7 +4,7 @@
 // operator's hand-written section stays as it is.
 #pragma once
 
-#include "platform/interface_unit.h"
+#include "platform/interface_unit/interface_unit.h"
 
 // The section as read, with defaults for what is missing.  A value that cannot
 // be used (a wildcard topic, a port that is no port) is told on stderr and left

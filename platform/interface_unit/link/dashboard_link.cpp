@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "platform/qt/dashboard_link.h"
+#include "platform/interface_unit/link/dashboard_link.h"
 
-#include "platform/dashboard/discovery.h"
-#include "platform/dashboard/remote_commands.h"
-#include "platform/mqtt/mqtt_client.h"
-#include "platform/mqtt/unit_payload.h"
+#include "platform/interface_unit/dashboard/discovery.h"
+#include "platform/interface_unit/dashboard/remote_commands.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
+#include "platform/interface_unit/link/unit_payload.h"
 
 #include <QElapsedTimer>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/mqtt/unit_payload.h"
+#include "platform/interface_unit/link/unit_payload.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,18 +83,6 @@ bool flagReading(const QString& value, const std::string& tripped, int16_t* read
     }
     *reason = QStringLiteral("neither on nor off");
     return false;
-}
-
-QString printableText(const QByteArray& text, int longest)
-{
-    QString out;
-    for (int i = 0; i < text.size() && i < longest; ++i) {
-        const char c = text[i];
-        out += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar('?');
-    }
-    if (text.size() > longest)
-        out += QStringLiteral("...");
-    return out;
 }
 
 QString payloadExcerpt(const QByteArray& payload)

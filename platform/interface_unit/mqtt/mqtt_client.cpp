@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/mqtt/mqtt_client.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
 
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "platform/mqtt/mosquitto_library.h"
-#include "platform/mqtt/unit_payload.h"
+#include "platform/interface_unit/mqtt/mosquitto_library.h"
+#include "platform/interface_unit/mqtt/printable_text.h"
 
 #include <mqtt_protocol.h>
 

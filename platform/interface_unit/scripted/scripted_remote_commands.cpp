@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The scripted host's dashboard commands: what a test queued, in order.
-#include "platform/scripted_interface_unit.h"
+#include "platform/interface_unit/scripted/scripted_interface_unit.h"
 
 #include <deque>
 
