@@ -2,6 +2,7 @@
 #include "platform/interface_unit/interface_unit_settings.h"
 
 #include "platform/file_names.h"
+#include "platform/interface_unit/unit_table.h"
 #include "platform/profile_batch.h"
 
 #include <cerrno>
@@ -153,21 +154,16 @@ InterfaceUnitSettings readInterfaceUnitSettings()
     s.celsius = readFlag("iCelsius");
     s.baseTopic = checkedTopic("sBaseTopic", readText("sBaseTopic", "casa-lookout"));
 
-    const char* const readingKeys[UNIT_READING_COUNT] = {
-        "sTemperature", "sHumidity", "sZone1", "sZone2", "sZone3", "sZone4", "sExternalInput", "sFire", "sPanic",
-    };
-    for (int i = 0; i < UNIT_READING_COUNT; ++i)
-        s.readings[i] = readSource(readingKeys[i]);
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        s.readings[row.id] = readSource(row.key);
     s.availability = readSource("sAvailability");
     if (s.availability.match.empty())
         s.availability.match = "online";
     if (s.availability.otherMatch.empty())
         s.availability.otherMatch = "offline";
 
-    s.outputs[UNIT_HEATING] = readTarget("sHeating", "iHeatingRetain");
-    s.outputs[UNIT_COOLING] = readTarget("sCooling", "iCoolingRetain");
-    s.outputs[UNIT_HUMIDIFIER] = readTarget("sHumidifier", "iHumidifierRetain");
-    s.outputs[UNIT_AUDIBLE] = readTarget("sAudible", "iAudibleRetain");
+    for (const UnitOutputRow& row : UNIT_OUTPUTS)
+        s.outputs[row.id] = readTarget(row.key, row.retainKey);
 
     // The home's dashboard: discovery is on with a broker, remote control off.
     s.dashboard.discovery = readNumber("iDiscovery", 1, 0, 1) == 1;

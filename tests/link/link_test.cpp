@@ -202,6 +202,24 @@ TEST_F(LinkTest, StateTopicsFollowAZoneIntoAlarmAndOut)
     EXPECT_TRUE(dashboard.hears("lookout/status", "offline"));
 }
 
+// A zone's state topic says what its lamp on the panel shows: a disabled
+// zone's lamp is unlit whatever its other flags say.
+TEST_F(LinkTest, AZoneStateTopicSaysWhatItsLampShows)
+{
+    Peer dashboard(broker);
+    ASSERT_TRUE(dashboard.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    SupervisorReport report = quietReport();
+    report.zoneEnabled[1] = 0;
+    report.zoneTripped[1] = 1;
+    report.zoneInAlarm[1] = 1;
+    report.zoneTripped[3] = 1;
+    reportSupervisorState(report);
+    EXPECT_TRUE(dashboard.hears("lookout/zone2", "disabled"));
+    EXPECT_TRUE(dashboard.hears("lookout/zone4", "tripped"));
+}
+
 TEST_F(LinkTest, TheUnitSayingOfflineMeansNotRespondingAndOnlineSendsTheOutputsAgain)
 {
     Peer house(broker);

@@ -5,15 +5,7 @@
 
 ZoneLamp zoneLamp(const MonitorState& s, int zone)
 {
-    if (s.zoneEnabled[zone] != 1)
-        return ZoneLamp::Disabled;
-    if (s.zoneTripped[zone] == 0)
-        return ZoneLamp::Armed;
-    if (s.zoneTripped[zone] == 1 && s.zoneInAlarm[zone] == 0)
-        return ZoneLamp::Tripped;
-    if (s.zoneTripped[zone] == 1 && s.zoneInAlarm[zone] == 1)
-        return ZoneLamp::InAlarm;
-    return ZoneLamp::NotShown;
+    return zoneLampOf(s.zoneEnabled[zone], s.zoneTripped[zone], s.zoneInAlarm[zone]);
 }
 
 bool lampLit(ZoneLamp lamp)
@@ -33,23 +25,6 @@ COLORREF lampColour(ZoneLamp lamp)
     default:
         return RGB(255, 255, 255);
     }
-}
-
-const char* lampWords(ZoneLamp lamp)
-{
-    switch (lamp) {
-    case ZoneLamp::Disabled:
-        return "disabled";
-    case ZoneLamp::Armed:
-        return "armed";
-    case ZoneLamp::Tripped:
-        return "tripped";
-    case ZoneLamp::InAlarm:
-        return "in alarm";
-    case ZoneLamp::NotShown:
-        break;
-    }
-    return nullptr;
 }
 
 FieldText statusField(const MonitorState& s)

@@ -112,6 +112,22 @@ enum class ZoneLamp { Disabled, Armed, Tripped, InAlarm, NotShown };
 
 ZoneLamp zoneLamp(const MonitorState& state, int zone);
 
+// The same from a zone's three flags, for the interface unit's state report,
+// which publishes the lamp as the panel shows it.  Inline, as the Qt host's
+// link uses it without the rest of the panel.
+constexpr ZoneLamp zoneLampOf(int16_t enabled, int16_t tripped, int16_t inAlarm)
+{
+    if (enabled != 1)
+        return ZoneLamp::Disabled;
+    if (tripped == 0)
+        return ZoneLamp::Armed;
+    if (tripped == 1 && inAlarm == 0)
+        return ZoneLamp::Tripped;
+    if (tripped == 1 && inAlarm == 1)
+        return ZoneLamp::InAlarm;
+    return ZoneLamp::NotShown;
+}
+
 // The colours the lit lamps are filled with.
 constexpr COLORREF LAMP_RED = 0x000000FF;
 constexpr COLORREF LAMP_GREEN = 0x0000FF00;
@@ -123,7 +139,22 @@ bool lampLit(ZoneLamp lamp);
 COLORREF lampColour(ZoneLamp lamp);
 // The lamp in words: "disabled", "armed", "tripped", "in alarm"; nullptr
 // for NotShown.
-const char* lampWords(ZoneLamp lamp);
+constexpr const char* lampWords(ZoneLamp lamp)
+{
+    switch (lamp) {
+    case ZoneLamp::Disabled:
+        return "disabled";
+    case ZoneLamp::Armed:
+        return "armed";
+    case ZoneLamp::Tripped:
+        return "tripped";
+    case ZoneLamp::InAlarm:
+        return "in alarm";
+    case ZoneLamp::NotShown:
+        break;
+    }
+    return nullptr;
+}
 
 // The colours of the fields' texts.
 constexpr COLORREF RED_TEXT = 0x000000FF;

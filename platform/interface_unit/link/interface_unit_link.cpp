@@ -10,6 +10,8 @@
 #include "platform/interface_unit/link/dashboard_link.h"
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
+#include "platform/interface_unit/unit_table.h"
+#include "ui/panel/panel_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,6 +90,14 @@ bool loopbackHost(const std::string& host)
                (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
     return false;
 }
+
+// What the link does about one kind of problem with the broker.
+struct ProblemPolicy {
+    const char* words;  // %1 the broker, %2 the reason
+    bool keepTrying;
+};
+
+ProblemPolicy problemPolicy(MqttProblem problem);
 
 class Link : public QObject {
 public:
@@ -205,30 +215,34 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
     client_->start();
 }
 
-// What the operator is told when the broker cannot be used.  Each problem is
-// told once (tell); the link goes on trying where trying can help, and the
-// offline limit decides when the unit counts as not responding.
-void Link::brokerProblem(MqttProblem problem, const QString& reason)
+// What a problem with the broker does: the words the operator is told once
+// (tell: a box for the run, a line on stderr), and whether the link goes on
+// trying.  Whatever it does, the unit counts as not responding once the
+// broker has been out of reach for the offline limit.  (TLS that cannot be
+// set up is never tried at all: the connection sees to that itself.)
+ProblemPolicy problemPolicy(MqttProblem problem)
 {
-    QString what;
     switch (problem) {
     case MqttProblem::UnknownHost:
-        what = QStringLiteral("The broker %1 cannot be reached: %2.");
-        break;
+        return {"The broker %1 cannot be reached: %2.", true};
     case MqttProblem::LoginRefused:
-        what = QStringLiteral("The broker %1 refused the login: %2.");
-        break;
+        return {"The broker %1 refused the login: %2.", true};
     case MqttProblem::Tls:
-        what = QStringLiteral("TLS with the broker %1 failed: %2. The supervisor does not connect without it.");
-        break;
+        return {"TLS with the broker %1 failed: %2. The supervisor does not connect without it.", true};
     case MqttProblem::Setup:
-        what = QStringLiteral("The broker %1 cannot be used: %2.");
-        break;
+        return {"The broker %1 cannot be used: %2.", true};
     case MqttProblem::IdInUse:
-        what = QStringLiteral("The broker %1 keeps ending the supervisor's session: %2.");
-        break;
+        return {"The broker %1 keeps ending the supervisor's session: %2.", true};
     }
-    tell(what.arg(QString::fromStdString(brokerName()), reason));
+    return {"The broker %1 cannot be used: %2.", true};
+}
+
+void Link::brokerProblem(MqttProblem problem, const QString& reason)
+{
+    const ProblemPolicy policy = problemPolicy(problem);
+    tell(QString::fromUtf8(policy.words).arg(QString::fromStdString(brokerName()), reason));
+    if (!policy.keepTrying)
+        client_->stopTrying();
 }
 
 Link::~Link()
@@ -295,23 +309,23 @@ void Link::message(const std::string& topic, const QByteArray& payload)
     if (dashboard_->message(*client_, topic, payload))
         return;
     // Longer payloads never get here (onTooLong).
-    for (int i = 0; i < UNIT_READING_COUNT; ++i) {
-        const UnitSource& source = settings_.readings[i];
+    for (const UnitReadingRow& row : UNIT_READINGS) {
+        const UnitSource& source = settings_.readings[row.id];
         if (source.topic != topic)
             continue;
         QString value, reason;
         int16_t reading = 0;
         bool ok = payloadValue(payload, source.field, &value, &reason);
-        if (ok && (i == UNIT_TEMPERATURE || i == UNIT_HUMIDITY))
-            ok = numberReading(value, i == UNIT_TEMPERATURE && settings_.celsius, &reading, &reason);
+        if (ok && row.kind == UnitKind::Number)
+            ok = numberReading(value, row.id == UNIT_TEMPERATURE && settings_.celsius, &reading, &reason);
         else if (ok)
             ok = flagReading(value, source.match, &reading, &reason);
         if (!ok) {
             ignore(topic, payload, reason);
             continue;
         }
-        readings_.value[i] = reading;
-        readings_.heard[i] = 1;
+        readings_.value[row.id] = reading;
+        readings_.heard[row.id] = 1;
         sinceReading_.restart();
     }
     const UnitSource& availability = settings_.availability;
@@ -363,29 +377,33 @@ void Link::report(const SupervisorReport& report)
     if (!settings_.baseTopic.empty()) {
         const std::string& base = settings_.baseTopic;
         auto onOff = [](int16_t flag) { return QByteArray(flag == 1 ? "on" : "off"); };
-        for (int zone = 0; zone < 4; ++zone) {
-            QByteArray words;
-            if (report.zoneInAlarm[zone] == 1)
-                words = "in alarm";
-            else if (report.zoneEnabled[zone] != 1)
-                words = "disabled";
-            else if (report.zoneTripped[zone] == 1)
-                words = "tripped";
-            else
-                words = "armed";
-            wanted_[base + "/zone" + std::to_string(zone + 1)] = {words, true};
+        for (const UnitReadingRow& row : UNIT_READINGS) {
+            const std::string topic = base + "/" + row.topic;
+            switch (row.state) {
+            case UnitState::None:
+                break;
+            case UnitState::Digits: {
+                const QByteArray digits(report.*row.digits, 2);
+                if (digits != "--")  // never heard: not said
+                    wanted_[topic] = {digits, true};
+                break;
+            }
+            case UnitState::ZoneLamp: {
+                // As the panel's lamp shows the zone.
+                const int zone = row.id - UNIT_ZONE1;
+                const char* words = lampWords(zoneLampOf(report.zoneEnabled[zone], report.zoneTripped[zone],
+                                                         report.zoneInAlarm[zone]));
+                if (words)
+                    wanted_[topic] = {QByteArray(words), true};
+                break;
+            }
+            case UnitState::OnOff:
+                wanted_[topic] = {onOff(report.*row.flag), true};
+                break;
+            }
         }
-        wanted_[base + "/fire"] = {onOff(report.fireInput), true};
-        wanted_[base + "/panic"] = {onOff(report.panicInput), true};
-        const char* const names[UNIT_OUTPUT_COUNT] = {"heating", "cooling", "humidifier", "audible"};
-        for (int output = 0; output < UNIT_OUTPUT_COUNT; ++output)
-            wanted_[base + "/" + names[output]] = {onOff(report.output[output]), true};
-        const QByteArray temperature(report.temperature, 2);
-        const QByteArray humidity(report.humidity, 2);
-        if (temperature != "--")
-            wanted_[base + "/temperature"] = {temperature, true};
-        if (humidity != "--")
-            wanted_[base + "/humidity"] = {humidity, true};
+        for (const UnitOutputRow& row : UNIT_OUTPUTS)
+            wanted_[base + "/" + row.topic] = {onOff(report.output[row.id]), true};
         if (dashboard_)
             dashboard_->addState(report, &wanted_);
     }

@@ -588,6 +588,12 @@ bool MqttClient::subscribedTo(const char* topic) const
     return false;
 }
 
+void MqttClient::stopTrying()
+{
+    running_ = false;
+    reconnect_->stop();
+}
+
 void MqttClient::leave()
 {
     leaving_ = true;

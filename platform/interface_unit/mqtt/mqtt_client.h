@@ -103,6 +103,9 @@ public:
     // are dropped unseen.  A subscription the library or the broker refuses
     // is told through onProblem.
     bool subscribe(const std::string& topic, int qos = 1);
+    // No more connecting after this attempt (a problem the owner will not
+    // have tried again); the time unreachable goes on counting.
+    void stopTrying();
     // Leaves the broker properly: what is queued goes first, then DISCONNECT,
     // so the broker does not send the will.  No reconnecting after.
     void leave();
