@@ -3,6 +3,7 @@
 
 #include "tools/common/tool_keys.h"
 #include "tools/common/tool_icon.h"
+#include "tools/viewer/history_launch.h"
 #include "tools/viewer/viewer_text.h"
 
 #include <QAction>
@@ -82,6 +83,10 @@ ViewerWindow::ViewerWindow(QWidget* parent)
     reload_ = file->addAction(QStringLiteral("&Reload"));
     reload_->setShortcut(QKeySequence(Qt::Key_F5));
     connect(reload_, &QAction::triggered, this, &ViewerWindow::reload);
+    // The house's history beside the log: its plot, in a window of its own.
+    history_ = file->addAction(QStringLiteral("House &History..."));
+    history_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(history_, &QAction::triggered, this, [this] { openHouseHistory(this, path_); });
     file->addSeparator();
     close_ = file->addAction(QStringLiteral("&Close"));
     close_->setShortcuts(closeKeys());

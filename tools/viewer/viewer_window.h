@@ -45,6 +45,7 @@ public:
     QTimer* followTimer() const { return followTimer_; }
     QAction* reloadAction() const { return reload_; }
     QAction* closeAction() const { return close_; }
+    QAction* historyAction() const { return history_; }
     QAction* findAction() const { return find_; }
     QAction* findNextAction() const { return findNext_; }
 
@@ -65,6 +66,7 @@ private:
     QTimer* followTimer_;
     QAction* reload_;
     QAction* close_;
+    QAction* history_;
     QAction* find_;
     QAction* findNext_;
     QAction* findPrevious_;
