@@ -5,6 +5,7 @@
 #   bin/casa-lookout                         the launcher of the desktop entry
 #   libexec/casa-lookout/clookout-viewer     the log viewer
 #   libexec/casa-lookout/clookout-help       the help viewer
+#   libexec/casa-lookout/clookout-history    the history plot
 #   share/casa-lookout/CLOOKOUT.HLP          the help file
 #   share/applications, share/metainfo, share/icons/hicolor, share/man/man1
 #
@@ -56,7 +57,7 @@ endif()
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/casa-lookout DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The programs the program starts go beside each other in libexec; a new tool
 # joins this list (and the three-program loop for --version above).
-set(LOOKOUT_INSTALLED_TOOLS clookout-viewer clookout-help)
+set(LOOKOUT_INSTALLED_TOOLS clookout-viewer clookout-help clookout-history)
 foreach(tool ${LOOKOUT_INSTALLED_TOOLS})
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${LOOKOUT_TOOLS_INSTALL_DIR})
@@ -88,7 +89,7 @@ install(CODE "
   set(CMAKE_INSTALL_FULL_DATADIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
   set(lookout_mandir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
   foreach(lookout_page clookout:clookout casa-lookout:clookout clookout-viewer:clookout-viewer
-                       clookout-help:clookout-help)
+                       clookout-help:clookout-help clookout-history:clookout-history)
     string(REPLACE \":\" \";\" lookout_page \"\${lookout_page}\")
     list(GET lookout_page 0 lookout_name)
     list(GET lookout_page 1 lookout_source)

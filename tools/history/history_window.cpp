@@ -1,0 +1,429 @@
+// SPDX-License-Identifier: MIT
+#include "tools/history/history_window.h"
+
+#include "tools/common/tool_keys.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+#include <ctime>
+
+namespace plot {
+
+using namespace history;
+
+namespace {
+
+// New data comes at most once a second; a look every two is enough for a
+// plot whose shortest range is an hour.
+constexpr int FOLLOW_INTERVAL_MS = 2000;
+
+struct Range {
+    const char* name;
+    std::int64_t seconds;  // 0: everything kept
+};
+const Range RANGES[] = {{"&Hour", 3600},           {"&Day", 86400},           {"&Week", 7 * 86400},
+                        {"&Month", 31 * 86400},    {"&Year", 365 * 86400},    {"&All", 0}};
+
+QString valueText(const Cell& cell)
+{
+    if (!cell.known)
+        return {};
+    return cell.low == cell.high ? QString::number(cell.low) : QStringLiteral("%1-%2").arg(cell.low).arg(cell.high);
+}
+
+QString shareText(const Cell& cell)
+{
+    if (!cell.known)
+        return {};
+    return QString::number(cell.share, 'f', 2);
+}
+
+QString marksText(unsigned marks, int records)
+{
+    QStringList parts;
+    if (marks & MARK_FIRE)
+        parts << QStringLiteral("fire");
+    if (marks & MARK_PANIC)
+        parts << QStringLiteral("panic");
+    if (marks & MARK_ZONE)
+        parts << QStringLiteral("zone alarm");
+    if (marks & MARK_UNIT)
+        parts << QStringLiteral("unit not responding");
+    if (records > 0)
+        parts << QStringLiteral("%1 record%2").arg(records).arg(records == 1 ? "" : "s");
+    return parts.join(QStringLiteral(", "));
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line end.
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
+std::vector<TableRow> tableRows(const Frame& frame)
+{
+    std::vector<TableRow> rows;
+    for (int col = 0; col < frame.columns; ++col) {
+        const bool any = frame.cell(TEMPERATURE, col).known || frame.cell(HUMIDITY, col).known ||
+                         frame.cell(SET_TEMPERATURE, col).known || frame.cell(SET_HUMIDITY, col).known ||
+                         (col < static_cast<int>(frame.marks.size()) && frame.marks[col] != 0);
+        const std::int64_t from = frame.columnStart(col);
+        const std::int64_t to = frame.columnStart(col + 1);
+        if (!any) {
+            if (!rows.empty() && rows.back().column < 0)
+                rows.back().to = to;
+            else
+                rows.push_back({from, to, -1});
+            continue;
+        }
+        rows.push_back({from, to, col});
+    }
+    return rows;
+}
+
+// The table: the rows of the shown frame, for screen readers and the keyboard.
+class FrameTableModel : public QAbstractTableModel {
+public:
+    static constexpr int COLUMNS = 12;
+
+    void setFrame(const Frame& frame, const IntlFormat& format)
+    {
+        beginResetModel();
+        frame_ = frame;
+        format_ = format;
+        rows_ = tableRows(frame_);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : COLUMNS; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char* const NAMES[COLUMNS] = {"From",        "To",          "Temperature",  "Set temperature",
+                                                   "Humidity",    "Set humidity", "Heating",      "Cooling",
+                                                   "Humidifier",  "Running",      "Events",       "Column"};
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= COLUMNS)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return QString::fromLatin1(NAMES[section]);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::AccessibleTextRole) || !index.isValid() ||
+            index.row() >= static_cast<int>(rows_.size()))
+            return {};
+        const TableRow& row = rows_[index.row()];
+        switch (index.column()) {
+        case 0:
+            return QString::fromStdString(formatDateTime(row.from, format_));
+        case 1:
+            return QString::fromStdString(formatDateTime(row.to - 1, format_));
+        }
+        if (row.column < 0)
+            return index.column() == 2 ? QStringLiteral("nothing heard") : QVariant();
+        const int col = row.column;
+        switch (index.column()) {
+        case 2:
+            return valueText(frame_.cell(TEMPERATURE, col));
+        case 3:
+            return valueText(frame_.cell(SET_TEMPERATURE, col));
+        case 4:
+            return valueText(frame_.cell(HUMIDITY, col));
+        case 5:
+            return valueText(frame_.cell(SET_HUMIDITY, col));
+        case 6:
+            return shareText(frame_.cell(HEATING, col));
+        case 7:
+            return shareText(frame_.cell(COOLING, col));
+        case 8:
+            return shareText(frame_.cell(HUMIDIFIER, col));
+        case 9:
+            return frame_.cell(RUNNING, col).high ? QStringLiteral("yes") : QStringLiteral("no");
+        case 10:
+            return marksText(frame_.marks[col], frame_.records[col]);
+        case 11:
+            return col;
+        }
+        return {};
+    }
+
+    const std::vector<TableRow>& rows() const { return rows_; }
+
+private:
+    Frame frame_;
+    IntlFormat format_;
+    std::vector<TableRow> rows_;
+};
+
+HistoryWindow::HistoryWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , plot_(new PlotWidget)
+    , table_(new QTableView)
+    , tabs_(new QTabWidget)
+    , status_(new QLabel)
+    , followTimer_(new QTimer(this))
+    , model_(std::make_unique<FrameTableModel>())
+{
+    const IntlFormat format = readIntlFormat();
+    plot_->setIntlFormat(format);
+    plot_->setRecordSource(
+        [this](std::int64_t from, std::int64_t to, int limit) { return database_.records(from, to, limit); });
+
+    table_->setModel(model_.get());
+    table_->setAccessibleName(QStringLiteral("History table"));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setColumnHidden(FrameTableModel::COLUMNS - 1, true);
+
+    tabs_->addTab(plot_, QStringLiteral("&Plot"));
+    tabs_->addTab(table_, QStringLiteral("&Table"));
+    setCentralWidget(tabs_);
+    statusBar()->addWidget(status_, 1);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    exportCsv_ = file->addAction(QStringLiteral("Export &CSV..."));
+    connect(exportCsv_, &QAction::triggered, this, &HistoryWindow::chooseExportCsv);
+    exportPng_ = file->addAction(QStringLiteral("Export &PNG..."));
+    connect(exportPng_, &QAction::triggered, this, &HistoryWindow::chooseExportPng);
+    file->addSeparator();
+    QAction* close = file->addAction(QStringLiteral("&Close"));
+    close->setShortcuts(closeKeys());
+    connect(close, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QToolBar* bar = addToolBar(QStringLiteral("Ranges"));
+    bar->setMovable(false);
+    auto* group = new QActionGroup(this);
+    for (const Range& range : RANGES) {
+        QAction* action = view->addAction(QString::fromLatin1(range.name));
+        action->setCheckable(true);
+        group->addAction(action);
+        bar->addAction(action);
+        ranges_ << action;
+        const std::int64_t seconds = range.seconds;
+        connect(action, &QAction::triggered, this, [this, seconds] {
+            if (seconds > 0)
+                showLast(seconds);
+            else
+                showAll();
+        });
+    }
+    view->addSeparator();
+    QAction* nowAction = view->addAction(QStringLiteral("&Now"));
+    nowAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
+    connect(nowAction, &QAction::triggered, this, [this] { showLast(followLength_); });
+    bar->addSeparator();
+    bar->addAction(nowAction);
+    bar->addAction(exportCsv_);
+    bar->addAction(exportPng_);
+
+    connect(plot_, &PlotWidget::spanWanted, this, [this](Span span) {
+        // A stretch that reaches now goes on following it.
+        const std::int64_t t = now();
+        if (following_ && span.length() == span_.length() && span == span_) {
+            refresh();
+            return;
+        }
+        if (span.to >= t && span.from < t) {
+            followLength_ = span.length();
+            showLast(span.length());
+        } else {
+            showSpan(span);
+        }
+    });
+    connect(plot_, &PlotWidget::nowWanted, this, [this] { showLast(followLength_); });
+    connect(plot_, &PlotWidget::hovered, this, [this](const QString& text) {
+        status_->setText(text.isEmpty() ? problem_ : text.section(QLatin1Char('\n'), 0, 0));
+    });
+
+    followTimer_->setInterval(FOLLOW_INTERVAL_MS);
+    connect(followTimer_, &QTimer::timeout, this, [this] {
+        if (following_)
+            showLast(followLength_);
+    });
+
+    setWindowTitle(QStringLiteral("History"));
+    resize(900, 560);
+    ranges_.at(1)->setChecked(true);
+}
+
+HistoryWindow::~HistoryWindow() = default;
+
+std::int64_t HistoryWindow::now() const
+{
+    return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+QAction* HistoryWindow::rangeAction(int index) const
+{
+    return ranges_.value(index);
+}
+
+bool HistoryWindow::openDatabase(const QString& path, QString* error)
+{
+    std::string why;
+    if (!database_.open(QFile::encodeName(path).toStdString(), why)) {
+        if (error)
+            *error = QString::fromStdString(why);
+        return false;
+    }
+    setWindowTitle(QStringLiteral("%1 - History").arg(QFileInfo(path).fileName()));
+    showLast(86400);
+    followTimer_->start();
+    return true;
+}
+
+void HistoryWindow::showLast(std::int64_t seconds)
+{
+    following_ = true;
+    followLength_ = seconds;
+    const std::int64_t t = now();
+    span_ = Span{t - seconds + 1, t + 1};
+    for (int i = 0; i < ranges_.size(); ++i)
+        if (RANGES[i].seconds == seconds)
+            ranges_.at(i)->setChecked(true);
+    refresh();
+}
+
+void HistoryWindow::showAll()
+{
+    Span all;
+    std::string why;
+    if (!database_.extent(all, why)) {
+        showLast(86400);
+        return;
+    }
+    const std::int64_t t = now();
+    const std::int64_t from = std::min(all.from, t - 3600);
+    following_ = true;
+    followLength_ = std::max<std::int64_t>(t + 1 - from, 3600);
+    span_ = Span{t + 1 - followLength_, t + 1};
+    refresh();
+}
+
+void HistoryWindow::showSpan(Span span)
+{
+    following_ = false;
+    span_ = span;
+    for (QAction* action : ranges_)
+        action->setChecked(false);
+    refresh();
+}
+
+void HistoryWindow::refresh()
+{
+    Frame frame;
+    std::string why;
+    if (!database_.query(span_, plot_->wantedColumns(), frame, why)) {
+        // Kept as last shown; the next look tries again.
+        showProblem(QStringLiteral("The history cannot be read just now: %1.").arg(QString::fromStdString(why)));
+        return;
+    }
+    problem_.clear();
+    plot_->setFrame(frame);
+    model_->setFrame(frame, readIntlFormat());
+    status_->setText(following_ ? QStringLiteral("Following new data") : QString());
+}
+
+void HistoryWindow::showProblem(const QString& text)
+{
+    problem_ = text;
+    status_->setText(text);
+}
+
+bool HistoryWindow::exportCsv(const QString& path, QString* error)
+{
+    const Frame& frame = plot_->frame();
+    QString text = QStringLiteral(
+        "from,to,temperature_low,temperature_high,set_temperature_low,set_temperature_high,humidity_low,"
+        "humidity_high,set_humidity_low,set_humidity_high,heating,cooling,humidifier,running,events\n");
+    auto pair = [](const Cell& cell) {
+        return cell.known ? QStringLiteral("%1,%2").arg(cell.low).arg(cell.high) : QStringLiteral(",");
+    };
+    for (const TableRow& row : tableRows(frame)) {
+        QStringList fields;
+        fields << QString::fromStdString(isoLocal(row.from)) << QString::fromStdString(isoLocal(row.to - 1));
+        if (row.column < 0) {
+            text += fields.join(QLatin1Char(',')) + QStringLiteral(",,,,,,,,,,,,,0,\n");
+            continue;
+        }
+        const int col = row.column;
+        fields << pair(frame.cell(TEMPERATURE, col)) << pair(frame.cell(SET_TEMPERATURE, col))
+               << pair(frame.cell(HUMIDITY, col)) << pair(frame.cell(SET_HUMIDITY, col))
+               << shareText(frame.cell(HEATING, col)) << shareText(frame.cell(COOLING, col))
+               << shareText(frame.cell(HUMIDIFIER, col)) << QString::number(frame.cell(RUNNING, col).high)
+               << csvField(marksText(frame.marks[col], frame.records[col]));
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    // Written whole or not at all: a full disk leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool HistoryWindow::exportPng(const QString& path, QString* error)
+{
+    // At the screen's device pixel ratio, as sharp as the window shows it.
+    const QPixmap picture = plot_->grab();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void HistoryWindow::chooseExportCsv()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
+                                                      QStringLiteral("history.csv"),
+                                                      QStringLiteral("CSV files (*.csv)"));
+    QString error;
+    if (!path.isEmpty() && !exportCsv(path, &error))
+        QMessageBox::warning(this, QStringLiteral("Export CSV"), error);
+}
+
+void HistoryWindow::chooseExportPng()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PNG"),
+                                                      QStringLiteral("history.png"),
+                                                      QStringLiteral("PNG images (*.png)"));
+    QString error;
+    if (!path.isEmpty() && !exportPng(path, &error))
+        QMessageBox::warning(this, QStringLiteral("Export PNG"), error);
+}
+
+}  // namespace plot

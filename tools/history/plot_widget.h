@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// The plot itself, drawn with QPainter: temperature and humidity with their
+// set points, the outputs as coloured bands, the alarms as marks on an event
+// lane, and the time axis in the date line's conventions.  One column of the
+// frame is one device pixel, so the plot is as sharp at any device pixel
+// ratio as the panel is.
+#pragma once
+
+#include "tools/history/history_query.h"
+#include "tools/history/time_labels.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+
+namespace plot {
+
+enum class Lane { Temperature, Humidity, Heating, Cooling, Humidifier, Events, Axis };
+
+// The colours, for the eye and for the tests' pixels.
+struct Colours {
+    static QColor temperature() { return QColor(200, 30, 30); }
+    static QColor setTemperature() { return QColor(240, 160, 160); }
+    static QColor humidity() { return QColor(30, 90, 200); }
+    static QColor setHumidity() { return QColor(150, 180, 240); }
+    static QColor heating() { return QColor(240, 120, 20); }
+    static QColor cooling() { return QColor(40, 170, 230); }
+    static QColor humidifier() { return QColor(40, 170, 110); }
+    static QColor zone() { return QColor(210, 0, 0); }
+    static QColor fire() { return QColor(255, 90, 0); }
+    static QColor panic() { return QColor(150, 0, 170); }
+    static QColor unit() { return QColor(150, 120, 0); }
+    static QColor record() { return QColor(140, 140, 140); }
+    static QColor background() { return QColor(255, 255, 255); }
+};
+
+class PlotWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlotWidget(QWidget* parent = nullptr);
+
+    void setFrame(const Frame& frame);
+    const Frame& frame() const { return frame_; }
+    void setIntlFormat(const IntlFormat& format);
+    // Where the records of a stretch come from, for a mark's tooltip.
+    void setRecordSource(std::function<std::vector<Record>(std::int64_t, std::int64_t, int)> source);
+
+    // The columns a frame should have to fill the plot: one a device pixel.
+    int wantedColumns() const;
+
+    QRectF laneRect(Lane lane) const;
+    // The middle of a column, and the height of a value on a lane, in the
+    // widget's (logical) coordinates.
+    double columnX(int column) const;
+    double valueY(Lane lane, double value) const;
+    int columnAt(double x) const;
+    std::int64_t timeAt(double x) const;
+
+    // What hovering over the point tells (the status line and the tooltip).
+    QString describeAt(QPointF point) const;
+
+    // The last range the value scales took from the frame.
+    std::pair<double, double> valueRange(Lane lane) const;
+
+signals:
+    // A stretch chosen on the plot: by dragging, the wheel, or the keys.
+    void spanWanted(plot::Span span);
+    void nowWanted();
+    void hovered(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void computeScales();
+    void zoom(double factor, std::int64_t around);
+    void pan(double part);
+
+    Frame frame_;
+    IntlFormat format_;
+    std::function<std::vector<Record>(std::int64_t, std::int64_t, int)> records_;
+    std::pair<double, double> temperatureRange_{60, 80};
+    std::pair<double, double> humidityRange_{0, 100};
+    bool dragging_ = false;
+    double dragFrom_ = 0;
+    double dragTo_ = 0;
+};
+
+}  // namespace plot
