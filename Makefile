@@ -64,6 +64,7 @@ bench: configure
 	$(BUILD)/bench/profile_benchmark
 	$(BUILD)/bench/link_benchmark
 	$(BUILD)/bench/message_box_benchmark
+	$(BUILD)/bench/plot_benchmark
 	bench/desktop_bench
 
 screenshot: build
