@@ -4,7 +4,7 @@
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run demo test soak bench screenshot clean fuzz test-sanitized deps-run build-run package
+.PHONY: all deps configure build run demo test soak bench screenshot clean fuzz test-sanitized deps-run build-run package reproducible
 
 all: build
 
@@ -64,6 +64,7 @@ bench: configure
 	$(BUILD)/bench/profile_benchmark
 	$(BUILD)/bench/link_benchmark
 	$(BUILD)/bench/message_box_benchmark
+	$(BUILD)/bench/history_benchmark
 	$(BUILD)/bench/plot_benchmark
 	bench/desktop_bench
 
@@ -96,13 +97,27 @@ fuzz: deps
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The Debian package, built in a folder of its own for the prefix /usr:
-# build-package/casa-lookout_<version>_<arch>.deb
+# build-package/casa-lookout_<version>_<arch>.deb.  Built as Debian builds
+# its packages: the distribution's compiler and linker flags from
+# dpkg-buildflags (every hardening feature on), the build type None so that
+# they are not overridden, and neither the source's nor the build's folder
+# written into the programs, so that two builds in different folders give the
+# same programs (make reproducible checks it).
 PACKAGE_BUILD := build-package
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: deps
-	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DLOOKOUT_BUILD_TREE_PATHS=OFF \
+	  "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS) -ffile-prefix-map=$(abspath $(PACKAGE_BUILD))=." \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	@ls $(PACKAGE_BUILD)/*.deb
+
+# Two package builds of this checkout's committed tree, in two folders of
+# different names and depths: their programs must be the same, byte for byte.
+reproducible:
+	@scripts/check-reproducible $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)

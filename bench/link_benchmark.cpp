@@ -4,9 +4,9 @@
 // reading a payload as it arrives.  Run by hand (make bench), not by CTest.
 #include "core/monitor_state.h"
 #include "core/monitoring_cycle.h"
-#include "platform/interface_unit.h"
-#include "platform/mqtt/unit_payload.h"
-#include "platform/qt/interface_unit_link.h"
+#include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/link/unit_payload.h"
+#include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 

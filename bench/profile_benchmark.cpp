@@ -9,7 +9,7 @@
 #include "platform/scripted_host.h"
 #include "storage/event_log.h"
 #include "storage/settings_file.h"
-#include "ui/date_time_line.h"
+#include "ui/panel/date_time_line.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "core/monitoring_cycle.h"
 #include "platform/scripted_host.h"
 #include "storage/event_log.h"
-#include "ui/date_time_line.h"
+#include "ui/panel/date_time_line.h"
 
 #include <benchmark/benchmark.h>
 

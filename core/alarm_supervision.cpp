@@ -2,7 +2,7 @@
 #include "core/alarm_supervision.h"
 
 #include "core/monitor_state.h"
-#include "core/monitoring_cycle.h"  // stopMonitoring, on the unit's failure
+#include "core/monitoring_stop.h"  // on the interface unit's failure
 #include "platform/alerts.h"
 #include "storage/event_log.h"
 #include "storage/event_texts.h"

@@ -6,27 +6,24 @@
 #include "core/history_hook.h"
 #include "core/monitor_state.h"
 #include "core/tick_snapshot.h"
-#include "platform/interface_unit.h"
+#include "platform/interface_unit/interface_unit.h"
 #include "storage/event_log.h"
-#include "storage/interface_unit_settings.h"
+#include "platform/interface_unit/interface_unit_settings.h"
 #include "storage/settings_file.h"
-#include "ui/date_time_line.h"
-#include "ui/status_panel.h"
+#include "ui/panel/date_time_line.h"
+#include "ui/panel/status_panel.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-// Set once the stop sequence of this run has begun.
-bool stopped = false;
 // Whether the last poll took its readings from a linked interface unit.
 bool lastPollLinked = false;
 }
 
 void startMonitoring(HWND window)
 {
-    // A new run (a test may run the program twice in one process).
-    stopped = false;
+    beginMonitoringRun();
     historyStarted(window);
     readIntlSettings();
     loadSettings(window);
@@ -63,20 +60,6 @@ void evaluateReadings(HWND window)
 
     superviseAlarms(window, snapshot);
     controlClimate(window, snapshot);
-}
-
-void stopMonitoring(HWND window)
-{
-    stopped = true;
-    saveSettings(window);
-    logEvent(window);  // the stop record
-    closeInterfaceUnit();
-    historyStopped();
-}
-
-bool monitoringStopped()
-{
-    return stopped;
 }
 
 bool readingsLinked()
@@ -188,5 +171,13 @@ void reportToInterfaceUnit()
     report.output[UNIT_AUDIBLE] = s.audibleOutput;
     std::memcpy(report.temperature, s.currentTemperature, 2);
     std::memcpy(report.humidity, s.currentHumidity, 2);
+    for (int zone = 0; zone < 4; ++zone)
+        report.zoneDelayed[zone] = s.zoneDelayed[zone];
+    report.audibleOn = s.audibleOn;
+    report.unitNotResponding = s.unitNotResponding;
+    std::memcpy(report.setTemperature, s.setTemperature, 2);
+    report.temperatureMode = s.temperatureMode;
+    std::memcpy(report.setHumidity, s.setHumidity, 2);
+    report.humidityMode = s.humidityMode;
     reportSupervisorState(report);
 }

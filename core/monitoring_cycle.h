@@ -3,14 +3,12 @@
 // interface-unit poll.
 #pragma once
 
+#include "core/monitoring_stop.h"  // stopMonitoring, monitoringStopped
 #include "platform/winapi.h"
 
 void startMonitoring(HWND window);
 void monitorTick(HWND window);
 void evaluateReadings(HWND window);
-void stopMonitoring(HWND window);
-// True once the stop sequence has begun, by whichever path.
-bool monitoringStopped();
 void pollInterfaceUnit();
 // True when the last poll's readings came from a linked interface unit, false
 // when they were the fixed ones.

@@ -5,7 +5,7 @@
 
 #include "platform/winapi.h"
 // The repaint areas: ZONE_ROW_RECT, HEAT_COOL_RECT, HUMIDIFIER_RECT, STATUS_RECT.
-#include "ui/panel_model.h"
+#include "ui/panel/panel_model.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // Fuzzes the reading of interface-unit payloads: any bytes, plain or as a
 // JSON object with a field, give either a reason or a reading that fits the
 // panel's two digits (numbers) or is 0 or 1 (on/off readings).
-#include "platform/mqtt/unit_payload.h"
+#include "platform/interface_unit/link/unit_payload.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <optional>
 
@@ -64,10 +65,19 @@ constexpr bool folded(int q)
 const char* quantityName(int q);
 const char* quantityMeaning(int q);
 
-// The house as one tick sees it: a value per quantity, none for a reading
-// not heard.
+// What a reading not heard holds in a HouseState.
+constexpr int NOT_HEARD = INT32_MIN;
+
+// The house as one tick sees it: a value per quantity, NOT_HEARD for a
+// reading not heard.  Plain numbers, so that a quiet tick's comparison with
+// the last one is a comparison of a few bytes.
 struct HouseState {
-    std::array<std::optional<int>, QUANTITY_SLOTS> value{};
+    std::array<int, QUANTITY_SLOTS> value{};
+    void set(int q, std::optional<int> v) { value[q] = v ? *v : NOT_HEARD; }
+    std::optional<int> get(int q) const
+    {
+        return value[q] == NOT_HEARD ? std::nullopt : std::optional<int>(value[q]);
+    }
     bool operator==(const HouseState&) const = default;
 };
 

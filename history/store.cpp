@@ -28,8 +28,6 @@ std::int64_t steadyMs()
 namespace {
 
 constexpr std::int64_t HOUR = 3600;
-// Hours folded in one pass of the writer, each in a transaction of its own.
-constexpr int FOLD_HOURS_PER_PASS = 4;
 
 // What the operator is told of a failure, after "History.sqlite cannot be written: ".
 std::string reasonOf(int code, const std::string& detail)
@@ -132,6 +130,7 @@ void Store::push(Item item)
         ++status_.droppedItems;
         if (!overflowSince_)
             overflowSince_ = item.t;
+        overflowed_ = true;
         return;
     }
     pending_.push_back(std::move(item));
@@ -140,6 +139,12 @@ void Store::push(Item item)
 
 void Store::observe(std::int64_t t, const HouseState& state)
 {
+    // A quiet tick: the same house as the last, the clock gone forward,
+    // nothing to tell.  No lock, nothing queued.
+    if (haveLast_ && t >= lastT_ && state == last_) {
+        lastT_ = t;
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         if (!started_ || stopping_)
@@ -159,6 +164,7 @@ void Store::observe(std::int64_t t, const HouseState& state)
             pending_.push_back(stop);
             pending_.push_back(again);
             overflowSince_.reset();
+            overflowed_ = false;
             haveLast_ = false;
         }
     }
@@ -178,7 +184,7 @@ void Store::observe(std::int64_t t, const HouseState& state)
         Item change;
         change.t = t;
         change.quantity = q;
-        change.value = state.value[q];
+        change.value = state.get(q);
         push(change);
     }
     last_ = state;
@@ -214,7 +220,10 @@ void Store::stopped(std::int64_t t)
 
 std::optional<std::string> Store::takeProblem()
 {
+    if (!problemPending_.load(std::memory_order_acquire))
+        return std::nullopt;
     std::lock_guard lock(mutex_);
+    problemPending_ = false;
     std::optional<std::string> problem;
     problem.swap(problem_);
     return problem;
@@ -310,7 +319,7 @@ void Store::run()
             if (ok && db_) {
                 checkpoint(stop);
                 if (!stop)
-                    foldSteps(folds > 0 ? folds : FOLD_HOURS_PER_PASS);
+                    foldSteps(folds > 0 ? folds : options_.foldHoursPerPass);
             }
         }
 
@@ -363,6 +372,7 @@ void Store::tell(const std::string& message)
 {
     std::lock_guard lock(mutex_);
     problem_ = message;
+    problemPending_ = true;
 }
 
 bool Store::openDatabase()
@@ -430,7 +440,7 @@ bool Store::openDatabase()
         int persist = 1;
         sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         char* message = nullptr;
-        code = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr,
+        code = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = 1048576;", nullptr, nullptr,
                             &message);
         if (message) {
             error = message;
@@ -455,6 +465,7 @@ bool Store::openDatabase()
     }
     nextSeq_ = getMeta("next_seq").value_or(1);
     foldedUntil_ = getMeta("folded_until").value_or(0);
+    loadFoldState();
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         openedInode_ = info.st_ino;
@@ -670,13 +681,206 @@ void Store::checkpoint(bool force)
         dirtySinceCheckpoint_ = false;
 }
 
-int Store::foldSteps(int)
+// ---------------------------------------------------------------------------
+// Folding: raw changes of the readings and the outputs older than the raw
+// window become one row per hour and quantity (lowest, time-weighted mean,
+// highest, and the seconds the value was known while the supervisor ran; for
+// an output the mean is the share of those seconds it ran).  One hour is one
+// short transaction; a pass folds a few.
+
+namespace {
+
+constexpr int FOLDED[] = {TEMPERATURE, HUMIDITY, HEATING, COOLING, HUMIDIFIER, AUDIBLE_OUTPUT};
+
+std::int64_t hourOf(std::int64_t t)
 {
-    return 0;
+    return t - ((t % HOUR) + HOUR) % HOUR;
 }
 
-bool Store::foldHour(std::int64_t)
+}  // namespace
+
+void Store::loadFoldState()
 {
+    carry_.fill(std::nullopt);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT quantity, value FROM fold_state", -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const int q = sqlite3_column_int(statement, 0);
+            if (q >= FIRST_QUANTITY && q <= LAST_QUANTITY && sqlite3_column_type(statement, 1) != SQLITE_NULL)
+                carry_[q] = sqlite3_column_int(statement, 1);
+        }
+    }
+    sqlite3_finalize(statement);
+}
+
+std::optional<std::int64_t> Store::firstChangeFrom(std::int64_t t)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::optional<std::int64_t> first;
+    if (sqlite3_prepare_v2(db_, "SELECT min(t) FROM changes WHERE t >= ?1", -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, t);
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+            first = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return first;
+}
+
+int Store::foldSteps(int steps)
+{
+    if (!db_)
+        return 0;
+    const std::int64_t cutoff = hourOf(now() - static_cast<std::int64_t>(options_.rawDays) * 86400);
+    int done = 0;
+    while (done < steps && foldedUntil_ < cutoff) {
+        // Nothing known and nothing running carries into an hour without
+        // changes: the folding goes straight to the next change.
+        bool anyKnown = carry_[RUNNING] == 1;
+        if (anyKnown) {
+            anyKnown = false;
+            for (int q : FOLDED)
+                anyKnown = anyKnown || carry_[q].has_value();
+        }
+        if (!anyKnown) {
+            const auto next = firstChangeFrom(foldedUntil_);
+            const std::int64_t hour = next ? hourOf(*next) : cutoff;
+            if (hour > foldedUntil_) {
+                foldedUntil_ = std::min(hour, cutoff);
+                if (!setMeta("folded_until", foldedUntil_))
+                    return done;
+                continue;
+            }
+        }
+        if (!foldHour(foldedUntil_))
+            break;
+        ++done;
+    }
+    if (done > 0)
+        sqlite3_exec(db_, "PRAGMA incremental_vacuum(64)", nullptr, nullptr, nullptr);
+    return done;
+}
+
+bool Store::foldHour(std::int64_t hour)
+{
+    const std::int64_t end = hour + HOUR;
+    struct Sum {
+        std::int64_t seconds = 0;
+        double total = 0;
+        int low = INT32_MAX;
+        int high = INT32_MIN;
+    };
+    Sum sums[QUANTITY_SLOTS];
+    std::array<std::optional<int>, QUANTITY_SLOTS> value = carry_;
+    std::int64_t cursor = hour;
+    auto account = [&](std::int64_t until) {
+        if (until <= cursor)
+            return;
+        if (value[RUNNING] == 1) {
+            for (int q : FOLDED) {
+                if (!value[q])
+                    continue;
+                Sum& sum = sums[q];
+                sum.seconds += until - cursor;
+                sum.total += static_cast<double>(*value[q]) * static_cast<double>(until - cursor);
+                sum.low = std::min(sum.low, *value[q]);
+                sum.high = std::max(sum.high, *value[q]);
+            }
+        }
+        cursor = until;
+    };
+
+    int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* rows = nullptr;
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_, "SELECT t, quantity, value FROM changes WHERE t >= ?1 AND t < ?2 ORDER BY t, seq",
+                                  -1, &rows, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_int64(rows, 1, hour);
+        sqlite3_bind_int64(rows, 2, end);
+        int step;
+        while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
+            const int q = sqlite3_column_int(rows, 1);
+            if (q != RUNNING && !folded(q))
+                continue;
+            account(sqlite3_column_int64(rows, 0));
+            if (sqlite3_column_type(rows, 2) == SQLITE_NULL)
+                value[q].reset();
+            else
+                value[q] = sqlite3_column_int(rows, 2);
+        }
+        code = step == SQLITE_DONE ? SQLITE_OK : step;
+        account(end);
+    }
+    sqlite3_finalize(rows);
+
+    sqlite3_stmt* write = nullptr;
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_,
+                                  "INSERT OR REPLACE INTO hourly(hour, quantity, low, mean_milli, high, seconds) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                                  -1, &write, nullptr);
+    for (int q : FOLDED) {
+        // An output that stayed off all hour has no row: its share is 0
+        // wherever the readings' rows show the supervisor ran.
+        const bool output = q != TEMPERATURE && q != HUMIDITY;
+        if (code != SQLITE_OK || sums[q].seconds == 0 || (output && sums[q].high == 0))
+            continue;
+        const Sum& sum = sums[q];
+        sqlite3_bind_int64(write, 1, hour);
+        sqlite3_bind_int(write, 2, q);
+        sqlite3_bind_int(write, 3, sum.low);
+        sqlite3_bind_int64(write, 4, std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds)));
+        sqlite3_bind_int(write, 5, sum.high);
+        sqlite3_bind_int64(write, 6, sum.seconds);
+        code = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(write);
+    }
+    sqlite3_finalize(write);
+
+    sqlite3_stmt* erase = nullptr;
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_,
+                                  "DELETE FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (?3, ?4, ?5, ?6, ?7, ?8)",
+                                  -1, &erase, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_int64(erase, 1, hour);
+        sqlite3_bind_int64(erase, 2, end);
+        for (int i = 0; i < 6; ++i)
+            sqlite3_bind_int(erase, 3 + i, FOLDED[i]);
+        code = sqlite3_step(erase) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    }
+    sqlite3_finalize(erase);
+
+    sqlite3_stmt* keep = nullptr;
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO fold_state(quantity, value) VALUES (?1, ?2)", -1, &keep,
+                                  nullptr);
+    for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
+        if (q != RUNNING && !folded(q))
+            continue;
+        sqlite3_bind_int(keep, 1, q);
+        if (value[q])
+            sqlite3_bind_int(keep, 2, *value[q]);
+        else
+            sqlite3_bind_null(keep, 2);
+        code = sqlite3_step(keep) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(keep);
+    }
+    sqlite3_finalize(keep);
+
+    if (code == SQLITE_OK && !setMeta("folded_until", end))
+        code = sqlite3_errcode(db_);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;  // tried again on a later pass; a commit's failure is told by the commit
+    }
+    carry_ = value;
+    foldedUntil_ = end;
+    dirtySinceCheckpoint_ = true;
+    std::lock_guard lock(mutex_);
+    ++status_.foldedHours;
     return true;
 }
 

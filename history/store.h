@@ -8,6 +8,8 @@
 
 #include "history/quantities.h"
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -31,6 +33,7 @@ struct StoreOptions {
     int commitIntervalMs = 1000;      // the longest a change waits for its commit
     int retryIntervalMs = 2000;       // how soon a paused history tries again
     int checkpointIntervalMs = 30000;
+    int foldHoursPerPass = 4;         // hours folded in one pass of the writer, each its own transaction
     int vanishCheckMs = 5000;         // how often the file at the name is looked at
     // UTC seconds now, for the folding's window and the name of a file moved
     // aside; the real clock when empty.
@@ -63,6 +66,10 @@ public:
     void logged(std::int64_t t, const std::string& text);
     // The run ends at `t`.
     void stopped(std::int64_t t);
+
+    // True while changes were given up for a full queue: the next tick is
+    // to hand over its whole house, quiet or not.
+    bool overflowed() const { return overflowed_.load(std::memory_order_relaxed); }
 
     // A failure to tell the operator, once per failure.
     std::optional<std::string> takeProblem();
@@ -102,6 +109,8 @@ private:
     void checkpoint(bool force);
     int foldSteps(int steps);
     bool foldHour(std::int64_t hour);
+    void loadFoldState();
+    std::optional<std::int64_t> firstChangeFrom(std::int64_t t);
     void fail(int code, const std::string& detail);
     bool setMeta(const char* key, std::int64_t value);
     std::optional<std::int64_t> getMeta(const char* key);
@@ -123,6 +132,8 @@ private:
     int foldWanted_ = 0;
     bool writing_ = false;
     std::optional<std::string> problem_;
+    std::atomic<bool> problemPending_{false};
+    std::atomic<bool> overflowed_{false};
     Status status_;
     std::thread writer_;
     bool started_ = false;
@@ -140,6 +151,7 @@ private:
     sqlite3_stmt* insertEvent_ = nullptr;
     sqlite3_stmt* setMeta_ = nullptr;
     std::int64_t foldedUntil_ = 0;
+    std::array<std::optional<int>, QUANTITY_SLOTS> carry_{};  // values at foldedUntil_
     std::int64_t lastCommitMs_ = 0;
     std::string logPast_;
     bool pastPending_ = false;

@@ -8,6 +8,8 @@
 #include "platform/winapi.h"
 
 #include <cctype>
+#include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -61,10 +63,28 @@ std::optional<int> reading(const char* text)
     return std::nullopt;
 }
 
+// The monitor state's settings, readings and outputs lie together at its
+// start; a quiet tick is told by comparing those bytes with the last tick's,
+// before any number is taken from them.
+constexpr std::size_t WATCHED_BYTES = offsetof(MonitorState, humidifierOn) + sizeof(MonitorState::humidifierOn);
+
+struct Watched {
+    unsigned char bytes[WATCHED_BYTES];
+    bool linked;
+    bool valid = false;
+};
+
+Watched& lastWatched()
+{
+    static Watched instance;
+    return instance;
+}
+
 void started(HWND)
 {
     if (store())
         store()->close(5000);
+    lastWatched().valid = false;
     const std::string folder = workingFolder();
     StoreOptions options;
     options.path = folder + "/history.sqlite";
@@ -84,7 +104,15 @@ void ticked(HWND window)
     Store* history = store().get();
     if (!history)
         return;
-    history->observe(nowUtc(), currentHouseState());
+    Watched& last = lastWatched();
+    const bool linked = readingsLinked();
+    if (!last.valid || linked != last.linked || history->overflowed() ||
+        std::memcmp(last.bytes, &monitorState, WATCHED_BYTES) != 0) {
+        std::memcpy(last.bytes, &monitorState, WATCHED_BYTES);
+        last.linked = linked;
+        last.valid = true;
+        history->observe(nowUtc(), currentHouseState());
+    }
     if (const auto problem = history->takeProblem())
         MessageBox(window, problem->c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
 }
@@ -147,8 +175,8 @@ HouseState currentHouseState()
 {
     const MonitorState& s = monitorState;
     HouseState house;
-    house.value[TEMPERATURE] = reading(s.currentTemperature);
-    house.value[HUMIDITY] = reading(s.currentHumidity);
+    house.set(TEMPERATURE, reading(s.currentTemperature));
+    house.set(HUMIDITY, reading(s.currentHumidity));
     house.value[SET_TEMPERATURE] = decimalValue(s.setTemperature);
     house.value[TEMPERATURE_MODE] = s.temperatureMode;
     house.value[SET_HUMIDITY] = decimalValue(s.setHumidity);

@@ -32,8 +32,10 @@ file(RELATIVE_PATH data_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
 if(TARGET platform_qt_desktop)
   target_compile_definitions(platform_qt_desktop PRIVATE
     LOOKOUT_INSTALLED_TOOLS_DIR="${tools_from_bindir}"
-    LOOKOUT_INSTALLED_DATA_DIR="${data_from_bindir}"
-    LOOKOUT_BUILD_DIR="${PROJECT_BINARY_DIR}")
+    LOOKOUT_INSTALLED_DATA_DIR="${data_from_bindir}")
+  if(LOOKOUT_BUILD_TREE_PATHS)
+    target_compile_definitions(platform_qt_desktop PRIVATE LOOKOUT_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  endif()
 endif()
 
 # A prefix that cannot be written is said once, plainly, before any file.
@@ -93,8 +95,13 @@ install(CODE "
     string(REPLACE \":\" \";\" lookout_page \"\${lookout_page}\")
     list(GET lookout_page 0 lookout_name)
     list(GET lookout_page 1 lookout_source)
-    file(READ \"${CMAKE_CURRENT_LIST_DIR}/man/\${lookout_source}.1.in\" lookout_text)
-    string(CONFIGURE \"\${lookout_text}\" lookout_text @ONLY)
+    if(lookout_name STREQUAL lookout_source)
+      file(READ \"${CMAKE_CURRENT_LIST_DIR}/man/\${lookout_source}.1.in\" lookout_text)
+      string(CONFIGURE \"\${lookout_text}\" lookout_text @ONLY)
+    else()
+      # Another name of the same page: it points at the page itself.
+      set(lookout_text \".so man1/\${lookout_source}.1\\n\")
+    endif()
     message(STATUS \"Installing: \${lookout_mandir}/\${lookout_name}.1\")
     file(WRITE \"\${lookout_mandir}/\${lookout_name}.1\" \"\${lookout_text}\")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${lookout_mandir}/\${lookout_name}.1\")
@@ -102,7 +109,8 @@ install(CODE "
 ")
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout RENAME copyright)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/changelog
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout)
 
 # The Debian package: make package (cpack -G DEB).
 set(CPACK_GENERATOR DEB)
@@ -111,8 +119,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Casa Lookout developers")
 set(CPACK_PACKAGE_CONTACT "The Casa Lookout developers <casa-lookout@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop supervisor for a house: alarms, heating, cooling, humidity")
+# The extended description as Debian shows it: lines of at most 80
+# characters (cpack indents each).
 set(CPACK_PACKAGE_DESCRIPTION
-    "Casa Lookout takes the readings of the house's interface unit once a second, watches four burglar-alarm zones, a fire alarm and a panic alarm, switches the heating, the cooling and a humidifier to hold the operator's set points, and appends every event to a dated log.")
+    "Casa Lookout takes the readings of the house's interface unit once a
+second, watches four burglar-alarm zones, a fire alarm and a panic alarm,
+switches the heating, the cooling and a humidifier to hold the operator's set
+points, and appends every event to a dated log.
+
+A log viewer and a help viewer come with it; the desktop menu starts it in a
+folder of its own, where its log is kept.")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/casa-lookout/casa-lookout)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -127,6 +143,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-dejavu-core, fonts-dejavu-extra, libmosquitto1, libcanberra0")
 # The beeps' sounds: libcanberra loads its PulseAudio driver at run time and
 # plays the freedesktop sound theme; without them the display's bell rings.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse, sound-theme-freedesktop")
+# Qt's Wayland platform, for a Wayland desktop without Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse, sound-theme-freedesktop, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
+# The manual pages and the changelog compressed, and the programs without the
+# compiler's notes, in the package alone: an installed tree (cmake --install)
+# keeps them as they are.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/finish-package.cmake)
 include(CPack)

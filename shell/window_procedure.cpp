@@ -2,12 +2,13 @@
 // The main window procedure: the monitoring cycle's start, ticks and stop,
 // the panel's painting, the win.ini conventions and the menu commands.
 #include "core/monitoring_cycle.h"
+#include "core/remote_control.h"
 #include "shell/application.h"
 #include "storage/event_log.h"
 #include "storage/settings_file.h"
-#include "ui/date_time_line.h"
+#include "ui/panel/date_time_line.h"
 #include "ui/dialogs.h"
-#include "ui/status_panel.h"
+#include "ui/panel/status_panel.h"
 
 namespace {
 
@@ -20,11 +21,15 @@ int runDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
     return result;
 }
 
-// A settings dialog confirmed: its settings are on disk at once.
-void runSettingsDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
+// A settings dialog confirmed: its settings are on disk at once.  The
+// dashboard's commands for the same settings wait until it is closed, so
+// that its OK neither undoes them nor is undone.
+void runSettingsDialog(HWND window, LPCSTR templateName, DLGPROC procedure, RemoteCommandKind settings)
 {
+    settingsDialogOpened(settings);
     if (runDialog(window, templateName, procedure) == 1 && !monitoringStopped())
         keepSettings();
+    settingsDialogClosed(window, settings);
 }
 
 void closeSequence(HWND window)
@@ -66,13 +71,13 @@ bool runCommand(HWND window, WPARAM command)
         exitSequence(window);
         return true;
     case IDM_SETALARM:
-        runSettingsDialog(window, "SETALARM", SETALARMMSGPROC);
+        runSettingsDialog(window, "SETALARM", SETALARMMSGPROC, REMOTE_ALARMS);
         return true;
     case IDM_SETTEMP:
-        runSettingsDialog(window, "SETTEMP", SETTEMPMSGPROC);
+        runSettingsDialog(window, "SETTEMP", SETTEMPMSGPROC, REMOTE_TEMPERATURE);
         return true;
     case IDM_SETHUMID:
-        runSettingsDialog(window, "SETHUMID", SETHUMIDMSGPROC);
+        runSettingsDialog(window, "SETHUMID", SETHUMIDMSGPROC, REMOTE_HUMIDITY);
         return true;
     case IDM_HELPINDEX:
         WinHelp(window, "CLOOKOUT.HLP", HELP_INDEX, 0);
@@ -129,7 +134,13 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case WM_TIMER:
+        holdRemoteCommands(true);
         monitorTick(window);
+        holdRemoteCommands(false);
+        applyRemoteCommands(window);
+        return 0;
+    case WM_REMOTE_COMMAND:
+        applyRemoteCommands(window);
         return 0;
     default:
         break;

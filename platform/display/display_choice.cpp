@@ -43,13 +43,20 @@ std::string variable(const char* name)
     return value ? value : "";
 }
 
+// The probe's connection, kept until the toolkit has its own: an X server
+// resets when its last client goes, and one just started (xvfb-run's) would
+// refuse the toolkit's connection while it resets.
+xcb_connection_t* heldConnection = nullptr;
+
 bool xServerAnswers()
 {
     if (variable("DISPLAY").empty())
         return false;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const bool answers = connection && xcb_connection_has_error(connection) == 0;
-    if (connection)
+    if (answers && !heldConnection)
+        heldConnection = connection;
+    else if (connection)
         xcb_disconnect(connection);
     return answers;
 }
@@ -146,6 +153,13 @@ Choice choose(const Places& places)
     choice.why = described("DISPLAY", places.xDisplay, "does not answer") + "; " +
                  described("WAYLAND_DISPLAY", places.waylandDisplay, "does not answer");
     return choice;
+}
+
+void releaseProbe()
+{
+    if (heldConnection)
+        xcb_disconnect(heldConnection);
+    heldConnection = nullptr;
 }
 
 bool prepare(const char* programName)

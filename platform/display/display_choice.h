@@ -43,5 +43,8 @@ Choice choose(const Places& places);
 // with how to give the program one, and returns false: the caller ends with
 // NO_DISPLAY_EXIT.
 bool prepare(const char* programName);
+// After QApplication is made: lets go of the X server prepare() tried, which
+// is kept until then so that the server does not reset between the two.
+void releaseProbe();
 
 }  // namespace display

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The book of calls and the script of answers of the scripted host.
 #include "platform/scripted/recorder.h"
-#include "platform/scripted_interface_unit.h"
+#include "platform/interface_unit/scripted/scripted_interface_unit.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // what has not been heard stays quiet, what has is taken in order, and the
 // supervisor's state goes back after each evaluation.
 #include "core/monitoring_cycle.h"
-#include "platform/scripted_interface_unit.h"
+#include "platform/interface_unit/scripted/scripted_interface_unit.h"
 #include "storage/event_log.h"
 #include "tests/support/monitor_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "platform/qt_host.h"
 #include "shell/application.h"
 #include "ui/dialogs.h"
-#include "ui/panel_description.h"
+#include "ui/panel/panel_description.h"
 
 #include <QAccessible>
 #include <QWidget>

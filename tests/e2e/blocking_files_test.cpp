@@ -6,7 +6,7 @@
 #include "tests/e2e/e2e_fixture.h"
 
 #include "platform/qt_host.h"
-#include "ui/date_time_line.h"
+#include "ui/panel/date_time_line.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -76,14 +78,24 @@ TEST_F(DisplayLoss, TheStopSequenceRunsAndTheProgramEndsWithZero)
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("DISPLAY", ":" + number);
     environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_LOGGING_RULES", "casa.lookout.start.debug=true");
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(workDir()));
     program.setProgram(LOOKOUT_BINARY_DIR "/clookout");
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; })) << log();
-    // A tick or two, then the display goes as the session ends.
-    QThread::msleep(1200);
+    ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; }))
+        << log() << "program " << (program.waitForFinished(1000) ? "ended with " : "runs, ") << program.exitCode()
+        << ": " << program.readAllStandardError().toStdString();
+    // Once the program waits in its main loop, the display goes as the session ends.
+    QByteArray errors;
+    QElapsedTimer clock;
+    clock.start();
+    while (!errors.contains("main loop running") && clock.elapsed() < 15000 && program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        errors += program.readAllStandardError();
+    }
+    ASSERT_TRUE(errors.contains("main loop running")) << errors.toStdString();
     display.terminate();
     ASSERT_TRUE(display.waitForFinished(10000));
 
@@ -103,11 +115,31 @@ TEST_F(DisplayLoss, TheStopSequenceRunsAndTheProgramEndsWithZero)
 // the end of the test if still running.
 class Compositor {
 public:
-    ~Compositor()
+    ~Compositor() { crash(); }
+
+    // Ends it at once, as a crash does.  Its X server goes first: weston's
+    // lock on the X display names weston, and once weston is gone another X
+    // server (another test's) may take the display while an Xwayland left
+    // behind still answers on it.
+    void crash()
     {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
+        if (process.state() == QProcess::NotRunning)
+            return;
+        const pid_t weston = static_cast<pid_t>(process.processId());
+        for (const pid_t child : childrenOf(weston)) {
+            ::kill(child, SIGKILL);
+            waitFor([child] { return !alive(child); }, 10000);
+        }
+        process.kill();
+        process.waitForFinished(10000);
+        // The display's lock and socket, left by the killed compositor.
+        if (!xDisplay.empty()) {
+            const std::string number = xDisplay.substr(1);
+            const std::string lock = "/tmp/.X" + number + "-lock";
+            if (std::atoi(fileBytes(lock).c_str()) == weston) {
+                ::unlink(("/tmp/.X11-unix/X" + number).c_str());
+                ::unlink(lock.c_str());
+            }
         }
     }
 
@@ -156,6 +188,33 @@ public:
     QProcess process;
     std::string socket;
     std::string xDisplay;
+
+private:
+    // A process that has not ended (a zombie has: it holds no socket).
+    static bool alive(pid_t pid)
+    {
+        const std::string stat = fileBytes("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    }
+
+    static std::vector<pid_t> childrenOf(pid_t parent)
+    {
+        std::vector<pid_t> children;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string stat = fileBytes(entry.path().string() + "/stat");
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            // After ") S ": the parent's process id.
+            if (std::atoi(stat.c_str() + close + 4) == parent)
+                children.push_back(std::stoi(name));
+        }
+        return children;
+    }
 };
 
 class WaylandSessionEnd : public ProgramTest {
@@ -197,8 +256,8 @@ protected:
     // by itself, with its stop logged and its settings as the file had them.
     void killCompositorAndExpectAnOrderlyStop(const std::string& settingsText)
     {
-        compositor->process.kill();
-        ASSERT_TRUE(compositor->process.waitForFinished(10000));
+        compositor->crash();
+        ASSERT_EQ(compositor->process.state(), QProcess::NotRunning);
         ASSERT_TRUE(program->waitForEnd(15000)) << "still running after the compositor ended";
         EXPECT_FALSE(program->crashed()) << program->errors();
         EXPECT_EQ(program->exitCode(), 0) << program->errors();

@@ -5,7 +5,7 @@
 #include "tests/e2e/e2e_fixture.h"
 
 #include "core/monitor_state.h"
-#include "platform/qt/interface_unit_link.h"
+#include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
 #include "shell/application.h"
 #include "tests/support/mqtt_broker.h"

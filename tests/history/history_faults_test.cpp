@@ -6,7 +6,7 @@
 // file is moved aside with its date in its name, never written over.
 #include "tests/history/history_fixture.h"
 
-#include "platform/scripted_interface_unit.h"
+#include "platform/interface_unit/scripted/scripted_interface_unit.h"
 
 #include <cstdio>
 #include <ctime>

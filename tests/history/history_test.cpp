@@ -4,7 +4,7 @@
 // order of arrival when the clock goes back.
 #include "tests/history/history_fixture.h"
 
-#include "platform/scripted_interface_unit.h"
+#include "platform/interface_unit/scripted/scripted_interface_unit.h"
 #include "storage/event_log.h"
 
 #include <functional>

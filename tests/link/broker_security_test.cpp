@@ -2,8 +2,8 @@
 // The link with a broker that wants a login or TLS: the password from the
 // user's own file, the broker's certificate checked against the host name, and
 // one clear message when the login or the certificate is refused.
-#include "platform/interface_unit.h"
-#include "platform/qt/interface_unit_link.h"
+#include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/temp_folder.h"

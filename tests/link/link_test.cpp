@@ -2,10 +2,10 @@
 // The interface-unit link against a real broker of the test's own: readings
 // taken by the poll, outputs and state published, the broker lost and back,
 // and the link alive while a message box runs its loop.
-#include "platform/interface_unit.h"
-#include "platform/mqtt/mqtt_client.h"
-#include "platform/mqtt/unit_payload.h"
-#include "platform/qt/interface_unit_link.h"
+#include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
+#include "platform/interface_unit/link/unit_payload.h"
+#include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"
@@ -200,6 +200,24 @@ TEST_F(LinkTest, StateTopicsFollowAZoneIntoAlarmAndOut)
 
     closeInterfaceUnit();
     EXPECT_TRUE(dashboard.hears("lookout/status", "offline"));
+}
+
+// A zone's state topic says what its lamp on the panel shows: a disabled
+// zone's lamp is unlit whatever its other flags say.
+TEST_F(LinkTest, AZoneStateTopicSaysWhatItsLampShows)
+{
+    Peer dashboard(broker);
+    ASSERT_TRUE(dashboard.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    SupervisorReport report = quietReport();
+    report.zoneEnabled[1] = 0;
+    report.zoneTripped[1] = 1;
+    report.zoneInAlarm[1] = 1;
+    report.zoneTripped[3] = 1;
+    reportSupervisorState(report);
+    EXPECT_TRUE(dashboard.hears("lookout/zone2", "disabled"));
+    EXPECT_TRUE(dashboard.hears("lookout/zone4", "tripped"));
 }
 
 TEST_F(LinkTest, TheUnitSayingOfflineMeansNotRespondingAndOnlineSendsTheOutputsAgain)

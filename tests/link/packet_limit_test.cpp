@@ -3,10 +3,10 @@
 // the limit, a payload over the cap is turned away before it is copied, a
 // topic never subscribed to is dropped unseen, and a broker without MQTT 5
 // gets MQTT 3.1.1 with the same checks.
-#include "platform/interface_unit.h"
-#include "platform/mqtt/mqtt_client.h"
-#include "platform/mqtt/unit_payload.h"
-#include "platform/qt/interface_unit_link.h"
+#include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
+#include "platform/interface_unit/link/unit_payload.h"
+#include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"

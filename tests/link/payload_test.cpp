@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What an interface-unit payload gives: plain and JSON values, numbers for
 // the panel's two digits, on/off readings with their tripped value.
-#include "platform/mqtt/unit_payload.h"
+#include "platform/interface_unit/link/unit_payload.h"
 
 #include <gtest/gtest.h>
 

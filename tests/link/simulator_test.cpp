@@ -2,10 +2,10 @@
 // The simulated interface unit and the supervisor's link, connected by the
 // section the simulator prints: every input reaches the poll, the outputs
 // reach the simulator's lamps, and switching the unit off line is a failure.
-#include "platform/interface_unit.h"
-#include "platform/qt/interface_unit_link.h"
+#include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
-#include "storage/interface_unit_settings.h"
+#include "platform/interface_unit/interface_unit_settings.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/temp_folder.h"
 #include "tools/simulator/unit_simulator.h"

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Beeps: one sound each, the sound theme's event for the beep type, the next
-// only once the one before has ended, none waited for; the display's bell
-// where a sound cannot be played, and no failure without any sound server.
+// Beeps: one sound each, the sound theme's event for the beep type, each on
+// a schedule a fixed spacing after the one before and never held back by the
+// end of the one before, none waited for, never piling up; the display's
+// bell where a sound cannot be played, and no failure without any sound
+// server.
 #include "tests/qt_host/host_test.h"
+
+#include "platform/qt/desktop/beep_schedule.h"
 
 #include <QElapsedTimer>
 
@@ -14,7 +18,9 @@ namespace {
 // test ends it.
 struct FakeSounds {
     std::vector<std::string> started;
+    std::vector<qint64> startedAtMs;
     std::vector<std::function<void(bool)>> ends;
+    bool endAtOnce = false;
 };
 
 class BeepTest : public HostTest {
@@ -23,8 +29,12 @@ protected:
     {
         HostTest::SetUp();
         ASSERT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
+        clock.start();
         setSoundPlayer([this](const std::string& eventId, std::function<void(bool)> ended) {
             sounds.started.push_back(eventId);
+            sounds.startedAtMs.push_back(clock.elapsed());
+            if (sounds.endAtOnce)
+                ended(true);
             sounds.ends.push_back(std::move(ended));
         });
     }
@@ -51,27 +61,55 @@ protected:
     }
 
     FakeSounds sounds;
+    QElapsedTimer clock;
 };
 
-TEST_F(BeepTest, ThreeBeepsAreThreeSoundsOneAfterTheOther)
+// The schedule alone, in milliseconds: a burst of three within a tick, the
+// next tick's burst on time, beeps faster than the spacing dropped beyond one
+// burst ahead, a dropped beep taking no place.
+TEST(BeepScheduleTest, EachBeepStartsASpacingAfterTheOneBeforeAndNoneTooFarAhead)
 {
-    QElapsedTimer clock;
-    clock.start();
-    MessageBeep(0);
-    MessageBeep(0);
-    MessageBeep(0);
-    EXPECT_LT(clock.elapsed(), 1000) << "a beep never waits for its sound";
-    ASSERT_EQ(sounds.started, std::vector<std::string>{"bell"}) << "the second waits for the first to end";
+    struct Ask {
+        std::int64_t atMs;
+        int wait;  // -1: dropped
+    };
+    const std::vector<std::pair<const char*, std::vector<Ask>>> cases = {
+        {"three a tick, tick after tick",
+         {{1000, 0}, {1000, 300}, {1000, 600}, {2000, 0}, {2001, 299}, {2001, 599}, {3000, 0}}},
+        {"a burst asked while the last one still sounds", {{0, 0}, {0, 300}, {0, 600}, {100, 800}, {100, -1}}},
+        {"many at once: one burst ahead, the rest dropped",
+         {{0, 0}, {0, 300}, {0, 600}, {0, 900}, {0, -1}, {0, -1}, {500, 700}, {500, -1}}},
+        {"a quiet spell starts afresh", {{0, 0}, {0, 300}, {60000, 0}, {60000, 300}}},
+    };
+    for (const auto& [what, asks] : cases) {
+        qthost::BeepSchedule schedule(300, 900);
+        for (size_t i = 0; i < asks.size(); ++i)
+            EXPECT_EQ(schedule.plan(asks[i].atMs), asks[i].wait) << what << ", ask " << i;
+    }
+}
 
-    pumpPending();
-    EXPECT_EQ(sounds.started.size(), 1u) << "nothing starts before the sound has ended";
-    endSound(0);
-    EXPECT_EQ(sounds.started.size(), 2u);
-    endSound(1);
+// A sound server with a long latency tells each end long after the sound was
+// heard: the next beep does not wait for it.
+TEST_F(BeepTest, ThreeBeepsAreThreeSoundsOnScheduleWithoutWaitingForAnyEnd)
+{
+    QElapsedTimer calls;
+    calls.start();
+    MessageBeep(0);
+    MessageBeep(0);
+    MessageBeep(0);
+    EXPECT_LT(calls.elapsed(), 1000) << "a beep never waits for its sound";
+    ASSERT_EQ(sounds.started, std::vector<std::string>{"bell"}) << "the first at once, the others on their time";
+
+    ASSERT_TRUE(pumpUntil([&] { return sounds.started.size() == 3; }, 10000)) << "no end was told";
     EXPECT_EQ(sounds.started, std::vector<std::string>(3, "bell"));
-    endSound(2);
-    EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_GE(sounds.startedAtMs[i] - sounds.startedAtMs[i - 1], 300) << "heard apart, not over each other";
+    pumpUntil([] { return false; }, 300);
     EXPECT_EQ(sounds.started.size(), 3u);
+    EXPECT_FALSE(beepsIdle()) << "three sounds not ended yet";
+    for (const auto& end : sounds.ends)
+        end(true);
+    EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
     EXPECT_EQ(displayBellCount(), 0) << "every sound was played";
 }
 
@@ -109,42 +147,43 @@ TEST_F(BeepTest, ASoundThatCannotBePlayedRingsTheDisplaysBellInItsPlace)
     EXPECT_EQ(displayBellCount(), bellsBefore + 2);
 }
 
-TEST_F(BeepTest, AnEndToldFromAnotherThreadStartsTheNextSound)
+TEST_F(BeepTest, AnEndToldFromAnotherThreadIsHeard)
 {
+    const int bellsBefore = displayBellCount();
     MessageBeep(0);
-    MessageBeep(0);
-    std::thread([end = sounds.ends.at(0)] { end(true); }).join();
-    EXPECT_TRUE(pumpUntil([&] { return sounds.started.size() == 2; }, 10000));
+    std::thread([end = sounds.ends.at(0)] { end(false); }).join();
+    EXPECT_TRUE(pumpUntil([&] { return displayBellCount() == bellsBefore + 1; }, 10000));
+    EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
 }
 
-TEST_F(BeepTest, AnEndToldTwiceStartsOnlyOneSound)
+TEST_F(BeepTest, AnEndToldTwiceCountsOnce)
 {
+    const int bellsBefore = displayBellCount();
     MessageBeep(0);
-    MessageBeep(0);
-    MessageBeep(0);
-    sounds.ends.at(0)(true);
-    sounds.ends.at(0)(true);
-    EXPECT_TRUE(pumpUntil([&] { return sounds.started.size() == 2; }, 10000));
+    sounds.ends.at(0)(false);
+    sounds.ends.at(0)(false);
+    EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
     pumpUntil([] { return false; }, 300);
-    EXPECT_EQ(sounds.started.size(), 2u);
+    EXPECT_EQ(displayBellCount(), bellsBefore + 1);
 }
 
-TEST_F(BeepTest, BeepsFasterThanTheirSoundsDoNotPileUp)
+// A fire beeps three times a tick; beeps asked faster than they are spaced
+// (twenty ticks' worth at once) do not pile up sounds that would go on long
+// after: the one sounding and two bursts ahead are kept, the rest dropped.
+TEST_F(BeepTest, BeepsFasterThanTheirSpacingDoNotPileUp)
 {
+    sounds.endAtOnce = true;
     for (int tick = 0; tick < 20; ++tick) {
         MessageBeep(0);
         MessageBeep(0);
         MessageBeep(0);
     }
-    // One sounding, two bursts waiting; the rest were dropped.
-    for (size_t i = 0; i < 7; ++i) {
-        ASSERT_LT(i, sounds.ends.size());
-        endSound(i);
-    }
     EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
-    EXPECT_EQ(sounds.started.size(), 7u);
+    EXPECT_GE(sounds.started.size(), 7u);
+    EXPECT_LT(sounds.started.size(), 12u) << "sixty asked at once";
+    const size_t heard = sounds.started.size();
     MessageBeep(0);
-    EXPECT_EQ(sounds.started.size(), 8u) << "a later beep is heard again";
+    EXPECT_TRUE(pumpUntil([&] { return sounds.started.size() == heard + 1; }, 10000)) << "a later beep is heard again";
 }
 
 // The real back end, where no sound server answers (the test runner points

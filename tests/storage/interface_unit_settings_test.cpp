@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The section [Interface Unit] of clookout.ini: read at start, never written.
 #include "storage/event_log.h"
-#include "storage/interface_unit_settings.h"
+#include "platform/interface_unit/interface_unit_settings.h"
 #include "storage/settings_file.h"
 #include "tests/support/monitor_fixture.h"
 
@@ -183,6 +183,41 @@ TEST_F(UnitSettingsTest, TheStopKeepsTheSectionAndItsCommentsByteForByte)
     EXPECT_NE(after.find("sTemper=72"), std::string::npos);
     EXPECT_NE(after.find("alarm1Set=1"), std::string::npos);
     ASSERT_NE(after.find(PLAIN_SECTION), std::string::npos) << after;
+}
+
+}  // namespace
+
+namespace {
+
+// The home's dashboard: discovery on and remote control off unless said.
+TEST_F(UnitSettingsTest, TheDashboardKeysAndTheirDefaults)
+{
+    writeFile(settingsPath(), "[Interface Unit]\r\nsHost=broker\r\n");
+    InterfaceUnitSettings s = readInterfaceUnitSettings();
+    EXPECT_TRUE(s.dashboard.discovery);
+    EXPECT_EQ(s.dashboard.discoveryPrefix, "homeassistant");
+    EXPECT_FALSE(s.dashboard.remoteControl);
+    EXPECT_EQ(s.dashboard.codeFile, "");
+    EXPECT_FALSE(s.dashboard.codeToArm);
+
+    writeFile(settingsPath(), "[Interface Unit]\r\nsHost=broker\r\niDiscovery=0\r\nsDiscoveryPrefix=dash\r\n"
+                              "iRemoteControl=1\r\nsRemoteCodeFile=/home/op/.config/casa-lookout/remote.code\r\n"
+                              "iRemoteCodeToArm=1\r\n");
+    s = readInterfaceUnitSettings();
+    EXPECT_FALSE(s.dashboard.discovery);
+    EXPECT_EQ(s.dashboard.discoveryPrefix, "dash");
+    EXPECT_TRUE(s.dashboard.remoteControl);
+    EXPECT_EQ(s.dashboard.codeFile, "/home/op/.config/casa-lookout/remote.code");
+    EXPECT_TRUE(s.dashboard.codeToArm);
+
+    // What cannot be used keeps the default: discovery stays on, remote
+    // control stays off.
+    writeFile(settingsPath(), "[Interface Unit]\r\nsHost=broker\r\niDiscovery=yes\r\nsDiscoveryPrefix=home/#\r\n"
+                              "iRemoteControl=2\r\n");
+    s = readInterfaceUnitSettings();
+    EXPECT_TRUE(s.dashboard.discovery);
+    EXPECT_EQ(s.dashboard.discoveryPrefix, "homeassistant");
+    EXPECT_FALSE(s.dashboard.remoteControl);
 }
 
 }  // namespace

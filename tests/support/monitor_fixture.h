@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/scripted_host.h"
 #include "tests/support/temp_folder.h"
-#include "ui/date_time_line.h"
+#include "ui/panel/date_time_line.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 // publishing, or a dashboard watching every topic.
 #pragma once
 
-#include "platform/mqtt/mqtt_client.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 

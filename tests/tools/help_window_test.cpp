@@ -5,6 +5,7 @@
 #include "tools/help/help_file.h"
 #include "tools/help/help_window.h"
 
+#include <QImage>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,6 +75,15 @@ TEST_F(HelpWindowTest, OpensOnTheIndexWithNothingToGoBackTo)
     EXPECT_EQ(heading(), QStringLiteral("Contents"));
     EXPECT_FALSE(window->backAction()->isEnabled());
     EXPECT_FALSE(window->forwardAction()->isEnabled());
+}
+
+// The task bar and the window switcher show the program's own picture.
+TEST_F(HelpWindowTest, TheWindowCarriesTheProgramsIcon)
+{
+    const QImage expected(QStringLiteral(LOOKOUT_SOURCE_DIR "/packaging/icons/32.png"));
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(window->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+              expected.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(HelpWindowTest, ClickedLinksLeadToTheirTopicsAndBackAndForwardRetraceThem)

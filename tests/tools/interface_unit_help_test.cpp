@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The help names every key of the [Interface Unit] section the program reads,
-// and says what the fixed readings are.
+// The help names every key of the [Interface Unit] section the program reads
+// (every reading and output of the unit's table among them), and says what
+// the fixed readings are.
+#include "platform/interface_unit/unit_table.h"
 #include "tools/help/help_file.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,12 @@ TEST(InterfaceUnitHelp, NamesEveryKeyAndTheFixedReadings)
     };
     for (const char* key : keys)
         EXPECT_TRUE(text.contains(QString::fromUtf8(key))) << "missing: " << key;
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.key))) << "missing: " << row.key;
+    for (const UnitOutputRow& row : UNIT_OUTPUTS) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.key))) << "missing: " << row.key;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.retainKey))) << "missing: " << row.retainKey;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tools/viewer/viewer_text.h"
 #include "tools/viewer/viewer_window.h"
 
+#include <QImage>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
@@ -87,6 +88,17 @@ TEST_F(ViewerWindowTest, ShowsTheLogReadOnlyInAFixedFontNamedAfterTheFile)
     EXPECT_EQ(window.textView()->document()->blockCount(), 6); // five lines and the empty one after the last CR LF
     EXPECT_EQ(line(window, 0), QStringLiteral("        Casa Lookout Log File  "));
     EXPECT_EQ(line(window, 4), QStringLiteral(" 03/07/93  21:05:03 \tCasa Lookout started   "));
+}
+
+// The task bar and the window switcher show the program's own picture.
+TEST_F(ViewerWindowTest, TheWindowCarriesTheProgramsIcon)
+{
+    ViewerWindow window;
+    open(window);
+    const QImage expected(QStringLiteral(LOOKOUT_SOURCE_DIR "/packaging/icons/32.png"));
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+              expected.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(ViewerWindowTest, TypingDoesNotChangeTheText)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/diagnostics.h"
 #include "tests/support/monitor_fixture.h"
-#include "ui/date_time_line.h"
+#include "ui/panel/date_time_line.h"
 
 #include <cstring>
 

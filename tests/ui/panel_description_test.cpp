@@ -4,9 +4,9 @@
 // date line by its words; none of it enters the book of drawing calls.
 #include "tests/support/monitor_fixture.h"
 #include "platform/accessibility.h"
-#include "ui/date_time_line.h"
-#include "ui/panel_description.h"
-#include "ui/status_panel.h"
+#include "ui/panel/date_time_line.h"
+#include "ui/panel/panel_description.h"
+#include "ui/panel/status_panel.h"
 
 #include <algorithm>
 #include <ostream>

@@ -2,7 +2,7 @@
 // The panel model's decisions, which the drawing, its description and the
 // interface unit's report share.
 #include "core/monitor_state.h"
-#include "ui/panel_model.h"
+#include "ui/panel/panel_model.h"
 
 #include <gtest/gtest.h>
 

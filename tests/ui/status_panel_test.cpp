@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/diagnostics.h"
 #include "tests/support/monitor_fixture.h"
-#include "ui/status_panel.h"
+#include "ui/panel/status_panel.h"
 
 #include <algorithm>
 

@@ -21,6 +21,7 @@ int runTool(const commandline::Program& program, int argc, char** argv, int (*ru
         return display::NO_DISPLAY_EXIT;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    display::releaseProbe();
     const QString name = QString::fromLatin1(program.name);
     QApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(display::DESKTOP_ENTRY));

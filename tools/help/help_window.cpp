@@ -2,6 +2,7 @@
 #include "tools/help/help_window.h"
 
 #include "tools/common/tool_keys.h"
+#include "tools/common/tool_icon.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -59,6 +60,7 @@ HelpWindow::HelpWindow(HelpFile file, const QString& fileName, QWidget* parent)
     , file_(std::move(file))
     , browser_(new HelpBrowser(file_, this))
 {
+    setWindowIcon(casaLookoutIcon());
     setCentralWidget(browser_);
 
     contents_ = new QAction(QStringLiteral("&Contents"), this);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/simulator/unit_simulator.h"
 
-#include "platform/mqtt/mqtt_client.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
+#include "platform/interface_unit/unit_table.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,8 +11,25 @@
 
 namespace {
 
-const char* const OUTPUT_NAMES[UnitSimulator::OutputCount] = {"heating", "cooling", "humidifier", "audible"};
-const char* const OUTPUT_LABELS[UnitSimulator::OutputCount] = {"Heating", "Cooling", "Humidifier", "Audible alarm"};
+static_assert(UnitSimulator::OutputCount == UNIT_OUTPUT_COUNT && UnitSimulator::Heating == UNIT_HEATING &&
+                  UnitSimulator::Cooling == UNIT_COOLING && UnitSimulator::Humidifier == UNIT_HUMIDIFIER &&
+                  UnitSimulator::Audible == UNIT_AUDIBLE,
+              "the simulator's outputs are the unit's");
+
+// Where a reading starts: a mild day, no zone tripped, the external input on.
+int startingValue(UnitReading reading)
+{
+    switch (reading) {
+    case UNIT_TEMPERATURE:
+        return 68;
+    case UNIT_HUMIDITY:
+        return 50;
+    case UNIT_EXTERNAL_INPUT:
+        return 1;
+    default:
+        return 0;
+    }
+}
 
 QByteArray onOff(bool on)
 {
@@ -28,18 +46,11 @@ std::string simulatorSettingsSection(const SimulatorOptions& options)
     line("sHost", options.host);
     line("iPort", std::to_string(options.port));
     line("sBaseTopic", "casa-lookout");
-    line("sTemperature", t + "/temperature");
-    line("sHumidity", t + "/humidity");
-    for (int zone = 1; zone <= 4; ++zone)
-        line("sZone" + std::to_string(zone), t + "/zone" + std::to_string(zone));
-    line("sExternalInput", t + "/external");
-    line("sPanic", t + "/panic");
-    line("sFire", t + "/fire");
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        line(row.key, t + "/" + row.topic);
     line("sAvailability", t + "/unit");
-    line("sHeating", t + "/heating/set|ON|OFF");
-    line("sCooling", t + "/cooling/set|ON|OFF");
-    line("sHumidifier", t + "/humidifier/set|ON|OFF");
-    line("sAudible", t + "/audible/set|ON|OFF");
+    for (const UnitOutputRow& row : UNIT_OUTPUTS)
+        line(row.key, t + "/" + row.topic + "/set|ON|OFF");
     return s;
 }
 
@@ -62,29 +73,34 @@ UnitSimulator::UnitSimulator(const SimulatorOptions& options, QWidget* parent) :
         connect(s, &QSlider::valueChanged, shown, [shown](int v) { shown->setNum(v); });
         return s;
     };
-    temperature = slider(0, QStringLiteral("Temperature (F)"), 68);
-    humidity = slider(1, QStringLiteral("Humidity (%)"), 50);
-    layout->addWidget(readings);
-
     auto* inputs = new QGroupBox(QStringLiteral("Inputs"));
     auto* inputRow = new QGridLayout(inputs);
-    for (int zone = 0; zone < 4; ++zone) {
-        zones[zone] = new QCheckBox(QStringLiteral("Zone %1 tripped").arg(zone + 1));
-        inputRow->addWidget(zones[zone], zone / 2, zone % 2);
+    int sliders = 0, switches = 0;
+    for (const UnitReadingRow& row : UNIT_READINGS) {
+        const QString label = QString::fromUtf8(row.label);
+        if (row.kind == UnitKind::Number) {
+            sliders_[row.id] = slider(sliders++, label, startingValue(row.id));
+        } else {
+            switches_[row.id] = new QCheckBox(label);
+            switches_[row.id]->setChecked(startingValue(row.id) == 1);
+            inputRow->addWidget(switches_[row.id], switches / 2, switches % 2);
+            ++switches;
+        }
     }
-    externalInput = new QCheckBox(QStringLiteral("External input"));
-    externalInput->setChecked(true);
-    panic = new QCheckBox(QStringLiteral("Panic"));
-    fire = new QCheckBox(QStringLiteral("Fire"));
-    inputRow->addWidget(externalInput, 2, 0);
-    inputRow->addWidget(panic, 3, 0);
-    inputRow->addWidget(fire, 3, 1);
+    temperature = sliders_[UNIT_TEMPERATURE];
+    humidity = sliders_[UNIT_HUMIDITY];
+    for (int zone = 0; zone < 4; ++zone)
+        zones[zone] = switches_[UNIT_ZONE1 + zone];
+    externalInput = switches_[UNIT_EXTERNAL_INPUT];
+    panic = switches_[UNIT_PANIC];
+    fire = switches_[UNIT_FIRE];
+    layout->addWidget(readings);
     layout->addWidget(inputs);
 
     auto* outputs = new QGroupBox(QStringLiteral("Outputs the supervisor switches"));
     auto* lampRow = new QHBoxLayout(outputs);
     for (int output = 0; output < OutputCount; ++output) {
-        lamps_[output] = new QLabel(QString::fromUtf8(OUTPUT_LABELS[output]));
+        lamps_[output] = new QLabel(QString::fromUtf8(UNIT_OUTPUTS[output].label));
         lamps_[output]->setAlignment(Qt::AlignCenter);
         lamps_[output]->setMargin(6);
         lampRow->addWidget(lamps_[output]);
@@ -98,15 +114,14 @@ UnitSimulator::UnitSimulator(const SimulatorOptions& options, QWidget* parent) :
     layout->addWidget(status_);
     showOutputs();
 
-    connect(temperature, &QSlider::valueChanged, this, [this](int v) { publish("temperature", QByteArray::number(v)); });
-    connect(humidity, &QSlider::valueChanged, this, [this](int v) { publish("humidity", QByteArray::number(v)); });
-    for (int zone = 0; zone < 4; ++zone) {
-        const std::string name = "zone" + std::to_string(zone + 1);
-        connect(zones[zone], &QCheckBox::toggled, this, [this, name](bool on) { publish(name.c_str(), onOff(on)); });
+    for (const UnitReadingRow& row : UNIT_READINGS) {
+        const char* name = row.topic;
+        if (sliders_[row.id])
+            connect(sliders_[row.id], &QSlider::valueChanged, this,
+                    [this, name](int v) { publish(name, QByteArray::number(v)); });
+        else
+            connect(switches_[row.id], &QCheckBox::toggled, this, [this, name](bool on) { publish(name, onOff(on)); });
     }
-    connect(externalInput, &QCheckBox::toggled, this, [this](bool on) { publish("external", onOff(on)); });
-    connect(panic, &QCheckBox::toggled, this, [this](bool on) { publish("panic", onOff(on)); });
-    connect(fire, &QCheckBox::toggled, this, [this](bool on) { publish("fire", onOff(on)); });
     connect(online, &QCheckBox::toggled, this, [this](bool on) {
         if (on) {
             startClient();
@@ -146,8 +161,8 @@ void UnitSimulator::connected_()
 {
     status_->setText(
         QStringLiteral("On line at %1:%2").arg(QString::fromStdString(options_.host), QString::number(options_.port)));
-    for (const char* name : OUTPUT_NAMES)
-        client_->subscribe(topic(name) + "/set");
+    for (const UnitOutputRow& row : UNIT_OUTPUTS)
+        client_->subscribe(topic(row.topic) + "/set");
     publishAll();
     publish("unit", "online");
 }
@@ -162,19 +177,15 @@ void UnitSimulator::publish(const char* name, const QByteArray& payload)
 
 void UnitSimulator::publishAll()
 {
-    publish("temperature", QByteArray::number(temperature->value()));
-    publish("humidity", QByteArray::number(humidity->value()));
-    for (int zone = 0; zone < 4; ++zone)
-        publish(("zone" + std::to_string(zone + 1)).c_str(), onOff(zones[zone]->isChecked()));
-    publish("external", onOff(externalInput->isChecked()));
-    publish("panic", onOff(panic->isChecked()));
-    publish("fire", onOff(fire->isChecked()));
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        publish(row.topic, sliders_[row.id] ? QByteArray::number(sliders_[row.id]->value())
+                                            : onOff(switches_[row.id]->isChecked()));
 }
 
 void UnitSimulator::message(const std::string& t, const QByteArray& payload)
 {
     for (int output = 0; output < OutputCount; ++output) {
-        if (t == topic(OUTPUT_NAMES[output]) + "/set")
+        if (t == topic(UNIT_OUTPUTS[output].topic) + "/set")
             outputOn_[output] = payload.trimmed().compare("ON", Qt::CaseInsensitive) == 0;
     }
     showOutputs();

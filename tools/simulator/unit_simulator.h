@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QWidget>
 
+#include "platform/interface_unit/interface_unit.h"
+
 #include <memory>
 #include <string>
 
@@ -53,6 +55,8 @@ private:
 
     SimulatorOptions options_;
     std::unique_ptr<MqttClient> client_;
+    QSlider* sliders_[UNIT_READING_COUNT] = {};   // the number readings
+    QCheckBox* switches_[UNIT_READING_COUNT] = {};  // the on/off ones
     QLabel* lamps_[OutputCount] = {};
     QLabel* status_ = nullptr;
     bool outputOn_[OutputCount] = {};

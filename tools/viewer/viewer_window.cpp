@@ -2,6 +2,7 @@
 #include "tools/viewer/viewer_window.h"
 
 #include "tools/common/tool_keys.h"
+#include "tools/common/tool_icon.h"
 #include "tools/viewer/viewer_text.h"
 
 #include <QAction>
@@ -50,6 +51,7 @@ ViewerWindow::ViewerWindow(QWidget* parent)
     , findStatus_(new QLabel)
     , followTimer_(new QTimer(this))
 {
+    setWindowIcon(casaLookoutIcon());
     text_->setReadOnly(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);

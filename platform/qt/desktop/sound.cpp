@@ -1,39 +1,45 @@
 // SPDX-License-Identifier: MIT
-// The beep queue: one beep is one sound.  Sounds are the freedesktop sound
+// The beeps: one beep is one sound.  Sounds are the freedesktop sound
 // events, played through libcanberra on a thread of its own (opening the
-// sound server and starting a sound may wait for it); the next sound starts
-// when the one before has ended, so three beeps are heard as three.  Where
-// no sound can be played (no sound server, no sound theme) the display's
-// bell rings instead, spaced likewise; with neither (Wayland has no bell),
-// the beep is silent.
+// sound server and starting a sound may wait for it).  Each sound starts on
+// a schedule, a fixed spacing after the one before, so that three beeps are
+// heard as three within a tick whatever the sound server's latency; the end
+// of a sound is not waited for.  Where no sound can be played (no sound
+// server, no sound theme) the display's bell rings instead, spaced likewise;
+// with neither (Wayland has no bell), the beep is silent.
 #include "platform/qt/desktop/sound.h"
 
+#include "platform/qt/desktop/beep_schedule.h"
 #include "platform/qt/desktop/canberra_library.h"
 #include "platform/qt_host.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
-#include <deque>
+#include <set>
 #include <string>
 
 namespace qthost {
 
 namespace {
 
-// A sound that never reports its end does not hold the queue longer.
-constexpr int LONGEST_SOUND_MS = 4000;
-// Between two sounds, and between two rings of the display's bell.
-constexpr int SOUND_GAP_MS = 80;
+// From the start of one sound to the start of the next: three beeps take
+// 0.6 s of a one-second tick, and a fire's three a tick keep up.
+constexpr int SOUND_SPACING_MS = 300;
+// Between two rings of the display's bell.
 constexpr int BELL_SPACING_MS = 250;
-// An alarm that beeps faster than its sounds play (a fire beeps three times
-// a tick until acknowledged) does not pile up sounds that would go on long
-// after it: beyond two bursts waiting, a beep is dropped.
-constexpr size_t MOST_WAITING = 6;
+// An alarm that beeps faster than its sounds are spaced does not pile up
+// sounds that would go on long after it: a beep that would start more than
+// two bursts of three ahead of now is dropped.
+constexpr int MOST_AHEAD_MS = 6 * SOUND_SPACING_MS;
+// A sound that never reports its end is forgotten after this long, so a
+// sound server that takes sounds and never plays them holds only a few.
+constexpr int LONGEST_SOUND_MS = 4000;
 
 const char* eventIdFor(UINT type)
 {
@@ -138,8 +144,11 @@ private:
 };
 
 struct BeepQueue {
-    std::deque<std::string> waiting;
-    bool sounding = false;
+    BeepSchedule sounds{SOUND_SPACING_MS, MOST_AHEAD_MS};
+    BeepSchedule rings{BELL_SPACING_MS, MOST_AHEAD_MS};
+    QElapsedTimer clock;
+    int planned = 0;          // sounds and rings waiting for their time
+    std::set<unsigned> unended;  // sounds started whose end has not been told
     unsigned token = 0;
     int bells = 0;
     std::function<void(const std::string&, std::function<void(bool)>)> testPlayer;
@@ -151,6 +160,14 @@ BeepQueue& queue()
 {
     static BeepQueue instance;
     return instance;
+}
+
+std::int64_t nowMs()
+{
+    BeepQueue& q = queue();
+    if (!q.clock.isValid())
+        q.clock.start();
+    return q.clock.elapsed();
 }
 
 void stopPlayerThread()
@@ -187,32 +204,44 @@ void startPlayer(const std::string& eventId, unsigned token)
                               Qt::QueuedConnection);
 }
 
-void startNext()
+void startSound(const std::string& eventId)
 {
     BeepQueue& q = queue();
-    if (q.waiting.empty()) {
-        q.sounding = false;
-        return;
-    }
-    q.sounding = true;
-    const std::string eventId = q.waiting.front();
-    q.waiting.pop_front();
     const unsigned token = ++q.token;
+    q.unended.insert(token);
     QTimer::singleShot(LONGEST_SOUND_MS, qApp, [token] { soundEnded(token, true); });
     startPlayer(eventId, token);
+}
+
+// Runs `action` after `waitMs` (at once for 0), counted as planned until then.
+// A precise timer: a beep never starts before its time.
+template <typename Action>
+void atTime(int waitMs, Action action)
+{
+    if (waitMs == 0) {
+        action();
+        return;
+    }
+    BeepQueue& q = queue();
+    ++q.planned;
+    QTimer::singleShot(waitMs, Qt::PreciseTimer, qApp, [action] {
+        --queue().planned;
+        action();
+    });
 }
 
 void soundEnded(unsigned token, bool played)
 {
     BeepQueue& q = queue();
-    if (token != q.token || !q.sounding)
-        return;
-    ++q.token;  // later reports of this sound are ignored
+    if (q.unended.erase(token) == 0)
+        return;  // a late or doubled report, or one of a sound forgotten
     if (!played && displayHasBell()) {
-        ++q.bells;
-        QApplication::beep();
+        const int wait = q.rings.plan(nowMs());
+        if (wait >= 0) {
+            ++q.bells;
+            atTime(wait, [] { QApplication::beep(); });
+        }
     }
-    QTimer::singleShot(played ? SOUND_GAP_MS : BELL_SPACING_MS, qApp, [] { startNext(); });
 }
 
 }  // namespace
@@ -220,11 +249,12 @@ void soundEnded(unsigned token, bool played)
 void queueBeep(UINT type)
 {
     BeepQueue& q = queue();
-    if (!QCoreApplication::instance() || q.waiting.size() >= MOST_WAITING)
+    if (!QCoreApplication::instance())
         return;
-    q.waiting.emplace_back(eventIdFor(type));
-    if (!q.sounding)
-        startNext();
+    const int wait = q.sounds.plan(nowMs());
+    if (wait < 0)
+        return;
+    atTime(wait, [eventId = std::string(eventIdFor(type))] { startSound(eventId); });
 }
 
 }  // namespace qthost
@@ -243,5 +273,5 @@ int displayBellCount()
 
 bool beepsIdle()
 {
-    return !queue().sounding && queue().waiting.empty();
+    return queue().planned == 0 && queue().unended.empty();
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The sounds of MessageBeep: each beep is one sound of the desktop's sound
-// theme, played one after the other, never over each other, and never
-// waited for.
+// theme, started on a schedule a fixed spacing after the one before, and
+// never waited for.
 #pragma once
 
 #include "platform/winapi.h"

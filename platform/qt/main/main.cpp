@@ -61,6 +61,7 @@ int main(int argc, char** argv)
         return display::NO_DISPLAY_EXIT;
     const StartMode mode = flags.empty() ? StartMode::Attended : StartMode::Unattended;
     QApplication application(argc, argv);
+    display::releaseProbe();
     QApplication::setApplicationName(QStringLiteral("Casa Lookout"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(display::DESKTOP_ENTRY));
     // The house's history beside the log (history.sqlite).

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#include "core/monitoring_stop.h"
+
+#include "core/history_hook.h"
+#include "platform/interface_unit/interface_unit.h"
+#include "storage/event_log.h"
+#include "storage/settings_file.h"
+
+namespace {
+// Set once the stop sequence of this run has begun.
+bool stopped = false;
+}
+
+void beginMonitoringRun()
+{
+    stopped = false;
+}
+
+void stopMonitoring(HWND window)
+{
+    stopped = true;
+    saveSettings(window);
+    logEvent(window);  // the stop record
+    closeInterfaceUnit();
+    historyStopped();
+}
+
+bool monitoringStopped()
+{
+    return stopped;
+}

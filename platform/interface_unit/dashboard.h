@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// The home's dashboard on the interface unit's broker: what the supervisor
+// announces to it (MQTT discovery) and the settings a dashboard may change
+// from there.  The link checks every command and its code; the core applies
+// what was accepted on its own loop, between ticks, and never while the
+// dialog of the same settings is open.
+#pragma once
+
+#include "platform/winapi.h"
+
+#include <cstdint>
+#include <string>
+
+struct DashboardSettings {
+    bool discovery = false;          // announce the entities (on by default with a broker)
+    std::string discoveryPrefix;     // "homeassistant" by default
+    bool remoteControl = false;      // commands from the dashboard are taken
+    std::string codeFile;            // a file of the user's own holding the code
+    bool codeToArm = false;          // arming and set points need the code too
+};
+
+// What one accepted command changes, or what the core is to log about a
+// refused one.  -1 leaves a value as it is.
+enum RemoteCommandKind {
+    REMOTE_ALARMS,        // zone enable and delay flags, the audible alarm setting
+    REMOTE_TEMPERATURE,   // the temperature set point and mode
+    REMOTE_HUMIDITY,      // the humidity set point and mode
+    REMOTE_CODE_REFUSED,  // a command that needed the code came with a wrong one or none
+    REMOTE_LOCKED_OUT,    // too many wrong codes: coded commands are refused for a while
+};
+
+struct RemoteCommand {
+    RemoteCommandKind kind = REMOTE_ALARMS;
+    int16_t zoneEnabled[4] = {-1, -1, -1, -1};
+    int16_t zoneDelayed[4] = {-1, -1, -1, -1};
+    int16_t audibleOn = -1;
+    int16_t setPoint = -1;  // 50 to 90
+    int16_t mode = -1;      // temperature: 0 off, 1 heat, 2 cool; humidity: 0 off, 1 on, 2 controlled
+};
+
+// Posted to the link's owner window when a command is waiting.
+constexpr UINT WM_REMOTE_COMMAND = WM_USER + 0x200;
+
+// The next command the link accepted, in the order they came; false when none waits.
+bool takeRemoteCommand(RemoteCommand* command);

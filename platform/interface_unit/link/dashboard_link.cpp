@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+#include "platform/interface_unit/link/dashboard_link.h"
+
+#include "platform/interface_unit/dashboard/discovery.h"
+#include "platform/interface_unit/dashboard/remote_commands.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
+#include "platform/interface_unit/link/unit_payload.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <deque>
+
+#ifndef LOOKOUT_VERSION
+#define LOOKOUT_VERSION "unknown"
+#endif
+
+namespace {
+
+// The commands accepted and not yet taken by the core, and the counts tests
+// read; one link at a time.
+std::deque<RemoteCommand> waiting;
+int ignoredCount = 0;
+
+// The lock-out counts on a steady clock of the program's own.
+std::int64_t steadyMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+}  // namespace
+
+DashboardLink::DashboardLink(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), settings_(settings)
+{
+    waiting.clear();
+    ignoredCount = 0;
+    const DashboardSettings& dashboard = settings.dashboard;
+    if (!dashboard.remoteControl || settings.baseTopic.empty())
+        return;
+    commandTopics_ = settings.baseTopic + "/set/#";
+    std::string code;
+    if (!dashboard.codeFile.empty()) {
+        std::string reason;
+        code = readCodeFile(dashboard.codeFile, &reason);
+        if (!reason.empty()) {
+            std::fprintf(stderr, "clookout: the code file %s is not used: %s\n", dashboard.codeFile.c_str(),
+                         reason.c_str());
+            const std::string text = "The code file " + dashboard.codeFile + " is not used: " + reason +
+                                     ".\n\nCommands from the dashboard that need the code are refused.";
+            MessageBox(owner_, text.c_str(), "Interface Unit", MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
+    gate_ = std::make_unique<CodeGate>(std::move(code), dashboard.codeToArm);
+}
+
+DashboardLink::~DashboardLink() = default;
+
+void DashboardLink::connected(MqttClient& client)
+{
+    if (settings_.dashboard.discovery) {
+        for (const auto& [topic, payload] : discoveryMessages(settings_, LOOKOUT_VERSION))
+            client.publish(topic, QByteArray::fromStdString(payload), true);
+    } else {
+        // Turned off: what an earlier run announced goes from the dashboard.
+        for (const auto& [topic, payload] : discoveryRemovals(settings_))
+            client.publish(topic, QByteArray(), true);
+    }
+    if (!commandTopics_.empty())
+        client.subscribe(commandTopics_);
+}
+
+void DashboardLink::addState(const SupervisorReport& report,
+                             std::map<std::string, std::pair<QByteArray, bool>>* wanted) const
+{
+    for (const auto& [topic, payload] : dashboardStateTopics(settings_.baseTopic, report))
+        (*wanted)[topic] = {QByteArray::fromStdString(payload), true};
+}
+
+void DashboardLink::ignore(const std::string& topic, const QByteArray& payload, const std::string& reason)
+{
+    ++ignored_;
+    ++ignoredCount;
+    // The payload may hold a code: only its length is said.
+    std::fprintf(stderr, "clookout: command ignored on %s: %s (%lld bytes; %d ignored so far)\n", topic.c_str(),
+                 reason.c_str(), static_cast<long long>(payload.size()), ignored_);
+}
+
+void DashboardLink::queue(const RemoteCommand& command)
+{
+    waiting.push_back(command);
+    if (IsWindow(owner_))
+        PostMessage(owner_, WM_REMOTE_COMMAND, 0, 0);
+}
+
+bool DashboardLink::commandTopic(const std::string& topic) const
+{
+    // <base>/set/ and below
+    return !commandTopics_.empty() &&
+           topic.compare(0, commandTopics_.size() - 1, commandTopics_, 0, commandTopics_.size() - 1) == 0;
+}
+
+bool DashboardLink::tooLong(const std::string& topic, int size)
+{
+    if (!commandTopic(topic))
+        return false;
+    ++ignored_;
+    ++ignoredCount;
+    std::fprintf(stderr, "clookout: command ignored on %s: a payload of %d bytes, more than %d (%d ignored so far)\n",
+                 topic.c_str(), size, static_cast<int>(LONGEST_COMMAND_PAYLOAD), ignored_);
+    return true;
+}
+
+bool DashboardLink::message(const MqttClient& client, const std::string& topic, const QByteArray& payload)
+{
+    if (!commandTopic(topic))
+        return false;
+    // Kept on the broker from before: a retained "disarm" must not disarm at
+    // every start.
+    if (client.messageRetained()) {
+        ignore(topic, payload, "a retained command");
+        return true;
+    }
+    if (client.subscriptionsPending() > 0) {
+        ignore(topic, payload, "the link is not ready for commands yet");
+        return true;
+    }
+    ParsedCommand parsed;
+    std::string reason;
+    if (!parseRemoteCommand(settings_.baseTopic, topic, payload.toStdString(), &parsed, &reason)) {
+        ignore(topic, payload, reason);
+        return true;
+    }
+    bool lockedNow = false;
+    switch (gate_->check(parsed, steadyMs(), &lockedNow)) {
+    case CodeVerdict::Accepted:
+        queue(parsed.command);
+        break;
+    case CodeVerdict::Refused: {
+        ignore(topic, payload, gate_->hasCode() ? "the code is wrong or missing" : "no code is set");
+        RemoteCommand refused;
+        refused.kind = REMOTE_CODE_REFUSED;
+        queue(refused);
+        break;
+    }
+    case CodeVerdict::LockedOut: {
+        ignore(topic, payload, "too many wrong codes; coded commands are refused for ten minutes");
+        if (lockedNow) {
+            RemoteCommand refused;
+            refused.kind = REMOTE_CODE_REFUSED;
+            queue(refused);
+            RemoteCommand locked;
+            locked.kind = REMOTE_LOCKED_OUT;
+            queue(locked);
+        }
+        break;
+    }
+    }
+    return true;
+}
+
+bool takeRemoteCommand(RemoteCommand* command)
+{
+    if (waiting.empty())
+        return false;
+    *command = waiting.front();
+    waiting.pop_front();
+    return true;
+}
+
+int remoteCommandsIgnored()
+{
+    return ignoredCount;
+}
+
+int remoteCommandsWaiting()
+{
+    return static_cast<int>(waiting.size());
+}

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// The dashboard's commands against the scripted host: applied as the
+// dialogs' OK with one record each, a repaint and the settings on disk;
+// waiting for their own dialog and for the tick; nothing after the stop.
+#include "core/monitoring_cycle.h"
+#include "core/remote_control.h"
+#include "platform/interface_unit/scripted/scripted_interface_unit.h"
+#include "tests/support/monitor_fixture.h"
+
+namespace {
+
+class RemoteControlTest : public MonitorTest {
+protected:
+    void SetUp() override
+    {
+        MonitorTest::SetUp();
+        writeFile(inWork("LOGFILE.DAT"), "        Casa Lookout Log File  \r\n\r\n   Date      Time          Event\r\n\r\n");
+        writeFile(inConfig("clookout.ini"), "[ Configuration]\r\nsTemper=68\r\nsHumidity=50\r\nalarm1Set=1\r\n");
+        startMonitoring(window);
+        scripted::clearCalls();
+    }
+
+    static RemoteCommand alarms(int zone, int enabled)
+    {
+        RemoteCommand command;
+        command.kind = REMOTE_ALARMS;
+        command.zoneEnabled[zone] = static_cast<int16_t>(enabled);
+        return command;
+    }
+    static RemoteCommand setPoint(RemoteCommandKind kind, int point, int mode)
+    {
+        RemoteCommand command;
+        command.kind = kind;
+        command.setPoint = static_cast<int16_t>(point);
+        command.mode = static_cast<int16_t>(mode);
+        return command;
+    }
+    static RemoteCommand only(RemoteCommandKind kind)
+    {
+        RemoteCommand command;
+        command.kind = kind;
+        return command;
+    }
+    static int repaints() { return static_cast<int>(scripted::callTexts("InvalidateRect").size()); }
+
+    const std::string STARTED = "Casa Lookout started   ";
+};
+
+TEST_F(RemoteControlTest, EachCommandIsAppliedAsTheDialogsOkWithARecordARepaintAndTheFileWritten)
+{
+    scripted::queueRemoteCommand(alarms(1, 1));
+    scripted::queueRemoteCommand(setPoint(REMOTE_TEMPERATURE, 75, 1));
+    scripted::queueRemoteCommand(setPoint(REMOTE_HUMIDITY, 60, -1));
+    applyRemoteCommands(window);
+    EXPECT_EQ(monitorState.zoneEnabled[1], 1);
+    EXPECT_EQ(monitorState.zoneEnabled[0], 1);  // -1 leaves it
+    EXPECT_STREQ(monitorState.setTemperature, "75");
+    EXPECT_EQ(monitorState.temperatureMode, 1);
+    EXPECT_STREQ(monitorState.setHumidity, "60");
+    EXPECT_EQ(monitorState.humidityMode, 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, logged(ALARMS_SET_REMOTELY),
+                                                        logged(THERMOSTAT_SET_REMOTELY),
+                                                        logged(HUMIDITY_SET_REMOTELY)}));
+    EXPECT_EQ(scripted::callTexts("InvalidateRect"),
+              (std::vector<std::string>(3, "InvalidateRect(256,NULL,1)")));
+    const std::string saved = readFile(inConfig("clookout.ini"));
+    EXPECT_NE(saved.find("sTemper=75\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("alarm2Set=1\r\n"), std::string::npos) << saved;
+
+    // The same again changes nothing: no record, no repaint.
+    scripted::queueRemoteCommand(alarms(1, 1));
+    scripted::queueRemoteCommand(setPoint(REMOTE_TEMPERATURE, 75, 1));
+    applyRemoteCommands(window);
+    EXPECT_EQ(loggedEvents().size(), 4u);
+    EXPECT_EQ(repaints(), 3);
+}
+
+TEST_F(RemoteControlTest, RefusalsAndTheLockOutAreLoggedAndChangeNothing)
+{
+    scripted::queueRemoteCommand(only(REMOTE_CODE_REFUSED));
+    scripted::queueRemoteCommand(only(REMOTE_LOCKED_OUT));
+    applyRemoteCommands(window);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, logged(REMOTE_CODE_REFUSED_TEXT),
+                                                        logged(REMOTE_CODE_LOCKED_TEXT)}));
+    EXPECT_EQ(repaints(), 0);
+    // Every record fits the log's 23 characters whole.
+    for (const char* text : {ALARMS_SET_REMOTELY, THERMOSTAT_SET_REMOTELY, HUMIDITY_SET_REMOTELY,
+                             REMOTE_CODE_REFUSED_TEXT, REMOTE_CODE_LOCKED_TEXT}) {
+        EXPECT_EQ(std::string(text).size(), 25u) << text;
+        EXPECT_EQ(std::string(text).find_last_not_of(' ') + 1 <= 23, true) << text;
+    }
+}
+
+TEST_F(RemoteControlTest, ACommandWaitsForItsOwnDialogAndForTheTick)
+{
+    settingsDialogOpened(REMOTE_ALARMS);
+    scripted::queueRemoteCommand(alarms(2, 1));
+    scripted::queueRemoteCommand(setPoint(REMOTE_TEMPERATURE, 80, -1));
+    applyRemoteCommands(window);
+    EXPECT_EQ(monitorState.zoneEnabled[2], 0);       // waits for Set Alarms
+    EXPECT_STREQ(monitorState.setTemperature, "80");  // another dialog's: at once
+
+    // The dialog's OK stores its own boxes; the command comes after it.
+    monitorState.zoneEnabled[3] = 1;
+    holdRemoteCommands(true);  // closed inside a tick's box
+    settingsDialogClosed(window, REMOTE_ALARMS);
+    EXPECT_EQ(monitorState.zoneEnabled[2], 0);
+    holdRemoteCommands(false);
+    applyRemoteCommands(window);
+    EXPECT_EQ(monitorState.zoneEnabled[2], 1);
+    EXPECT_EQ(monitorState.zoneEnabled[3], 1);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, logged(THERMOSTAT_SET_REMOTELY),
+                                                        logged(ALARMS_SET_REMOTELY)}));
+}
+
+TEST_F(RemoteControlTest, NothingIsAppliedOnceTheStopHasBegun)
+{
+    stopMonitoring(window);
+    const std::string saved = readFile(inConfig("clookout.ini"));
+    scripted::queueRemoteCommand(alarms(0, 0));
+    applyRemoteCommands(window);
+    EXPECT_EQ(monitorState.zoneEnabled[0], 1);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, "Casa Lookout stopped   "}));
+    EXPECT_EQ(readFile(inConfig("clookout.ini")), saved);
+}
+
+}  // namespace

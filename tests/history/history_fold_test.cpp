@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// The folding: raw changes of the readings and outputs older than the raw
+// window become hourly rows (lowest, time-weighted mean, highest, seconds
+// known while running; an output's mean is its share of the hour), an hour
+// at a time; what changes seldom keeps its raw rows; a stop is a gap.
+#include "tests/history/history_fixture.h"
+
+#include "history/store.h"
+
+#include <atomic>
+
+namespace {
+
+using history::HouseState;
+using history::Store;
+using history::StoreOptions;
+
+constexpr std::int64_t H0 = 1700000000 - 1700000000 % 3600;  // an hour's start
+constexpr std::int64_t DAY = 86400;
+
+class Folding : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        StoreOptions options;
+        options.path = inWork("history.sqlite");
+        options.rawDays = 1;
+        options.foldHoursPerPass = 0;  // only when the test asks
+        options.clock = [this] { return clock.load(); };
+        store = std::make_unique<Store>(options);
+        store->start(H0);
+    }
+    void TearDown() override
+    {
+        store.reset();
+        TempFolderTest::TearDown();
+    }
+
+    // The house with the set points as the program's defaults.
+    static HouseState house(std::optional<int> temperature, int heating)
+    {
+        HouseState state;
+        for (int q = history::FIRST_QUANTITY; q <= history::UNIT_LINKED; ++q)
+            state.value[q] = 0;
+        state.set(history::TEMPERATURE, temperature);
+        state.value[history::HUMIDITY] = 40;
+        state.value[history::SET_TEMPERATURE] = 68;
+        state.value[history::HEATING] = heating;
+        return state;
+    }
+    Rows hourly(std::int64_t hour, const char* name)
+    {
+        return queryFile(inWork("history.sqlite"),
+                         "SELECT low, mean_milli, high, seconds FROM hourly JOIN quantities ON id = quantity WHERE hour = " +
+                             std::to_string(hour) + " AND name = '" + name + "'");
+    }
+
+    std::atomic<std::int64_t> clock{H0};
+    std::unique_ptr<Store> store;
+};
+
+TEST_F(Folding, AnHourBecomesItsLowMeanHighAndAnOutputItsShare)
+{
+    store->observe(H0, house(70, 0));
+    store->observe(H0 + 900, house(70, 1));
+    store->observe(H0 + 1800, house(74, 0));
+    // The next hour: nothing changes until the stop half way through it.
+    store->stopped(H0 + 3600 + 1800);
+    ASSERT_TRUE(store->flush(20000));
+
+    clock = H0 + 2 * 3600 + DAY;  // both hours are past the raw window
+    store->foldNow(100);
+    EXPECT_EQ(store->status().foldedHours, 2u);
+    EXPECT_EQ(hourly(H0, "temperature"), (Rows{{"70", "72000", "74", "3600"}}));
+    EXPECT_EQ(hourly(H0, "heating"), (Rows{{"0", "250", "1", "3600"}})) << "ran a quarter of the hour";
+    EXPECT_EQ(hourly(H0 + 3600, "temperature"), (Rows{{"74", "74000", "74", "1800"}})) << "held until the stop";
+    EXPECT_EQ(hourly(H0 + 3600, "humidity"), (Rows{{"40", "40000", "40", "1800"}}));
+    EXPECT_EQ(hourly(H0 + 7200, "temperature"), Rows{}) << "the program was off: a gap";
+
+    // The folded quantities' raw rows are gone; the others stay for ever.
+    EXPECT_EQ(queryFile(inWork("history.sqlite"),
+                        "SELECT count(*) FROM changes_named WHERE name IN ('temperature', 'humidity', 'heating')"),
+              (Rows{{"0"}}));
+    EXPECT_EQ(queryFile(inWork("history.sqlite"), "SELECT value FROM changes_named WHERE name = 'set_temperature'"),
+              (Rows{{"68"}}));
+    EXPECT_EQ(queryFile(inWork("history.sqlite"),
+                        "SELECT group_concat(value, '') FROM changes_named WHERE name = 'running'"),
+              (Rows{{"10"}}));
+}
+
+TEST_F(Folding, AReadingNotHeardCountsNoSecondsAndTheWindowIsKeptRaw)
+{
+    store->observe(H0, house(70, 0));
+    store->observe(H0 + 1200, house(std::nullopt, 0));
+    store->observe(H0 + 2400, house(72, 0));
+    store->observe(H0 + DAY, house(73, 0));  // a day later: inside the raw window
+    ASSERT_TRUE(store->flush(20000));
+    clock = H0 + DAY + 3600 + 1800;  // only the first hour is past the window
+    store->foldNow(1000);
+    EXPECT_EQ(hourly(H0, "temperature"), (Rows{{"70", "71000", "72", "2400"}})) << "the unheard third is no value";
+    EXPECT_EQ(queryFile(inWork("history.sqlite"),
+                        "SELECT value FROM changes_named WHERE name = 'temperature' ORDER BY t"),
+              (Rows{{"73"}}))
+        << "the last day's changes stay raw";
+    EXPECT_EQ(queryFile(inWork("history.sqlite"), "SELECT value FROM meta WHERE key = 'folded_until'"),
+              (Rows{{std::to_string(H0 + 3600)}}));
+}
+
+TEST_F(Folding, FoldsInStepsOfAnHourEachItsOwnTransaction)
+{
+    for (int minute = 0; minute < 6 * 60; ++minute)
+        store->observe(H0 + minute * 60, house(60 + minute % 20, minute / 30 % 2));
+    ASSERT_TRUE(store->flush(20000));
+    clock = H0 + 6 * 3600 + DAY;
+    store->foldNow(1);
+    EXPECT_EQ(store->status().foldedHours, 1u);
+    EXPECT_EQ(queryFile(inWork("history.sqlite"), "SELECT count(*) FROM hourly_named WHERE name = 'temperature'"),
+              (Rows{{"1"}}));
+    store->foldNow(100);
+    EXPECT_EQ(store->status().foldedHours, 6u);
+    EXPECT_EQ(queryFile(inWork("history.sqlite"),
+                        "SELECT count(*), min(low), max(high), sum(seconds) FROM hourly_named WHERE name = 'temperature'"),
+              (Rows{{"6", "60", "79", std::to_string(6 * 3600)}}));
+    // The heating ran every other half hour: half of each hour.
+    EXPECT_EQ(queryFile(inWork("history.sqlite"),
+                        "SELECT min(mean), max(mean) FROM hourly_named WHERE name = 'heating'"),
+              (Rows{{"0.5", "0.5"}}));
+}
+
+}  // namespace
