@@ -11,6 +11,7 @@
 #include "platform/interface_unit/interface_unit_settings.h"
 #include "storage/settings_file.h"
 #include "ui/panel/date_time_line.h"
+#include "ui/panel/panel_description.h"
 #include "ui/panel/status_panel.h"
 
 #include <cstdio>
@@ -41,8 +42,10 @@ void monitorTick(HWND window)
     // The fire box switches the audible alarm off when it is confirmed.
     const int16_t audibleBefore = monitorState.audibleOn;
     evaluateReadings(window);
-    if (monitorState.audibleOn != audibleBefore)
+    if (monitorState.audibleOn != audibleBefore) {
         InvalidateRect(window, &STATUS_RECT, TRUE);
+        describeStatus(window);
+    }
     reportToInterfaceUnit();
     historyTicked(window);
 }
@@ -149,8 +152,10 @@ void showNewReadings(HWND window)
     if (zonesChanged)
         InvalidateRect(window, &ZONE_ROW_RECT, TRUE);
     zonesChanged = false;
-    if (statusChanged)
+    if (statusChanged) {
         InvalidateRect(window, &STATUS_RECT, TRUE);
+        describeStatus(window);
+    }
     statusChanged = false;
 }
 

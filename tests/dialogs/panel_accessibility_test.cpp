@@ -2,7 +2,9 @@
 // The program's main window read through Qt's accessibility interfaces, as a
 // screen reader reads it: the panel's parts with their names, roles and
 // states, a lamp that changes as its zone goes into alarm (told as it
-// changes), and the dialogs' controls named by their texts.
+// changes, as a text change), the boxes that warn read as alerts, and the
+// dialogs' controls named by their texts (a column's check boxes with their
+// zone).
 #include "tests/dialogs/dialog_test.h"
 
 #include "core/monitor_state.h"
@@ -12,6 +14,7 @@
 #include "ui/panel/panel_description.h"
 
 #include <QAccessible>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -75,10 +78,10 @@ TEST_F(PanelAccessibility, TheMainWindowShowsEachPartOfThePanelByName)
     };
     const Expected expected[] = {
         {"Date and time", QAccessible::StaticText, nullptr},
-        {"Zone 1", QAccessible::Indicator, "disabled"},
-        {"Zone 2", QAccessible::Indicator, "disabled"},
-        {"Zone 3", QAccessible::Indicator, "disabled"},
-        {"Zone 4", QAccessible::Indicator, "disabled"},
+        {"Zone 1", QAccessible::Graphic, "disabled"},
+        {"Zone 2", QAccessible::Graphic, "disabled"},
+        {"Zone 3", QAccessible::Graphic, "disabled"},
+        {"Zone 4", QAccessible::Graphic, "disabled"},
         {"Set temperature", QAccessible::StaticText, "68"},
         {"Current temperature", QAccessible::StaticText, "70"},
         {"Set humidity", QAccessible::StaticText, "50"},
@@ -128,7 +131,7 @@ TEST_F(PanelAccessibility, ALampSaysWhenItsZoneGoesIntoAlarm)
     ASSERT_TRUE(pumpUntil([&] { return lamp->text(QAccessible::Description) == "in alarm"; }, TICKS_WAIT_MS))
         << lamp->text(QAccessible::Description).toStdString();
     EXPECT_FALSE(lamp->state().disabled);
-    EXPECT_EQ(lamp->role(), QAccessible::Indicator);
+    EXPECT_EQ(lamp->role(), QAccessible::Graphic);
     // The same moment the lamp is red.
     const QImage panel = clientImage(mainWindow);
     EXPECT_EQ(panel.pixel(177, 127) & 0xFFFFFF, 0xFF0000u);
@@ -168,8 +171,12 @@ TEST_F(PanelAccessibility, DialogControlsAreNamedByTheirTexts)
         {"SETHUMID", SETHUMIDMSGPROC, {{301, "Set Humidity", QAccessible::List}}},
         {"SETALARM",
          SETALARMMSGPROC,
-         {{201, "Enable", QAccessible::CheckBox},
-          {202, "Delayed", QAccessible::CheckBox},
+         {{201, "Zone 1 Enable", QAccessible::CheckBox},
+          {202, "Zone 1 Delayed", QAccessible::CheckBox},
+          {203, "Zone 2 Enable", QAccessible::CheckBox},
+          {206, "Zone 3 Delayed", QAccessible::CheckBox},
+          {207, "Zone 4 Enable", QAccessible::CheckBox},
+          {208, "Zone 4 Delayed", QAccessible::CheckBox},
           {214, "Audible", QAccessible::CheckBox}}},
     };
     for (const auto& d : dialogs) {
@@ -183,6 +190,61 @@ TEST_F(PanelAccessibility, DialogControlsAreNamedByTheirTexts)
             click(dialog, IDCANCEL);
         });
     }
+}
+
+// A lamp's words are its text, where readers read them (the text interface),
+// and no part has a value interface.  (What is told of a change, a reader
+// hears through the real bridge: AccessibilityBridge in the e2e tests.)
+TEST_F(PanelAccessibility, ALampsWordsAreItsTextAndNoPartHasAValue)
+{
+    QAccessibleInterface* lamp = accessiblePart(mainWindow, PART_ZONE_LAMP + 1);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(lamp->textInterface(), nullptr);
+    EXPECT_EQ(lamp->textInterface()->text(0, lamp->textInterface()->characterCount()), "disabled");
+    monitorState.zoneEnabled[1] = 1;
+    startTimer();
+    ASSERT_TRUE(pumpUntil([&] { return lamp->text(QAccessible::Description) == "in alarm"; }, TICKS_WAIT_MS));
+    EXPECT_EQ(lamp->textInterface()->text(0, lamp->textInterface()->characterCount()), "in alarm");
+    walk(accessiblePanel(mainWindow), [](QAccessibleInterface* iface) {
+        EXPECT_EQ(iface->valueInterface(), nullptr) << iface->text(QAccessible::Name).toStdString();
+    });
+}
+
+// The boxes of a fire, a panic or the unit lost warn: a reader presents them
+// as alerts.  A question is a dialog, and so are the dialogs.
+TEST_F(PanelAccessibility, TheBoxesThatWarnAreAlertsAndTheOthersDialogs)
+{
+    const struct {
+        const char* text;
+        UINT style;
+        QAccessible::Role role;
+    } boxes[] = {
+        {"A Fire Alarm has been detected !", MB_OK | MB_ICONHAND, QAccessible::AlertMessage},
+        {" Panic Alarm Tripped !", MB_OK | MB_ICONEXCLAMATION, QAccessible::AlertMessage},
+        {"Are you sure you wish to exit Casa Lookout ?", MB_YESNO | MB_ICONQUESTION, QAccessible::Dialog},
+        {"Casa Lookout", MB_OK, QAccessible::Dialog},
+    };
+    for (const auto& box : boxes) {
+        QAccessible::Role role = QAccessible::NoRole;
+        QString name;
+        QTimer::singleShot(0, [&] {
+            pumpUntil([] { return activeMessageBox() != nullptr; }, 10000);
+            if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(activeMessageBox())) {
+                role = iface->role();
+                name = iface->text(QAccessible::Name);
+            }
+            pressMessageBoxButton(box.style & MB_YESNO ? IDNO : IDOK);
+        });
+        MessageBox(mainWindow, box.text, " Caption ", box.style);
+        EXPECT_EQ(role, box.role) << box.text;
+        EXPECT_EQ(name.toStdString(), " Caption ") << box.text;
+    }
+    runDialog("SETALARM", SETALARMMSGPROC, [&](HWND dialog) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widgetOf(dialog));
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Dialog);
+        click(dialog, IDCANCEL);
+    });
 }
 
 }  // namespace

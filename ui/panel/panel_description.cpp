@@ -69,10 +69,15 @@ void describePanel(HWND window)
     describeText(window, PART_SET_HUMIDITY, "Set humidity", words(s.setHumidity, 2), valueFrame(COLUMN_SET_HUMIDITY));
     describeText(window, PART_CURRENT_HUMIDITY, "Current humidity", words(s.currentHumidity, 2),
                  valueFrame(COLUMN_CURRENT_HUMIDITY));
-    describeText(window, PART_STATUS, "Status", words(statusField(s).text), STATUS_FIELD);
+    describeStatus(window);
     describeText(window, PART_HEAT_COOL, "Heating and cooling", heatCoolText(), HEAT_COOL_FIELD);
     describeText(window, PART_HUMIDIFIER, "Humidifier", s.humidifierOn == 1 ? words(HUMIDIFICATION_TEXT.text) : "",
                  HUMIDIFIER_FIELD);
+}
+
+void describeStatus(HWND window)
+{
+    describeText(window, PART_STATUS, "Status", words(statusField(monitorState).text), STATUS_FIELD);
 }
 
 void describeDateTime(HWND window, const char* line)

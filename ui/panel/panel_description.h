@@ -18,5 +18,8 @@ constexpr int PART_HUMIDIFIER = 32;
 
 // Describes the panel as paintPanel has just drawn it.
 void describePanel(HWND window);
+// Describes the status field as it is now: the tick tells a change of it at
+// once, whether or not the window is painted.
+void describeStatus(HWND window);
 // Describes the date and time line just drawn.
 void describeDateTime(HWND window, const char* line);

@@ -2,8 +2,11 @@
 // SetAccessibleItem: the described parts of a window's drawing become
 // accessible children of its client area, so a screen reader (over AT-SPI,
 // or whatever Qt's accessibility bridge serves) reads the date line, each
-// lamp with its state, the values and the fields.  The drawing itself is
-// left as it is; a part whose text or state changes is announced.
+// lamp with its state, the values and the fields.  Each part's words are its
+// text (the text interface readers read, and its description).  The drawing
+// itself is left as it is; a part whose words change tells it as a text
+// change, the kind a reader presents for an object without the focus; no part
+// has a value interface, so none tells a value change.
 #include "platform/accessibility.h"
 
 #include "platform/qt/desktop/accessible_factory.h"
@@ -58,9 +61,34 @@ QAccessible::State stateOf(UINT flags)
 }
 
 // One described part: no widget of its own, it lives in its panel's table.
-class PartInterface : public QAccessibleInterface {
+class PartInterface : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
     PartInterface(QWidget* panel, int id) : panel_(panel), id_(id) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+    }
+
+    // The text interface: the part's words, read only, with no caret.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return words().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(words().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return QString();
+    }
 
     bool isValid() const override { return part() != nullptr; }
     QObject* object() const override { return nullptr; }
@@ -98,10 +126,11 @@ public:
         return QRect(panel_->mapToGlobal(p->rect.topLeft()), p->rect.size());
     }
 
+    // A lamp is a picture of its state: a role every bridge knows.
     QAccessible::Role role() const override
     {
         const Part* p = part();
-        return p && (p->flags & AI_INDICATOR) ? QAccessible::Indicator : QAccessible::StaticText;
+        return p && (p->flags & AI_INDICATOR) ? QAccessible::Graphic : QAccessible::StaticText;
     }
 
     QAccessible::State state() const override
@@ -116,6 +145,12 @@ public:
     }
 
 private:
+    QString words() const
+    {
+        const Part* p = part();
+        return p ? p->text : QString();
+    }
+
     const Part* part() const
     {
         if (!panel_)
@@ -227,12 +262,26 @@ private:
     QRadioButton* button() const { return static_cast<QRadioButton*>(widget()); }
 };
 
+// One of our windows with a role of its own (ACCESSIBLE_ROLE_PROPERTY).
+class RoleWindowInterface : public QAccessibleWidget {
+public:
+    explicit RoleWindowInterface(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Dialog) {}
+
+    QAccessible::Role role() const override
+    {
+        const QVariant role = widget()->property(ACCESSIBLE_ROLE_PROPERTY);
+        return role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessibleWidget::role();
+    }
+};
+
 QAccessibleInterface* lookoutFactory(const QString& /*className*/, QObject* object)
 {
     if (auto* client = dynamic_cast<ClientAreaWidget*>(object))
         return new PanelInterface(client);
     if (auto* radio = qobject_cast<QRadioButton*>(object); radio && !radio->autoExclusive())
         return new RadioButtonInterface(radio);
+    if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->property(ACCESSIBLE_ROLE_PROPERTY).isValid())
+        return new RoleWindowInterface(widget);
     return nullptr;
 }
 
@@ -262,8 +311,11 @@ std::function<void(HWND, int, const char*)>& announcementRecorder()
 }
 
 // Tells assistive technology what changed in a part: a new part, its words,
-// its state.  The events are only made while a reader listens.
-void announce(HWND window, QWidget* panel, int id, Part& part, bool added, bool textChanged, UINT oldFlags)
+// its state.  The events are only made while a reader listens.  New words
+// are a text change (the old words taken out, the new put in), which a
+// reader presents also for an object without the focus.
+void announce(HWND window, QWidget* panel, int id, Part& part, bool added, const QString& oldText, bool textChanged,
+              UINT oldFlags)
 {
     const bool stateChanged = !added && oldFlags != part.flags;
     if (announcementRecorder()) {
@@ -282,17 +334,17 @@ void announce(HWND window, QWidget* panel, int id, Part& part, bool added, bool 
         QAccessible::updateAccessibility(&created);
         return;
     }
-    if (textChanged) {
-        QAccessibleValueChangeEvent value(iface, part.text);
-        QAccessible::updateAccessibility(&value);
-        QAccessibleEvent description(iface, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&description);
-    }
     if (stateChanged) {
         QAccessible::State changed;
         changed.disabled = true;
         QAccessibleStateChangeEvent state(iface, changed);
         QAccessible::updateAccessibility(&state);
+    }
+    if (textChanged) {
+        QAccessibleTextUpdateEvent text(iface, 0, oldText, part.text);
+        QAccessible::updateAccessibility(&text);
+        QAccessibleEvent description(iface, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&description);
     }
 }
 
@@ -337,13 +389,14 @@ void SetAccessibleItem(HWND window, int id, LPCSTR name, LPCSTR text, const RECT
     Part& part = parts[id];
     const QString newText = QString::fromLatin1(text ? text : "");
     const bool textChanged = !added && part.text != newText;
+    const QString oldText = part.text;
     const UINT oldFlags = added ? flags : part.flags;
     part.name = QString::fromLatin1(name ? name : "");
     part.text = newText;
     if (rect)
         part.rect = QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
     part.flags = flags;
-    announce(window, panel, id, part, added, textChanged, oldFlags);
+    announce(window, panel, id, part, added, oldText, textChanged, oldFlags);
 }
 
 QAccessibleInterface* accessiblePanel(HWND window)

@@ -7,8 +7,9 @@
 namespace qthost {
 
 // A list box is named by the label just above it (the lines of a label set
-// on two lines read as one), as a reader of the dialog sees it.  Buttons,
-// check boxes and radio buttons are named by their own texts already.
+// on two lines read as one), as a reader of the dialog sees it; a check box
+// in a column under a heading is named with the heading and its own text
+// ("Zone 2 Enable").  Other buttons are named by their own texts already.
 void nameUnlabelledControls(const Window& dialog);
 
 }  // namespace qthost

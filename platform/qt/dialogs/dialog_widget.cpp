@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/dialogs/dialog_widget.h"
 
+#include "platform/qt/desktop/accessible_factory.h"
+
 #include "platform/qt/dialogs/controls.h"
 #include "platform/qt/base/program_calls.h"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -106,6 +109,8 @@ DialogWidget::DialogWidget(HWND dialog, Qt::WindowFlags flags, bool drawsFrame)
     : QWidget(nullptr, flags), dialog_(dialog), drawsFrame_(drawsFrame)
 {
     installEventFilter(this);
+    installAccessibleFactory();
+    setProperty(ACCESSIBLE_ROLE_PROPERTY, static_cast<int>(QAccessible::Dialog));
 }
 
 void DialogWidget::watchKeysOf(QWidget* control)

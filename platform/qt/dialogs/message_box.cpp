@@ -5,6 +5,8 @@
 // of closed boxes and the icons' pictures are kept for the boxes to come.
 #include "platform/qt/dialogs/message_box.h"
 
+#include "platform/qt/desktop/accessible_factory.h"
+
 #include "platform/qt/screen/frame_extents.h"
 #include "platform/qt/windows/modal_windows.h"
 #include "platform/qt/loop/message_queue.h"
@@ -16,6 +18,7 @@
 #include "platform/qt/desktop/sound.h"
 #include "platform/qt/windows/window_manager.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -108,11 +111,19 @@ public:
     MessageBoxWidget()
         : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     {
+        installAccessibleFactory();
+        setProperty(ACCESSIBLE_ROLE_PROPERTY, static_cast<int>(QAccessible::Dialog));
     }
 
     void fill(const QString& text, const QString& caption, UINT style)
     {
         setWindowTitle(caption);
+        // A box that warns (the stop sign, the exclamation mark: a fire, a
+        // panic, the unit lost) is read as an alert, the others as dialogs.
+        const UINT iconType = style & MB_ICONMASK;
+        setProperty(ACCESSIBLE_ROLE_PROPERTY, static_cast<int>(iconType == MB_ICONHAND || iconType == MB_ICONEXCLAMATION
+                                                                   ? QAccessible::AlertMessage
+                                                                   : QAccessible::Dialog));
         auto* layout = new QVBoxLayout(this);
         auto* message = new QHBoxLayout;
         const QStyle::StandardPixmap icon = iconFor(style);
