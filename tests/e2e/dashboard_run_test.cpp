@@ -328,7 +328,7 @@ TEST_F(DashboardRun, TwoSupervisorsWithTheirOwnClientIdsNeverMeet)
     };
     auto a = house("house-a", "");
     auto b = house("house-b", "");
-    ASSERT_TRUE(pumpUntil([&] { return configsOf("house-a").size() == 20 && configsOf("house-b").size() == 20; },
+    ASSERT_TRUE(pumpUntil([&] { return configsOf("house-a").size() == 21 && configsOf("house-b").size() == 21; },
                           20000))
         << a->errors() << b->errors();
     std::set<QString> uniqueIds, devices;
@@ -346,7 +346,7 @@ TEST_F(DashboardRun, TwoSupervisorsWithTheirOwnClientIdsNeverMeet)
     ASSERT_TRUE(a->waitForEnd());
     a = house("house-a", "iDiscovery=0\r\n");
     EXPECT_TRUE(pumpUntil([&] { return configsOf("house-a").empty(); }, 20000)) << a->errors();
-    EXPECT_EQ(configsOf("house-b").size(), 20u);
+    EXPECT_EQ(configsOf("house-b").size(), 21u);
     for (auto* program : {a.get(), b.get()}) {
         program->signal(SIGTERM);
         EXPECT_TRUE(program->waitForEnd());

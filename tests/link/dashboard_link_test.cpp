@@ -91,7 +91,7 @@ protected:
     InterfaceUnitSettings settings;
 };
 
-constexpr std::size_t ENTITY_COUNT = 20;
+constexpr std::size_t ENTITY_COUNT = 21;
 
 // What the dashboard reads on each state topic fits what the config says.
 void expectStateFits(const std::string& component, const QJsonObject& config, const std::map<std::string, std::string>& latest)
@@ -201,7 +201,7 @@ TEST_F(DashboardLinkTest, ThePrefixIsTheSettings)
     ASSERT_TRUE(linkConnects());
     Peer dashboard(broker, "dashboard");
     ASSERT_TRUE(dashboard.connect());
-    EXPECT_TRUE(pumpUntil([&] { return dashboard.latest.count("dash/switch/casa-lookout/audible/config"); }, LIMIT_MS));
+    EXPECT_TRUE(pumpUntil([&] { return dashboard.latest.count("dash/switch/casa-lookout/audible_setting/config"); }, LIMIT_MS));
     EXPECT_TRUE(configs(dashboard).empty());
 }
 

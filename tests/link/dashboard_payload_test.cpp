@@ -5,6 +5,7 @@
 // its lock-out, the code file's checks.
 #include "platform/interface_unit/dashboard/discovery.h"
 #include "platform/interface_unit/dashboard/remote_commands.h"
+#include "platform/interface_unit/unit_table.h"
 #include "tests/support/temp_folder.h"
 
 #include <QJsonArray>
@@ -105,8 +106,9 @@ TEST(Discovery, EveryEntityHasTheDocumentedFieldsOneDeviceAndAUniqueId)
         EXPECT_EQ(availability[0].toObject()["payload_not_available"].toString(), "offline");
     }
     // Temperature and humidity; four zones tripped and in alarm, fire, panic,
-    // three units running, the unit responding; one of each control.
-    EXPECT_EQ(perComponent, (std::map<std::string, int>{{"sensor", 2}, {"binary_sensor", 14},
+    // three units running, the audible alarm sounding, the unit responding;
+    // one of each control.
+    EXPECT_EQ(perComponent, (std::map<std::string, int>{{"sensor", 2}, {"binary_sensor", 15},
                                                         {"alarm_control_panel", 1}, {"climate", 1},
                                                         {"humidifier", 1}, {"switch", 1}}));
 
@@ -186,6 +188,33 @@ TEST(Discovery, EveryCommandTopicTakesTheDashboardsPayloads)
         }
     }
     EXPECT_EQ(commands, 2 + 3 + 1 + 2 + 2 + 1 + 2);
+}
+
+// Every reading and output of the interface unit's table whose state the
+// supervisor publishes has its entity on that topic.
+TEST(Discovery, EveryPublishedRowOfTheUnitsTableHasItsEntity)
+{
+    std::set<std::string> stateTopics;
+    for (const auto& [topic, payload] : discoveryMessages(houseSettings(), "1.1.0"))
+        stateTopics.insert(parsed(payload)["state_topic"].toString().toStdString());
+    for (const UnitReadingRow& row : UNIT_READINGS) {
+        const std::string topic = std::string("casa-lookout/") + row.topic;
+        switch (row.state) {
+        case UnitState::Digits:
+        case UnitState::OnOff:
+            EXPECT_TRUE(stateTopics.count(topic)) << row.key;
+            break;
+        case UnitState::ZoneLamp:
+            EXPECT_TRUE(stateTopics.count(topic + "/tripped")) << row.key;
+            EXPECT_TRUE(stateTopics.count(topic + "/alarm")) << row.key;
+            break;
+        case UnitState::None:
+            EXPECT_FALSE(stateTopics.count(topic)) << row.key;
+            break;
+        }
+    }
+    for (const UnitOutputRow& row : UNIT_OUTPUTS)
+        EXPECT_TRUE(stateTopics.count(std::string("casa-lookout/") + row.topic)) << row.key;
 }
 
 TEST(Discovery, NodeIdsOfTwoClientIdsNeverMeet)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/interface_unit/dashboard/discovery.h"
 
+#include "platform/interface_unit/unit_table.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -138,8 +140,11 @@ std::vector<TopicPayload> dashboardStateTopics(const std::string& base, const Su
     if (base.empty())
         return topics;
     auto add = [&](const std::string& name, const std::string& payload) { topics.emplace_back(base + "/" + name, payload); };
-    for (int zone = 0; zone < 4; ++zone) {
-        const std::string prefix = "zone" + std::to_string(zone + 1) + "/";
+    for (const UnitReadingRow& row : UNIT_READINGS) {
+        if (row.state != UnitState::ZoneLamp)
+            continue;
+        const int zone = row.id - UNIT_ZONE1;
+        const std::string prefix = std::string(row.topic) + "/";
         add(prefix + "enabled", onOff(report.zoneEnabled[zone]));
         add(prefix + "delayed", onOff(report.zoneDelayed[zone]));
         add(prefix + "tripped", onOff(report.zoneTripped[zone]));
@@ -189,6 +194,42 @@ std::string discoveryNodeId(const std::string& clientId)
 
 namespace {
 
+// What the dashboard makes of a reading or an output beyond the table: its
+// name, device class and unit.  Not here: the table's label, no class.
+struct Look {
+    int id;
+    bool output;
+    const char* name;
+    const char* deviceClass;
+    const char* unit;
+};
+
+constexpr Look LOOKS[] = {
+    {UNIT_TEMPERATURE, false, "Temperature", "temperature", "\u00b0F"},
+    {UNIT_HUMIDITY, false, "Humidity", "humidity", "%"},
+    {UNIT_FIRE, false, "Fire", "smoke", nullptr},
+    {UNIT_PANIC, false, "Panic", "safety", nullptr},
+    {UNIT_AUDIBLE, true, "Audible alarm sounding", "sound", nullptr},
+};
+
+const Look& lookOf(UnitReading id)
+{
+    static constexpr Look none{-1, false, nullptr, nullptr, nullptr};
+    for (const Look& look : LOOKS)
+        if (!look.output && look.id == id)
+            return look;
+    return none;
+}
+
+const Look& lookOf(UnitOutput id)
+{
+    static constexpr Look none{-1, true, nullptr, nullptr, nullptr};
+    for (const Look& look : LOOKS)
+        if (look.output && look.id == id)
+            return look;
+    return none;
+}
+
 std::vector<Entity> entities(const InterfaceUnitSettings& settings)
 {
     const std::string base = settings.baseTopic + "/";
@@ -210,27 +251,43 @@ std::vector<Entity> entities(const InterfaceUnitSettings& settings)
         return json;
     };
 
-    sensor("sensor", "temperature", "Temperature")
-        .text("state_topic", base + "temperature")
-        .text("device_class", "temperature")
-        .text("state_class", "measurement")
-        .text("unit_of_measurement", "\u00b0F");
-    sensor("sensor", "humidity", "Humidity")
-        .text("state_topic", base + "humidity")
-        .text("device_class", "humidity")
-        .text("state_class", "measurement")
-        .text("unit_of_measurement", "%");
-
-    for (int zone = 1; zone <= 4; ++zone) {
-        const std::string z = std::to_string(zone);
-        binary("zone" + z + "_tripped", "Zone " + z + " tripped", "zone" + z + "/tripped", "");
-        binary("zone" + z + "_alarm", "Zone " + z + " in alarm", "zone" + z + "/alarm", "safety");
+    // The readings and outputs of the interface unit's table, each on the
+    // state topic the table gives it.
+    for (const UnitReadingRow& row : UNIT_READINGS) {
+        const Look& look = lookOf(row.id);
+        const std::string topic = row.topic;
+        const std::string name = look.name ? look.name : row.label;
+        switch (row.state) {
+        case UnitState::Digits: {
+            Json& json = sensor("sensor", topic, name).text("state_topic", base + topic);
+            if (look.deviceClass)
+                json.text("device_class", look.deviceClass);
+            json.text("state_class", "measurement");
+            if (look.unit)
+                json.text("unit_of_measurement", look.unit);
+            break;
+        }
+        case UnitState::ZoneLamp: {
+            // "Zone 1 tripped", and the same zone "in alarm".
+            std::string zone = row.label;
+            const std::string tripped = " tripped";
+            if (zone.size() > tripped.size() && zone.compare(zone.size() - tripped.size(), tripped.size(), tripped) == 0)
+                zone.resize(zone.size() - tripped.size());
+            binary(topic + "_tripped", zone + " tripped", topic + "/tripped", "");
+            binary(topic + "_alarm", zone + " in alarm", topic + "/alarm", "safety");
+            break;
+        }
+        case UnitState::OnOff:
+            binary(topic, name, topic, look.deviceClass ? look.deviceClass : "");
+            break;
+        case UnitState::None:
+            break;
+        }
     }
-    binary("fire", "Fire", "fire", "smoke");
-    binary("panic", "Panic", "panic", "safety");
-    binary("heating", "Heating", "heating", "running");
-    binary("cooling", "Cooling", "cooling", "running");
-    binary("humidifier", "Humidifier", "humidifier", "running");
+    for (const UnitOutputRow& row : UNIT_OUTPUTS) {
+        const Look& look = lookOf(row.id);
+        binary(row.topic, look.name ? look.name : row.label, row.topic, look.deviceClass ? look.deviceClass : "running");
+    }
     sensor("binary_sensor", "unit", "Interface unit")
         .text("state_topic", base + "unit")
         .text("payload_on", "online")
@@ -283,7 +340,7 @@ std::vector<Entity> entities(const InterfaceUnitSettings& settings)
         .number("min_humidity", 50)
         .number("max_humidity", 90);
 
-    sensor("switch", "audible", "Audible alarm")
+    sensor("switch", "audible_setting", "Audible alarm")
         .text("state_topic", base + "audible/setting")
         .text("command_topic", set + "audible")
         .text("payload_on", "on")
