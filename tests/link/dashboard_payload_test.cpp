@@ -166,7 +166,7 @@ TEST(Discovery, EveryCommandTopicTakesTheDashboardsPayloads)
                                     config["command_template"]
                                         .toString()
                                         .replace("{{ action }}", action)
-                                        .replace("{{ code }}", "4711")
+                                        .replace("{{ code | tojson }}", "\"4711\"")
                                         .toStdString()});
             } else {
                 sent.push_back({topicOf("command_topic"), config["payload_on"].toString().toStdString()});

@@ -300,7 +300,9 @@ std::vector<Entity> entities(const InterfaceUnitSettings& settings)
     sensor("alarm_control_panel", "alarm", "Alarm")
         .text("state_topic", base + "alarm")
         .text("command_topic", set + "alarm")
-        .text("command_template", "{\"action\":\"{{ action }}\",\"code\":\"{{ code }}\"}")
+        // The code as a JSON value: a quote in it cannot break the payload,
+        // and no code at all is null.
+        .text("command_template", "{\"action\":\"{{ action }}\",\"code\":{{ code | tojson }}}")
         .text("code", "REMOTE_CODE_TEXT")
         .flag("code_arm_required", settings.dashboard.codeToArm)
         .flag("code_disarm_required", true)

@@ -4,6 +4,7 @@
 #include "platform/interface_unit/dashboard/discovery.h"
 #include "platform/interface_unit/dashboard/remote_commands.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
+#include "platform/interface_unit/mqtt/printable_text.h"
 #include "platform/interface_unit/link/unit_payload.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,13 @@ std::int64_t steadyMs()
     if (!clock.isValid())
         clock.start();
     return clock.elapsed();
+}
+
+// A topic as the error output may show it: whoever may publish under the
+// command topics chooses the rest of it.
+std::string printable(const std::string& topic)
+{
+    return printableText(QByteArray::fromStdString(topic)).toLocal8Bit().toStdString();
 }
 
 }  // namespace
@@ -84,8 +92,8 @@ void DashboardLink::ignore(const std::string& topic, const QByteArray& payload, 
     ++ignored_;
     ++ignoredCount;
     // The payload may hold a code: only its length is said.
-    std::fprintf(stderr, "clookout: command ignored on %s: %s (%lld bytes; %d ignored so far)\n", topic.c_str(),
-                 reason.c_str(), static_cast<long long>(payload.size()), ignored_);
+    std::fprintf(stderr, "clookout: command ignored on %s: %s (%lld bytes; %d ignored so far)\n",
+                 printable(topic).c_str(), reason.c_str(), static_cast<long long>(payload.size()), ignored_);
 }
 
 void DashboardLink::queue(const RemoteCommand& command)
@@ -109,7 +117,7 @@ bool DashboardLink::tooLong(const std::string& topic, int size)
     ++ignored_;
     ++ignoredCount;
     std::fprintf(stderr, "clookout: command ignored on %s: a payload of %d bytes, more than %d (%d ignored so far)\n",
-                 topic.c_str(), size, static_cast<int>(LONGEST_COMMAND_PAYLOAD), ignored_);
+                 printable(topic).c_str(), size, static_cast<int>(LONGEST_COMMAND_PAYLOAD), ignored_);
     return true;
 }
 
