@@ -5,7 +5,7 @@
 #   bin/casa-lookout                         the launcher of the desktop entry
 #   libexec/casa-lookout/clookout-viewer     the log viewer
 #   libexec/casa-lookout/clookout-help       the help viewer
-#   libexec/casa-lookout/clookout-history    the history plot
+#   libexec/casa-lookout/clookout-history    the history's plot
 #   share/casa-lookout/CLOOKOUT.HLP          the help file
 #   share/applications, share/metainfo, share/icons/hicolor, share/man/man1
 #

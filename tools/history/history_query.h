@@ -2,16 +2,22 @@
 // The plot's reading of history.sqlite: opened read-only beside the
 // supervisor that writes it, and asked for one stretch of time as so many
 // columns.  Each column's least and greatest value come from the database by
-// an aggregate query (grouped by the column computed from the time), from the
+// an aggregate query grouped by the column computed from the time, from the
 // raw changes where they are kept and from the hourly rows before that, so
-// that a year or ten cost about what a day costs and no stretch is ever
-// loaded row by row.
+// that no stretch is ever loaded row by row.
+//
+// Long stretches are grouped into buckets of an hour, six hours or a day
+// first (the same queries, with the bucket as the column), and a bucket that
+// can no longer change (before the newest change, before the end of the
+// folding) is kept: a year or ten years are then drawn from a few thousand
+// buckets, and following now asks the database only for what is new.
 #pragma once
 
 #include "history/quantities.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +40,7 @@ struct Cell {
     int low = 0;         // the least and the greatest of those values
     int high = 0;
     double share = 0;    // for the outputs: the part of the column they ran (0..1)
-    int rows = 0;        // rows of the database this cell was made from
+    int rows = 0;        // rows of the database this cell stands for
     bool hourly = false; // made from hourly rows (older than the raw changes)
 };
 
@@ -47,7 +53,7 @@ enum Mark : unsigned {
     MARK_RECORD = 16 // any record of the log
 };
 
-// The quantities the plot draws, in the order of the table's columns.
+// The quantities the plot draws.
 constexpr std::array<int, 8> PLOTTED = {
     history::TEMPERATURE, history::SET_TEMPERATURE, history::HUMIDITY, history::SET_HUMIDITY,
     history::HEATING,     history::COOLING,         history::HUMIDIFIER, history::RUNNING,
@@ -60,8 +66,8 @@ struct Frame {
     std::array<std::vector<Cell>, history::QUANTITY_SLOTS> cells;
     std::vector<unsigned> marks;   // Mark bits per column
     std::vector<int> records;      // the log's records per column
-    // What the aggregate queries returned: the rows per column at most, and
-    // in all, so that the decimation can be seen.
+    // What the aggregate queries returned for this frame: rows in all, and
+    // the most that went into one column.
     int rowsReturned = 0;
     int mostRowsInAColumn = 0;
 
@@ -78,7 +84,7 @@ struct Record {
 
 class HistoryDatabase {
 public:
-    HistoryDatabase() = default;
+    HistoryDatabase();
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
@@ -93,16 +99,21 @@ public:
     // database cannot be read now (busy for longer than a moment, gone).
     bool query(Span span, int columns, Frame& frame, std::string& error);
 
+    // Forgets the kept buckets and values (for the benchmark's first draws).
+    void forget();
+
     // The first and last times anything was kept; false for an empty history.
     bool extent(Span& span, std::string& error);
 
     // The log's records in [from, to), oldest first, at most `limit`.
     std::vector<Record> records(std::int64_t from, std::int64_t to, int limit);
 
+    struct Kept;
+
 private:
     bool prepare();
     void finalize();
-    bool carriedIn(std::int64_t before, std::array<int, history::QUANTITY_SLOTS>& value,
+    bool carriedIn(std::int64_t before, std::int64_t foldedUntil, std::array<int, history::QUANTITY_SLOTS>& value,
                    std::array<bool, history::QUANTITY_SLOTS>& heard);
 
     sqlite3* db_ = nullptr;
@@ -113,6 +124,10 @@ private:
     sqlite3_stmt* lastHour_ = nullptr;
     sqlite3_stmt* recordCounts_ = nullptr;
     sqlite3_stmt* records_ = nullptr;
+    sqlite3_stmt* limits_ = nullptr;
+    sqlite3_stmt* foldState_ = nullptr;
+    sqlite3_stmt* forward_ = nullptr;
+    std::unique_ptr<Kept> kept_;
 };
 
 }  // namespace plot

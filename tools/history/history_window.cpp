@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cmath>
 #include <ctime>
 
 namespace plot {
@@ -224,6 +225,7 @@ HistoryWindow::HistoryWindow(QWidget* parent)
     auto* group = new QActionGroup(this);
     for (const Range& range : RANGES) {
         QAction* action = view->addAction(QString::fromLatin1(range.name));
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + ranges_.size())));
         action->setCheckable(true);
         group->addAction(action);
         bar->addAction(action);
@@ -393,10 +395,29 @@ bool HistoryWindow::exportCsv(const QString& path, QString* error)
     return true;
 }
 
+QImage HistoryWindow::picture(double ratio)
+{
+    const Frame shown = plot_->frame();
+    const int columns = std::max(1, static_cast<int>(std::lround(plot_->laneRect(Lane::Temperature).width() * ratio)));
+    Frame frame;
+    std::string why;
+    const bool fresh = columns != shown.columns && database_.query(shown.span, columns, frame, why);
+    if (fresh)
+        plot_->setFrame(frame);
+    QImage image(static_cast<int>(std::lround(plot_->width() * ratio)), static_cast<int>(std::lround(plot_->height() * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Colours::background());
+    plot_->render(&image);
+    if (fresh)
+        plot_->setFrame(shown);
+    return image;
+}
+
 bool HistoryWindow::exportPng(const QString& path, QString* error)
 {
     // At the screen's device pixel ratio, as sharp as the window shows it.
-    const QPixmap picture = plot_->grab();
+    const QImage picture = this->picture(plot_->devicePixelRatioF());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
         if (error)

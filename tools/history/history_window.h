@@ -8,6 +8,7 @@
 #include "tools/history/history_query.h"
 #include "tools/history/plot_widget.h"
 
+#include <QImage>
 #include <QMainWindow>
 
 #include <functional>
@@ -45,6 +46,9 @@ public:
     void refresh();
 
     bool exportCsv(const QString& path, QString* error);
+    // The plot as a picture at a device pixel ratio, a column of the
+    // database's per device pixel (PNG export: the screen's ratio).
+    QImage picture(double ratio);
     bool exportPng(const QString& path, QString* error);
 
     Span span() const { return span_; }

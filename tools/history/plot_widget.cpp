@@ -277,7 +277,8 @@ void PlotWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Colours::background());
-    const double ratio = devicePixelRatioF();
+    // The ratio of what is painted on: the screen's, or an exported picture's.
+    const double ratio = painter.device()->devicePixelRatioF();
     const int columns = frame_.columns;
     const QRectF plotArea = laneRect(Lane::Temperature);
     const double columnWidth = columns > 0 ? plotArea.width() / columns : plotArea.width();

@@ -3,11 +3,11 @@
 
 #include "tools/common/tool_keys.h"
 #include "tools/common/tool_icon.h"
+#include "tools/viewer/history_launch.h"
 #include "tools/viewer/viewer_text.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -18,7 +18,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -84,9 +83,10 @@ ViewerWindow::ViewerWindow(QWidget* parent)
     reload_ = file->addAction(QStringLiteral("&Reload"));
     reload_->setShortcut(QKeySequence(Qt::Key_F5));
     connect(reload_, &QAction::triggered, this, &ViewerWindow::reload);
-    history_ = file->addAction(QStringLiteral("&History Plot..."));
+    // The house's history beside the log: its plot, in a window of its own.
+    history_ = file->addAction(QStringLiteral("House &History..."));
     history_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    connect(history_, &QAction::triggered, this, &ViewerWindow::openHistory);
+    connect(history_, &QAction::triggered, this, [this] { openHouseHistory(this, path_); });
     file->addSeparator();
     close_ = file->addAction(QStringLiteral("&Close"));
     close_->setShortcuts(closeKeys());
@@ -260,29 +260,4 @@ void ViewerWindow::escape()
         return;
     }
     close();
-}
-
-bool ViewerWindow::openHistory()
-{
-    const QString program = historyProgram_.isEmpty()
-                                ? QCoreApplication::applicationDirPath() + QStringLiteral("/clookout-history")
-                                : historyProgram_;
-    const QString caption = QStringLiteral("History Plot");
-    if (!QFileInfo(program).isExecutable()) {
-        QMessageBox::warning(this, caption,
-                             QStringLiteral("The history plot %1 cannot be found. Reinstall Casa Lookout.")
-                                 .arg(QDir::toNativeSeparators(program)));
-        return false;
-    }
-    // The history lies beside the log; the plot itself tells what is wrong
-    // with it.  Started without a shell, with "--" before the path, so that
-    // no name is taken for an option.
-    const QString folder = path_.isEmpty() ? QDir::currentPath() : QFileInfo(path_).absolutePath();
-    const QString history = QDir(folder).filePath(QStringLiteral("history.sqlite"));
-    if (!QProcess::startDetached(program, {QStringLiteral("--"), history}, folder)) {
-        QMessageBox::warning(this, caption,
-                             QStringLiteral("The history plot %1 cannot be started.").arg(QDir::toNativeSeparators(program)));
-        return false;
-    }
-    return true;
 }

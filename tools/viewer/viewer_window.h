@@ -43,16 +43,9 @@ public:
     QWidget* findBar() const { return findBar_; }
     QLabel* findStatus() const { return findStatus_; }
     QTimer* followTimer() const { return followTimer_; }
-    QAction* historyAction() const { return history_; }
-
-    // Starts the history plot, detached, on history.sqlite beside the shown
-    // file (the log); a plot program or history that is not there is told in
-    // a box.  Returns whether it was started.
-    bool openHistory();
-    // The plot program; by default clookout-history beside this program.
-    void setHistoryProgram(const QString& path) { historyProgram_ = path; }
     QAction* reloadAction() const { return reload_; }
     QAction* closeAction() const { return close_; }
+    QAction* historyAction() const { return history_; }
     QAction* findAction() const { return find_; }
     QAction* findNextAction() const { return findNext_; }
 
@@ -72,14 +65,13 @@ private:
     QLabel* findStatus_;
     QTimer* followTimer_;
     QAction* reload_;
-    QAction* history_;
     QAction* close_;
+    QAction* history_;
     QAction* find_;
     QAction* findNext_;
     QAction* findPrevious_;
     QAction* escape_;
     QString path_;
-    QString historyProgram_;
     QString shown_;
     FileIdentity identity_;
     bool scrolledOnce_ = false;

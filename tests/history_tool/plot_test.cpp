@@ -11,7 +11,6 @@
 #include "tools/history/history_window.h"
 #include "tools/history/plot_widget.h"
 #include "tools/history/time_labels.h"
-#include "tools/viewer/viewer_window.h"
 
 #include <QAction>
 #include <QImage>
@@ -235,11 +234,33 @@ TEST_F(HistoryPlotTest, TenYearsComeAsAtMostAFewRowsPerColumnAndDrawWithoutGaps)
     const int columns = 900;
     Frame frame;
     ASSERT_TRUE(database.query(Span{NOW - 10 * 365 * 86400, NOW}, columns, frame, error)) << error;
-    // Each column: at most one row for each quantity the query groups, from
-    // the raw changes and from the hourly rows, and one for the records.
-    constexpr int RAW_QUANTITIES = 15, HOURLY_QUANTITIES = 5;
-    EXPECT_LE(frame.mostRowsInAColumn, RAW_QUANTITIES + HOURLY_QUANTITIES + 1);
-    EXPECT_LE(frame.rowsReturned, columns * 8);
+    // Grouped a day at a time: at most one row for each quantity of a day
+    // from the hourly rows and the raw changes, and one for the records, and
+    // a column holds four days or five.
+    constexpr int RAW_QUANTITIES = 15, HOURLY_QUANTITIES = 5, PER_DAY = RAW_QUANTITIES + HOURLY_QUANTITIES + 1;
+    const int days = 10 * 365 + 1;
+    EXPECT_LE(frame.mostRowsInAColumn, (days / columns + 2) * PER_DAY);
+    EXPECT_LE(frame.rowsReturned, days * PER_DAY);
+    // ... of the half million rows the years hold.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM hourly) + (SELECT count(*) FROM changes) + "
+                           "(SELECT count(*) FROM events)", -1, &count, nullptr);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    const std::int64_t held = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    EXPECT_GT(held, 20 * static_cast<std::int64_t>(frame.rowsReturned));
+    // Asked again, as the follow timer asks: the days that can no longer
+    // change are kept, and only the last is asked for.
+    Frame again;
+    ASSERT_TRUE(database.query(Span{NOW - 10 * 365 * 86400 + 2, NOW + 2}, columns, again, error)) << error;
+    EXPECT_LE(again.rowsReturned, 3 * PER_DAY);
+    for (const int col : {0, columns / 3, columns - 1}) {
+        EXPECT_EQ(again.cell(TEMPERATURE, col).low, frame.cell(TEMPERATURE, col).low) << col;
+        EXPECT_EQ(again.cell(TEMPERATURE, col).high, frame.cell(TEMPERATURE, col).high) << col;
+    }
     // ... each made of some hundred hours of the database.
     int known = 0;
     for (int col = 0; col < columns; ++col) {
@@ -519,37 +540,6 @@ TEST_F(HistoryPlotTest, AClosedHistoryWithoutItsWalFilesOpensReadOnly)
     Frame frame;
     ASSERT_TRUE(database.query(Span{DAY0, NOW}, 100, frame, error)) << error;
     EXPECT_EQ(frame.cell(TEMPERATURE, 10).high, 70);
-}
-
-TEST_F(HistoryPlotTest, TheLogViewerStartsThePlotOnTheHistoryBesideTheLog)
-{
-    // A plot program that notes its working folder and its arguments.
-    const std::string record = inWork("plot.record");
-    const std::string program = inWork("clookout-history");
-    writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > '" + record + ".new' && mv '" + record +
-                           ".new' '" + record + "'\n");
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    std::filesystem::create_directory(inWork("house"));
-    const std::string log = inWork("house/LOGFILE.DAT");
-    writeFile(log, "        Casa Lookout Log File  \r\n");
-
-    ViewerWindow viewer;
-    viewer.setHistoryProgram(QString::fromStdString(program));
-    QString error;
-    ASSERT_TRUE(viewer.openFile(QString::fromStdString(log), &error)) << error.toStdString();
-    EXPECT_EQ(viewer.historyAction()->text(), QStringLiteral("&History Plot..."));
-    viewer.historyAction()->trigger();
-    for (int i = 0; i < 1000 && !fileExists(record); ++i)
-        QThread::msleep(10);
-    ASSERT_TRUE(fileExists(record));
-    EXPECT_EQ(readFile(record), inWork("house") + "\n--\n" + inWork("house/history.sqlite") + "\n");
-
-    // Without the plot program: a box names where it was looked for.
-    viewer.setHistoryProgram(QString::fromStdString(inWork("gone/clookout-history")));
-    MessageBoxCatcher catcher;
-    EXPECT_FALSE(viewer.openHistory());
-    ASSERT_TRUE(catcher.seen);
-    EXPECT_TRUE(catcher.text.contains(QStringLiteral("cannot be found"))) << catcher.text.toStdString();
 }
 
 }  // namespace
