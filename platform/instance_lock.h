@@ -27,5 +27,10 @@ std::string instanceLockFailures();
 // Asks the copy that holds the lock to bring its window to the front with
 // SIGUSR1.  Only a process that holds the lock, runs this same program
 // file, belongs to this user and catches the signal is asked; true when it
-// was.
+// was.  The activation token the desktop gave this start
+// (XDG_ACTIVATION_TOKEN) goes with the request, in a file of this user's
+// beside the lock, for the running copy's compositor to let it come forward.
 bool askRunningCopyToComeForward();
+// In the copy that holds the lock: the token that came with the last
+// request, or "" for none; taken, so that it serves that request alone.
+std::string takeComeForwardToken();

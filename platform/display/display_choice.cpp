@@ -123,7 +123,7 @@ Choice choose(const Places& places)
         // (offscreen, vnc, eglfs, ...) are Qt's to judge.
         for (const std::string& entry : split(places.chosenPlatform, ';')) {
             const std::string name = entry.substr(0, entry.find(':'));
-            const bool answers = name == "xcb"                  ? places.xAnswers()
+            const bool answers = name == "xcb"                   ? places.xAnswers()
                                  : name.rfind("wayland", 0) == 0 ? places.waylandPlugin() && places.waylandAnswers()
                                                                  : true;
             if (answers) {

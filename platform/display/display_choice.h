@@ -17,13 +17,13 @@ constexpr const char* DESKTOP_ENTRY = "io.github.casa_lookout.CasaLookout";
 
 // What the choice is made from; the probes are asked only when needed.
 struct Places {
-    std::string chosenPlatform;           // QT_QPA_PLATFORM, empty when not set
-    std::string xDisplay;                 // DISPLAY and WAYLAND_DISPLAY, for the message
+    std::string chosenPlatform;  // QT_QPA_PLATFORM, empty when not set
+    std::string xDisplay;        // DISPLAY and WAYLAND_DISPLAY, for the message
     std::string waylandDisplay;
-    bool waylandSession = false;          // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
-    std::function<bool()> xAnswers;       // the X server of DISPLAY accepts a connection
-    std::function<bool()> waylandAnswers; // the compositor's socket accepts a connection
-    std::function<bool()> waylandPlugin;  // Qt's Wayland platform is installed
+    bool waylandSession = false;           // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
+    std::function<bool()> xAnswers;        // the X server of DISPLAY accepts a connection
+    std::function<bool()> waylandAnswers;  // the compositor's socket accepts a connection
+    std::function<bool()> waylandPlugin;   // Qt's Wayland platform is installed
 };
 
 struct Choice {

@@ -28,9 +28,14 @@
 namespace {
 
 const char* const LOCK_NAME = "casa-lookout.lock";
+// Beside the lock: the activation token a second start hands the running copy.
+const char* const TOKEN_NAME = "casa-lookout.activation";
+// Longer than any desktop's token; a longer file is not one.
+constexpr std::size_t LONGEST_TOKEN = 512;
 
 struct LockState {
     int fd = -1;             // the lock this copy holds
+    std::string ownPath;     // the lock file this copy holds
     std::string heldPath;    // the lock file another copy holds
     std::string failures;    // why no lock could be had
 };
@@ -201,7 +206,67 @@ bool isThisProgramOfThisUser(pid_t pid, int signal)
     return sameUser && catches;
 }
 
+// A token as desktops make them: printable ASCII, no space, not too long.
+bool isToken(const std::string& token)
+{
+    if (token.empty() || token.size() > LONGEST_TOKEN)
+        return false;
+    for (const char c : token)
+        if (c < 0x21 || c > 0x7e)
+            return false;
+    return true;
+}
+
+std::string besideLock(const std::string& lockPath, const char* name)
+{
+    const auto slash = lockPath.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : lockPath.substr(0, slash)) + "/" + name;
+}
+
+// The token the desktop gave this start (XDG_ACTIVATION_TOKEN), written
+// beside the lock for the running copy: whole or not at all.
+void handOverActivationToken(const std::string& lockPath)
+{
+    const char* given = std::getenv("XDG_ACTIVATION_TOKEN");
+    const std::string token = given ? given : "";
+    const std::string path = besideLock(lockPath, TOKEN_NAME);
+    if (!isToken(token)) {
+        ::unlink(path.c_str());  // an older start's token is not this one's
+        return;
+    }
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0)
+        ::unlink(temporary.c_str());
+}
+
 }  // namespace
+
+std::string takeComeForwardToken()
+{
+    const LockState& lock = state();
+    if (lock.fd < 0 || lock.ownPath.empty())
+        return std::string();
+    const std::string path = besideLock(lock.ownPath, TOKEN_NAME);
+    const int fd = ::open(path.c_str(), O_RDONLY | OPEN_FLAGS);
+    if (fd < 0)
+        return std::string();
+    ::unlink(path.c_str());  // a token serves one request
+    struct stat info {};
+    std::string token;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        static_cast<std::size_t>(info.st_size) <= LONGEST_TOKEN) {
+        token.resize(LONGEST_TOKEN);
+        const ssize_t length = ::read(fd, token.data(), token.size());
+        token.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    }
+    ::close(fd);
+    return isToken(token) ? token : std::string();
+}
 
 InstanceLock takeInstanceLock()
 {
@@ -222,6 +287,7 @@ InstanceLock takeInstanceLock()
         switch (lockAt(path, lock.fd, reason)) {
         case Attempt::Taken:
             writeOwner(lock.fd);
+            lock.ownPath = path;
             return InstanceLock::Taken;
         case Attempt::Held:
             lock.heldPath = path;
@@ -246,6 +312,7 @@ void releaseInstanceLock()
         ::close(lock.fd);  // the file stays: deleting it could part two copies' locks
     lock.fd = -1;
     lock.heldPath.clear();
+    lock.ownPath.clear();
 }
 
 std::string instanceLockFailures()
@@ -276,9 +343,11 @@ bool askRunningCopyToComeForward()
         return false;
     }
     bool asked = false;
-    if (holdsLock(pid, fd, info) && isThisProgramOfThisUser(pid, SIGUSR1))
+    if (holdsLock(pid, fd, info) && isThisProgramOfThisUser(pid, SIGUSR1)) {
+        handOverActivationToken(path);
         asked = process >= 0 ? ::syscall(SYS_pidfd_send_signal, process, SIGUSR1, nullptr, 0) == 0
                              : ::kill(pid, SIGUSR1) == 0;
+    }
     if (process >= 0)
         ::close(process);
     ::close(fd);

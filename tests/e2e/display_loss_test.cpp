@@ -238,18 +238,20 @@ protected:
 
     // The program as the desktop session starts it: the session's variables,
     // no platform chosen; the start and stop lines of its own debug output.
-    void startProgram()
+    void startProgram() { startCopy(*(program = std::make_unique<ProgramProcess>())); }
+
+    void startCopy(ProgramProcess& copy, const std::string& activationToken = "")
     {
-        std::map<std::string, std::string> environment = {
+        const std::map<std::string, std::string> environment = {
             {"QT_QPA_PLATFORM", ""},
             {"XDG_RUNTIME_DIR", runtimeDir},
             {"XDG_SESSION_TYPE", "wayland"},
             {"WAYLAND_DISPLAY", compositor->socket},
             {"DISPLAY", compositor->xDisplay},
-            {"QT_LOGGING_RULES", "casa.lookout.start.debug=true"},
+            {"XDG_ACTIVATION_TOKEN", activationToken},
+            {"QT_LOGGING_RULES", "casa.lookout.start.debug=true\ncasa.lookout.window.debug=true"},
         };
-        program = std::make_unique<ProgramProcess>();
-        program->start(workDir(), environment);
+        copy.start(workDir(), environment);
     }
 
     // Ends the compositor as a crash or a logout does; the program must stop
@@ -311,6 +313,46 @@ TEST_F(WaylandSessionEnd, OnWaylandAloneTheProgramRunsThereAndStopsInOrderWhenTh
     ASSERT_TRUE(waitFor([&] { return program->errors().find("main loop running") != std::string::npos; }))
         << program->errors();
     killCompositorAndExpectAnOrderlyStop(settingsText);
+}
+
+// Wayland lets a window come forward only with the desktop's activation
+// token: a second start hands the running copy its own, once; without one the
+// running copy says it stays where it is rather than that it came forward.
+TEST_F(WaylandSessionEnd, OnWaylandASecondStartHandsTheRunningCopyItsActivationToken)
+{
+    if (QStandardPaths::findExecutable("weston").isEmpty())
+        GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(compositor->start(runtimeDir, false)) << readFile(runtimeDir + "/weston.log");
+    prepareFiles(defaultSettingsFile());  // no zone or climate control to log events of its own
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return program->errors().find("main loop running") != std::string::npos; }))
+        << program->errors();
+
+    const std::string tokenFile = runtimeDir + "/casa-lookout.activation";
+    ProgramProcess withToken;
+    startCopy(withToken, "casa-test-token_0123");
+    EXPECT_TRUE(waitFor([&] {
+        return program->errors().find("with the desktop's activation token, to bring forward for a second start: "
+                                      "Casa Lookout") != std::string::npos;
+    })) << program->errors();
+    EXPECT_FALSE(fileExists(tokenFile)) << "the token outlived its request";
+    withToken.signal(SIGTERM);
+    ASSERT_TRUE(withToken.waitForEnd());
+
+    ProgramProcess withoutToken;
+    startCopy(withoutToken);
+    EXPECT_TRUE(waitFor([&] {
+        return program->errors().find("not brought forward for a second start: Wayland needs the desktop's "
+                                      "activation token and the second start had none") != std::string::npos;
+    })) << program->errors();
+    EXPECT_EQ(program->errors().find("brought forward for a second start: Casa Lookout"), std::string::npos);
+    withoutToken.signal(SIGTERM);
+    ASSERT_TRUE(withoutToken.waitForEnd());
+
+    program->signal(SIGTERM);
+    ASSERT_TRUE(program->waitForEnd());
+    EXPECT_EQ(program->exitCode(), 0) << program->errors();
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
 }
 
 }  // namespace

@@ -409,4 +409,65 @@ TEST_F(ComeForward, NoOtherProcessIsEverSignalled)
     EXPECT_TRUE(alive(bystander));
 }
 
+// The token a second start hands over beside the lock is taken once, and only
+// when it is one: a hand-written, too long or foreign file gives none.
+struct TokenCase {
+    const char* name;
+    std::string bytes;  // what the file beside the lock holds
+    std::string taken;
+};
+
+void PrintTo(const TokenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ComeForwardToken : public InstanceLockTest, public testing::WithParamInterface<TokenCase> {};
+
+TEST_P(ComeForwardToken, IsTakenOnceAndOnlyWhenItIsOne)
+{
+    ASSERT_EQ(takeInstanceLock(), InstanceLock::Taken);
+    const std::string file = runtime + "/casa-lookout.activation";
+    writeFile(file, GetParam().bytes);
+    EXPECT_EQ(takeComeForwardToken(), GetParam().taken);
+    EXPECT_FALSE(fileExists(file)) << "a token serves one request";
+    EXPECT_EQ(takeComeForwardToken(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ComeForwardToken,
+                         testing::Values(TokenCase{"AToken", "gnome-shell/casa-lookout/1234-5-host_TIME42",
+                                                   "gnome-shell/casa-lookout/1234-5-host_TIME42"},
+                                         TokenCase{"Empty", "", ""}, TokenCase{"WithANewLine", "token\n", ""},
+                                         TokenCase{"WithASpace", "two words", ""},
+                                         TokenCase{"WithAZeroByte", std::string("tok\0en", 6), ""},
+                                         TokenCase{"TooLong", std::string(513, 'a'), ""},
+                                         TokenCase{"Longest", std::string(512, 'a'), std::string(512, 'a')}),
+                         [](const testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InstanceLockTest, ASecondStartHandsOverItsTokenAndOneWithoutLeavesNoneBehind)
+{
+    // The running copy, in another process, catches the request.
+    char answer = 0;
+    holder(
+        [] {
+            signal(SIGUSR1, onForward);
+            return takeInstanceLock() == InstanceLock::Taken ? 'y' : 'n';
+        },
+        &answer);
+    ASSERT_EQ(answer, 'y');
+    const std::string file = runtime + "/casa-lookout.activation";
+    ASSERT_EQ(takeInstanceLock(), InstanceLock::HeldByAnother);
+    setenv("XDG_ACTIVATION_TOKEN", "desktop-token-7", 1);
+    EXPECT_TRUE(askRunningCopyToComeForward());
+    unsetenv("XDG_ACTIVATION_TOKEN");
+    EXPECT_EQ(readFile(file), "desktop-token-7");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // A later start without one: the older token is not handed on as its own.
+    EXPECT_TRUE(askRunningCopyToComeForward());
+    EXPECT_FALSE(fileExists(file));
+    for (const auto& entry : fs::directory_iterator(runtime))
+        EXPECT_EQ(entry.path().filename().string().find("casa-lookout.activation"), std::string::npos)
+            << entry.path() << " left behind";
+}
+
 }  // namespace

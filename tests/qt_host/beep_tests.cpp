@@ -102,8 +102,13 @@ TEST_F(BeepTest, ThreeBeepsAreThreeSoundsOnScheduleWithoutWaitingForAnyEnd)
 
     ASSERT_TRUE(pumpUntil([&] { return sounds.started.size() == 3; }, 10000)) << "no end was told";
     EXPECT_EQ(sounds.started, std::vector<std::string>(3, "bell"));
+    // Each on its time counted from the first, which starts at once: a sound
+    // the loop started late does not push the next one back, so two
+    // neighbours may stand closer than 0.3 s, never before their time.  (One
+    // millisecond for this clock's rounding against the queue's own.)
     for (size_t i = 1; i < 3; ++i)
-        EXPECT_GE(sounds.startedAtMs[i] - sounds.startedAtMs[i - 1], 300) << "heard apart, not over each other";
+        EXPECT_GE(sounds.startedAtMs[i] - sounds.startedAtMs[0], 300 * static_cast<qint64>(i) - 1)
+            << "heard apart, not over each other";
     pumpUntil([] { return false; }, 300);
     EXPECT_EQ(sounds.started.size(), 3u);
     EXPECT_FALSE(beepsIdle()) << "three sounds not ended yet";
