@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -185,5 +186,29 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"HelpViewerWithoutDisplay", "tools/clookout-help", {"CLOOKOUT.HLP"}, 3, "",
                 "or start it as 'xvfb-run -a clookout-help'."}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// Every file the program keeps is named where an operator looks first: its
+// --help and its manual page.  A file added beside the log without a word
+// there is a file the operator finds and cannot place.
+TEST(ProgramFiles, HelpAndManualNameEveryFileTheProgramKeeps)
+{
+    QProcess process;
+    process.start(QStringLiteral(LOOKOUT_BINARY_DIR "/clookout"), {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(20000)) << "still running";
+    const std::string help = process.readAllStandardOutput().toStdString();
+    std::ifstream manualFile(LOOKOUT_SOURCE_DIR "/packaging/man/clookout.1.in");
+    ASSERT_TRUE(manualFile) << "no manual page";
+    // The manual's file names: its lines in italics (.I).
+    std::string manual;
+    for (std::string line; std::getline(manualFile, line);)
+        if (line.rfind(".I ", 0) == 0)
+            manual += line + "\n";
+
+    for (const char* file : {"LOGFILE.DAT", "LOGFILE.BAK", "history.sqlite", "clookout.ini", "win.ini"}) {
+        EXPECT_NE(help.find(file), std::string::npos) << file << " is not in --help:\n" << help;
+        EXPECT_NE(manual.find(file), std::string::npos)
+            << file << " is not among the manual's files";
+    }
+}
 
 }  // namespace

@@ -43,6 +43,8 @@ const commandline::Program PROGRAM = {
     "                            folder the program is started in; started from the\n"
     "                            desktop menu (the casa-lookout launcher), that is\n"
     "                            $XDG_STATE_HOME/casa-lookout/ (~/.local/state/casa-lookout/)\n"
+    "  history.sqlite            the house's history beside the log (with its -wal and\n"
+    "                            -shm files); clookout-history draws it\n"
     "  clookout.ini, win.ini     the settings and the date and time conventions, in\n"
     "                            $XDG_CONFIG_HOME/casa-lookout/ (~/.config/casa-lookout/)\n",
     0,
