@@ -77,11 +77,16 @@ const char* const RECORDS_SQL =
     "SELECT t, rtrim(text) FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t, seq LIMIT ?3";
 
 // The newest change and record, and how far the hourly rows reach: the
-// folding's own mark, or the last hourly row's end.
+// folding's own mark, or the last hourly row's end.  The changes and the
+// hourly rows are keyed by quantity first: their ends are asked for per
+// quantity, each one step down its tree.
+#define LOOKOUT_PER_QUANTITY(aggregate, column, table)                                                    \
+    "(SELECT " aggregate "(m) FROM (SELECT (SELECT " aggregate "(" column ") FROM " table                 \
+    " WHERE quantity = quantities.id) AS m FROM quantities))"
 const char* const LIMITS_SQL =
-    "SELECT (SELECT max(t) FROM changes), (SELECT max(t) FROM events),"
+    "SELECT " LOOKOUT_PER_QUANTITY("max", "t", "changes") ", (SELECT max(t) FROM events),"
     " max(coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0),"
-    "     coalesce((SELECT max(hour) + 3600 FROM hourly), 0))";
+    "     coalesce(" LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600, 0))";
 
 const char* const FOLD_STATE_SQL = "SELECT value FROM fold_state WHERE quantity = ?1";
 
@@ -759,8 +764,9 @@ bool HistoryDatabase::extent(Span& span, std::string& error)
     }
     const char* const SQL =
         "SELECT min(a), max(b) FROM ("
-        " SELECT (SELECT min(t) FROM changes) AS a, (SELECT max(t) FROM changes) AS b"
-        " UNION ALL SELECT (SELECT min(hour) FROM hourly), (SELECT max(hour) + 3600 FROM hourly)"
+        " SELECT " LOOKOUT_PER_QUANTITY("min", "t", "changes") " AS a, " LOOKOUT_PER_QUANTITY("max", "t", "changes")
+        " AS b UNION ALL SELECT " LOOKOUT_PER_QUANTITY("min", "hour", "hourly") ", "
+        LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600"
         " UNION ALL SELECT (SELECT min(t) FROM events), (SELECT max(t) FROM events))";
     sqlite3_stmt* statement = nullptr;
     int code = sqlite3_prepare_v2(db_, SQL, -1, &statement, nullptr);
