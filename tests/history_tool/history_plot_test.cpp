@@ -202,8 +202,13 @@ TEST_F(HistoryPlot, TenYearsAreReadAFewRowsPerColumn)
             sqlite3_reset(insert);
         }
     sqlite3_finalize(insert);
-    sqlite3_exec(db, "INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', 1709251200); COMMIT", nullptr,
-                 nullptr, nullptr);
+    // The days, as the folding sums them up.
+    sqlite3_exec(db,
+                 "INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) SELECT hour - hour % 86400, "
+                 "quantity, min(low), sum(mean_milli * seconds) / sum(seconds), max(high), sum(seconds) FROM hourly "
+                 "GROUP BY quantity, hour - hour % 86400; "
+                 "INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', 1709251200); COMMIT",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
 
     openWindow();
