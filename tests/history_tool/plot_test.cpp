@@ -281,6 +281,29 @@ TEST_F(HistoryPlotTest, TenYearsComeAsAtMostAFewRowsPerColumnAndDrawWithoutGaps)
     EXPECT_TRUE(someShare);
 }
 
+TEST_F(HistoryPlotTest, TheLongRangesAreReadAheadAtTheOpenSoTheirFirstDrawFindsThemKept)
+{
+    {
+        HistoryHouse house(path);
+        house.synthetic(NOW, 10);
+    }
+    HistoryWindow& shown = openWindow();
+    for (int i = 0; i < 60000 && shown.readingAhead(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    ASSERT_FALSE(shown.readingAhead());
+    shown.rangeAction(5)->trigger();  // all
+    const Frame& frame = shown.plotWidget()->frame();
+    EXPECT_LE(frame.rowsReturned, 100) << "only the newest buckets asked for";
+    int known = 0;
+    for (int col = 0; col < frame.columns; ++col)
+        known += frame.cell(TEMPERATURE, col).known;
+    EXPECT_GE(known, frame.columns - 2);
+    shown.rangeAction(4)->trigger();  // the year
+    EXPECT_LE(shown.plotWidget()->frame().rowsReturned, 200);
+}
+
 TEST_F(HistoryPlotTest, TheRangesTheKeysTheWheelAndADragChooseTheStretch)
 {
     writeKnownDay();

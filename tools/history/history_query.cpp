@@ -331,13 +331,35 @@ HistoryDatabase::HistoryDatabase() : kept_(std::make_unique<Kept>()) {}
 HistoryDatabase::~HistoryDatabase()
 {
     finalize();
+    std::lock_guard lock(interruptMutex_);
     if (db_)
         sqlite3_close_v2(db_);
+    db_ = nullptr;
 }
 
 void HistoryDatabase::forget()
 {
     kept_ = std::make_unique<Kept>();
+}
+
+void HistoryDatabase::adoptKept(HistoryDatabase& other)
+{
+    auto adopt = [](std::vector<Level>& mine, std::vector<Level>& theirs) {
+        for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+            if (mine[i].buckets.empty() && !theirs[i].buckets.empty())
+                mine[i] = std::move(theirs[i]);
+        }
+    };
+    adopt(kept_->raw, other.kept_->raw);
+    adopt(kept_->hourly, other.kept_->hourly);
+    adopt(kept_->records, other.kept_->records);
+}
+
+void HistoryDatabase::interrupt()
+{
+    std::lock_guard lock(interruptMutex_);
+    if (db_)
+        sqlite3_interrupt(db_);
 }
 
 void HistoryDatabase::finalize()
@@ -422,11 +444,15 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
         sqlite3_close_v2(db);
         return false;
     }
-    db_ = db;
+    {
+        std::lock_guard lock(interruptMutex_);
+        db_ = db;
+    }
     path_ = path;
     if (version < 1 || !prepare()) {
         error = name + " holds no history yet (" + path + ").";
         finalize();
+        std::lock_guard lock(interruptMutex_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
         return false;

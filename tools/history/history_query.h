@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,13 @@ public:
 
     // Forgets the kept buckets and values (for the benchmark's first draws).
     void forget();
+    // Takes the buckets another reader of the same file kept, for each
+    // length this one keeps none of yet (a reader that went ahead on a
+    // thread of its own, so that a long range's first draw finds them).
+    void adoptKept(HistoryDatabase& other);
+    // Ends a query running on another thread at its next step (it then
+    // fails); safe from any thread.
+    void interrupt();
 
     // The first and last times anything was kept; false for an empty history.
     bool extent(Span& span, std::string& error);
@@ -128,6 +136,7 @@ private:
     sqlite3_stmt* foldState_ = nullptr;
     sqlite3_stmt* forward_ = nullptr;
     std::unique_ptr<Kept> kept_;
+    std::mutex interruptMutex_;  // db_ against interrupt() from another thread
 };
 
 }  // namespace plot

@@ -277,7 +277,47 @@ HistoryWindow::HistoryWindow(QWidget* parent)
     ranges_.at(1)->setChecked(true);
 }
 
-HistoryWindow::~HistoryWindow() = default;
+HistoryWindow::~HistoryWindow()
+{
+    if (aheadThread_.joinable()) {
+        aheadStop_ = true;
+        ahead_->interrupt();
+        aheadThread_.join();
+    }
+}
+
+void HistoryWindow::readAhead(const std::string& path)
+{
+    if (aheadThread_.joinable())
+        return;
+    ahead_ = std::make_unique<HistoryDatabase>();
+    const int columns = plot_->wantedColumns();
+    const std::int64_t t = now();
+    aheadThread_ = std::thread([this, path, columns, t] {
+        HistoryDatabase& ahead = *ahead_;
+        std::string why;
+        Span all;
+        Frame frame;
+        if (!aheadStop_ && ahead.open(path, why) && !aheadStop_ && ahead.extent(all, why)) {
+            for (const std::int64_t seconds : {31 * 86400, 365 * 86400}) {
+                if (!aheadStop_)
+                    ahead.query(Span{t + 1 - seconds, t + 1}, columns, frame, why);
+            }
+            if (!aheadStop_)
+                ahead.query(Span{std::min(all.from, t - 3600), t + 1}, columns, frame, why);
+        }
+        QMetaObject::invokeMethod(this, [this] { adoptAhead(); }, Qt::QueuedConnection);
+    });
+}
+
+void HistoryWindow::adoptAhead()
+{
+    if (!aheadThread_.joinable())
+        return;
+    aheadThread_.join();
+    database_.adoptKept(*ahead_);
+    ahead_.reset();
+}
 
 std::int64_t HistoryWindow::now() const
 {
@@ -300,6 +340,7 @@ bool HistoryWindow::openDatabase(const QString& path, QString* error)
     setWindowTitle(QStringLiteral("%1 - History").arg(QFileInfo(path).fileName()));
     showLast(86400);
     followTimer_->start();
+    readAhead(QFile::encodeName(path).toStdString());
     return true;
 }
 
