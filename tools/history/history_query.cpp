@@ -61,6 +61,14 @@ const char* const HOURLY_SQL =
 
 // The records per column, and among them the alarms' own (the log's event
 // texts), which mark the lane as the alarms' changes do.
+// The same over the day's rows (one per quantity and day, summed from its
+// hours as they are folded), for stretches of years.
+const char* const DAILY_SQL =
+    "SELECT (max(day, ?1) - ?1) * ?3 / (?2 - ?1) AS col, quantity, min(low), max(high), count(*),"
+    " max(day) + 82800, sum(mean_milli), max(day * 8192 + (mean_milli + 500) / 1000 + 4096)"
+    " FROM daily WHERE day > ?1 - 86400 AND day < ?2 AND quantity IN (1, 2, 7, 8, 9)"
+    " GROUP BY col, quantity";
+
 const char* const RECORD_COUNTS_SQL =
     "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, count(*),"
     " max(text LIKE 'Alarm Zone % in alarm%'), max(text LIKE 'Fire Alarm Detected%'),"
@@ -76,12 +84,19 @@ const char* const LAST_HOUR_SQL =
 const char* const RECORDS_SQL =
     "SELECT t, rtrim(text) FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t, seq LIMIT ?3";
 
-// The newest change and record, and how far the hourly rows reach: the
-// folding's own mark, or the last hourly row's end.
+// The newest change of the quantities the plot asks for (each one seek of
+// the changes' key, which begins with the quantity), the newest record, and
+// how far the hourly rows reach: the folding's own mark, or the last hourly
+// row's end.
+#define LOOKOUT_NEWEST(q) "coalesce((SELECT max(t) FROM changes WHERE quantity = " #q "), -1)"
 const char* const LIMITS_SQL =
-    "SELECT (SELECT max(t) FROM changes), (SELECT max(t) FROM events),"
+    "SELECT max(" LOOKOUT_NEWEST(1) ", " LOOKOUT_NEWEST(2) ", " LOOKOUT_NEWEST(3) ", " LOOKOUT_NEWEST(5) ", "
+    LOOKOUT_NEWEST(7) ", " LOOKOUT_NEWEST(8) ", " LOOKOUT_NEWEST(9) ", " LOOKOUT_NEWEST(12) ", " LOOKOUT_NEWEST(13) ", "
+    LOOKOUT_NEWEST(14) ", " LOOKOUT_NEWEST(15) ", " LOOKOUT_NEWEST(16) ", " LOOKOUT_NEWEST(17) ", " LOOKOUT_NEWEST(19) ", "
+    LOOKOUT_NEWEST(21) "), (SELECT max(t) FROM events),"
     " max(coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0),"
-    "     coalesce((SELECT max(hour) + 3600 FROM hourly), 0))";
+    "     coalesce((SELECT max(hour) + 3600 FROM hourly WHERE quantity = 1), 0),"
+    "     coalesce((SELECT max(hour) + 3600 FROM hourly WHERE quantity = 2), 0))";
 
 const char* const FOLD_STATE_SQL = "SELECT value FROM fold_state WHERE quantity = ?1";
 
@@ -360,7 +375,7 @@ void HistoryDatabase::interrupt()
 void HistoryDatabase::finalize()
 {
     for (sqlite3_stmt** statement : {&raw_, &hourly_, &lastBefore_, &lastHour_, &recordCounts_, &records_, &limits_,
-                                     &foldState_, &forward_}) {
+                                     &foldState_, &forward_, &daily_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -469,6 +484,9 @@ bool HistoryDatabase::prepare()
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
             return false;
     }
+    // A history of the first version has no day's rows: its hours serve.
+    if (sqlite3_prepare_v3(db_, DAILY_SQL, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
+        daily_ = nullptr;
     return true;
 }
 
@@ -615,6 +633,8 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
             return;
         }
         const std::int64_t length = level->length;
+        if (source == Source::Hourly && length == DAY && daily_)
+            statement = daily_;
         const std::int64_t from = floorTo(span.from, length);
         const std::int64_t to = ceilTo(span.to, length);
         const std::int64_t stable = std::min(to, floorTo(std::max(stableUntil, from), length));
@@ -783,10 +803,17 @@ bool HistoryDatabase::extent(Span& span, std::string& error)
         error = "no history is open";
         return false;
     }
+    // Each a seek of a key: the runs and the readings among the changes
+    // and the hourly rows (keyed by quantity first), the records by time.
     const char* const SQL =
         "SELECT min(a), max(b) FROM ("
-        " SELECT (SELECT min(t) FROM changes) AS a, (SELECT max(t) FROM changes) AS b"
-        " UNION ALL SELECT (SELECT min(hour) FROM hourly), (SELECT max(hour) + 3600 FROM hourly)"
+        " SELECT (SELECT min(t) FROM changes WHERE quantity = 21) AS a, (SELECT max(t) FROM changes WHERE quantity = 21) AS b"
+        " UNION ALL SELECT (SELECT min(t) FROM changes WHERE quantity = 1), (SELECT max(t) FROM changes WHERE quantity = 1)"
+        " UNION ALL SELECT (SELECT min(t) FROM changes WHERE quantity = 2), (SELECT max(t) FROM changes WHERE quantity = 2)"
+        " UNION ALL SELECT (SELECT min(hour) FROM hourly WHERE quantity = 1),"
+        "  (SELECT max(hour) + 3600 FROM hourly WHERE quantity = 1)"
+        " UNION ALL SELECT (SELECT min(hour) FROM hourly WHERE quantity = 2),"
+        "  (SELECT max(hour) + 3600 FROM hourly WHERE quantity = 2)"
         " UNION ALL SELECT (SELECT min(t) FROM events), (SELECT max(t) FROM events))";
     sqlite3_stmt* statement = nullptr;
     int code = sqlite3_prepare_v2(db_, SQL, -1, &statement, nullptr);
