@@ -84,19 +84,17 @@ const char* const LAST_HOUR_SQL =
 const char* const RECORDS_SQL =
     "SELECT t, rtrim(text) FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t, seq LIMIT ?3";
 
-// The newest change of the quantities the plot asks for (each one seek of
-// the changes' key, which begins with the quantity), the newest record, and
-// how far the hourly rows reach: the folding's own mark, or the last hourly
-// row's end.
-#define LOOKOUT_NEWEST(q) "coalesce((SELECT max(t) FROM changes WHERE quantity = " #q "), -1)"
+// The newest change and record, and how far the hourly rows reach: the
+// folding's own mark, or the last hourly row's end.  The changes and the
+// hourly rows are keyed by quantity first: their ends are asked for per
+// quantity, each one step down its tree.
+#define LOOKOUT_PER_QUANTITY(aggregate, column, table)                                                    \
+    "(SELECT " aggregate "(m) FROM (SELECT (SELECT " aggregate "(" column ") FROM " table                 \
+    " WHERE quantity = quantities.id) AS m FROM quantities))"
 const char* const LIMITS_SQL =
-    "SELECT max(" LOOKOUT_NEWEST(1) ", " LOOKOUT_NEWEST(2) ", " LOOKOUT_NEWEST(3) ", " LOOKOUT_NEWEST(5) ", "
-    LOOKOUT_NEWEST(7) ", " LOOKOUT_NEWEST(8) ", " LOOKOUT_NEWEST(9) ", " LOOKOUT_NEWEST(12) ", " LOOKOUT_NEWEST(13) ", "
-    LOOKOUT_NEWEST(14) ", " LOOKOUT_NEWEST(15) ", " LOOKOUT_NEWEST(16) ", " LOOKOUT_NEWEST(17) ", " LOOKOUT_NEWEST(19) ", "
-    LOOKOUT_NEWEST(21) "), (SELECT max(t) FROM events),"
+    "SELECT " LOOKOUT_PER_QUANTITY("max", "t", "changes") ", (SELECT max(t) FROM events),"
     " max(coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0),"
-    "     coalesce((SELECT max(hour) + 3600 FROM hourly WHERE quantity = 1), 0),"
-    "     coalesce((SELECT max(hour) + 3600 FROM hourly WHERE quantity = 2), 0))";
+    "     coalesce(" LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600, 0))";
 
 const char* const FOLD_STATE_SQL = "SELECT value FROM fold_state WHERE quantity = ?1";
 
@@ -803,17 +801,11 @@ bool HistoryDatabase::extent(Span& span, std::string& error)
         error = "no history is open";
         return false;
     }
-    // Each a seek of a key: the runs and the readings among the changes
-    // and the hourly rows (keyed by quantity first), the records by time.
     const char* const SQL =
         "SELECT min(a), max(b) FROM ("
-        " SELECT (SELECT min(t) FROM changes WHERE quantity = 21) AS a, (SELECT max(t) FROM changes WHERE quantity = 21) AS b"
-        " UNION ALL SELECT (SELECT min(t) FROM changes WHERE quantity = 1), (SELECT max(t) FROM changes WHERE quantity = 1)"
-        " UNION ALL SELECT (SELECT min(t) FROM changes WHERE quantity = 2), (SELECT max(t) FROM changes WHERE quantity = 2)"
-        " UNION ALL SELECT (SELECT min(hour) FROM hourly WHERE quantity = 1),"
-        "  (SELECT max(hour) + 3600 FROM hourly WHERE quantity = 1)"
-        " UNION ALL SELECT (SELECT min(hour) FROM hourly WHERE quantity = 2),"
-        "  (SELECT max(hour) + 3600 FROM hourly WHERE quantity = 2)"
+        " SELECT " LOOKOUT_PER_QUANTITY("min", "t", "changes") " AS a, " LOOKOUT_PER_QUANTITY("max", "t", "changes")
+        " AS b UNION ALL SELECT " LOOKOUT_PER_QUANTITY("min", "hour", "hourly") ", "
+        LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600"
         " UNION ALL SELECT (SELECT min(t) FROM events), (SELECT max(t) FROM events))";
     sqlite3_stmt* statement = nullptr;
     int code = sqlite3_prepare_v2(db_, SQL, -1, &statement, nullptr);
