@@ -65,6 +65,7 @@ bench: configure
 	$(BUILD)/bench/link_benchmark
 	$(BUILD)/bench/message_box_benchmark
 	$(BUILD)/bench/history_benchmark
+	$(BUILD)/bench/plot_benchmark
 	bench/desktop_bench
 
 screenshot: build

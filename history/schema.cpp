@@ -50,7 +50,61 @@ CREATE VIEW hourly_named AS
   FROM hourly h JOIN quantities q ON q.id = h.quantity;
 )sql";
 
-const char* const MIGRATIONS[SCHEMA_VERSION] = {CREATE_VERSION_1};
+// From version 1 to version 2: what the plot asks for, a quantity over a
+// stretch of time, becomes one walk of one tree: the changes and the hourly
+// rows are keyed by quantity first; a day's rows are summed up once more
+// (daily), for ranges of years; an event says whether it is an alert.
+const char* const VERSION_2 = R"sql(
+DROP VIEW changes_named;
+DROP VIEW hourly_named;
+CREATE TABLE changes_by_quantity(
+  t INTEGER NOT NULL,
+  quantity INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
+  value INTEGER,
+  PRIMARY KEY (quantity, t, seq)
+) WITHOUT ROWID;
+INSERT INTO changes_by_quantity(t, quantity, seq, value) SELECT t, quantity, seq, value FROM changes;
+DROP TABLE changes;
+ALTER TABLE changes_by_quantity RENAME TO changes;
+CREATE TABLE hourly_by_quantity(
+  hour INTEGER NOT NULL,
+  quantity INTEGER NOT NULL,
+  low INTEGER NOT NULL,
+  mean_milli INTEGER NOT NULL,
+  high INTEGER NOT NULL,
+  seconds INTEGER NOT NULL,
+  PRIMARY KEY (quantity, hour)
+) WITHOUT ROWID;
+INSERT INTO hourly_by_quantity(hour, quantity, low, mean_milli, high, seconds)
+  SELECT hour, quantity, low, mean_milli, high, seconds FROM hourly;
+DROP TABLE hourly;
+ALTER TABLE hourly_by_quantity RENAME TO hourly;
+CREATE TABLE daily(
+  day INTEGER NOT NULL,
+  quantity INTEGER NOT NULL,
+  low INTEGER NOT NULL,
+  mean_milli INTEGER NOT NULL,
+  high INTEGER NOT NULL,
+  seconds INTEGER NOT NULL,
+  PRIMARY KEY (quantity, day)
+) WITHOUT ROWID;
+INSERT INTO daily(day, quantity, low, mean_milli, high, seconds)
+  SELECT hour - hour % 86400, quantity, min(low), sum(mean_milli * seconds) / sum(seconds), max(high), sum(seconds)
+  FROM hourly GROUP BY quantity, hour - hour % 86400;
+ALTER TABLE events ADD COLUMN alert INTEGER NOT NULL DEFAULT 0;
+UPDATE events SET alert = 1 WHERE text GLOB 'Alarm Zone * in alarm*' OR text GLOB 'Fire Alarm Detected*'
+  OR text GLOB 'Panic*' OR text GLOB 'Interface Unit*';
+CREATE VIEW changes_named AS
+  SELECT datetime(c.t, 'unixepoch', 'localtime') AS local_time, c.t, q.name, c.value, c.seq
+  FROM changes c JOIN quantities q ON q.id = c.quantity;
+CREATE VIEW hourly_named AS
+  SELECT datetime(h.hour, 'unixepoch', 'localtime') AS local_hour, h.hour, q.name, h.low, h.mean_milli / 1000.0 AS mean,
+         h.high, h.seconds
+  FROM hourly h JOIN quantities q ON q.id = h.quantity;
+)sql";
+
+const char* const MIGRATIONS[SCHEMA_VERSION] = {CREATE_VERSION_1, VERSION_2};
 
 bool exec(sqlite3* db, const char* sql, int& code, std::string& error)
 {
@@ -101,6 +155,11 @@ bool fillQuantities(sqlite3* db, int& code, std::string& error)
 }
 
 }  // namespace
+
+const char* migrationSql(int from)
+{
+    return from >= 0 && from < SCHEMA_VERSION ? MIGRATIONS[from] : "";
+}
 
 Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
 {

@@ -29,6 +29,15 @@ namespace {
 
 constexpr std::int64_t HOUR = 3600;
 
+// The records that mark the plot's event lane: a zone alarm, a fire, a
+// panic, an interface-unit alert.
+bool isAlert(const std::string& text)
+{
+    return (text.rfind("Alarm Zone ", 0) == 0 && text.find(" in alarm") != std::string::npos) ||
+           text.rfind("Fire Alarm Detected", 0) == 0 || text.rfind("Panic", 0) == 0 ||
+           text.rfind("Interface Unit", 0) == 0;
+}
+
 // What the operator is told of a failure, after "History.sqlite cannot be written: ".
 std::string reasonOf(int code, const std::string& detail)
 {
@@ -451,7 +460,7 @@ bool Store::openDatabase()
         code = sqlite3_prepare_v3(db_, "INSERT INTO changes(t, quantity, seq, value) VALUES (?1, ?2, ?3, ?4)", -1,
                                   SQLITE_PREPARE_PERSISTENT, &insertChange_, nullptr);
     if (code == SQLITE_OK)
-        code = sqlite3_prepare_v3(db_, "INSERT INTO events(t, seq, text, imported) VALUES (?1, ?2, ?3, ?4)", -1,
+        code = sqlite3_prepare_v3(db_, "INSERT INTO events(t, seq, text, imported, alert) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
                                   SQLITE_PREPARE_PERSISTENT, &insertEvent_, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES (?1, ?2)", -1,
@@ -588,6 +597,7 @@ bool Store::importPast()
         sqlite3_bind_int64(insertEvent_, 2, nextSeq_ + static_cast<std::int64_t>(i));
         sqlite3_bind_text(insertEvent_, 3, records[i].text.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(insertEvent_, 4, 1);
+        sqlite3_bind_int(insertEvent_, 5, isAlert(records[i].text) ? 1 : 0);
         code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
         sqlite3_reset(insertEvent_);
     }
@@ -626,6 +636,7 @@ bool Store::writeBatch()
             sqlite3_bind_int64(statement, 2, seq++);
             sqlite3_bind_text(statement, 3, item.text.c_str(), static_cast<int>(item.text.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int(statement, 4, item.imported ? 1 : 0);
+            sqlite3_bind_int(statement, 5, isAlert(item.text) ? 1 : 0);
         } else {
             sqlite3_bind_int(statement, 2, item.quantity);
             sqlite3_bind_int64(statement, 3, seq++);
@@ -691,6 +702,7 @@ void Store::checkpoint(bool force)
 namespace {
 
 constexpr int FOLDED[] = {TEMPERATURE, HUMIDITY, HEATING, COOLING, HUMIDIFIER, AUDIBLE_OUTPUT};
+constexpr int FOLDED_AND_RUNNING[] = {TEMPERATURE, HUMIDITY, HEATING, COOLING, HUMIDIFIER, AUDIBLE_OUTPUT, RUNNING};
 
 std::int64_t hourOf(std::int64_t t)
 {
@@ -713,14 +725,22 @@ void Store::loadFoldState()
     sqlite3_finalize(statement);
 }
 
+// The first change of a folded quantity or of the runs at or after `t`.
 std::optional<std::int64_t> Store::firstChangeFrom(std::int64_t t)
 {
     sqlite3_stmt* statement = nullptr;
     std::optional<std::int64_t> first;
-    if (sqlite3_prepare_v2(db_, "SELECT min(t) FROM changes WHERE t >= ?1", -1, &statement, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(statement, 1, t);
-        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
-            first = sqlite3_column_int64(statement, 0);
+    if (sqlite3_prepare_v2(db_, "SELECT min(t) FROM changes WHERE quantity = ?1 AND t >= ?2", -1, &statement,
+                           nullptr) != SQLITE_OK)
+        return first;
+    for (int q : FOLDED_AND_RUNNING) {
+        sqlite3_bind_int(statement, 1, q);
+        sqlite3_bind_int64(statement, 2, t);
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
+            const std::int64_t found = sqlite3_column_int64(statement, 0);
+            first = first ? std::min(*first, found) : found;
+        }
+        sqlite3_reset(statement);
     }
     sqlite3_finalize(statement);
     return first;
@@ -792,11 +812,15 @@ bool Store::foldHour(std::int64_t hour)
     int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* rows = nullptr;
     if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(db_, "SELECT t, quantity, value FROM changes WHERE t >= ?1 AND t < ?2 ORDER BY t, seq",
+        code = sqlite3_prepare_v2(db_,
+                                  "SELECT t, quantity, value FROM changes WHERE quantity IN (?3, ?4, ?5, ?6, ?7, ?8, ?9) "
+                                  "AND t >= ?1 AND t < ?2 ORDER BY t, seq",
                                   -1, &rows, nullptr);
     if (code == SQLITE_OK) {
         sqlite3_bind_int64(rows, 1, hour);
         sqlite3_bind_int64(rows, 2, end);
+        for (int i = 0; i < 7; ++i)
+            sqlite3_bind_int(rows, 3 + i, FOLDED_AND_RUNNING[i]);
         int step;
         while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
             const int q = sqlite3_column_int(rows, 1);
@@ -836,6 +860,32 @@ bool Store::foldHour(std::int64_t hour)
         sqlite3_reset(write);
     }
     sqlite3_finalize(write);
+
+    // The day's row takes the hour in.
+    sqlite3_stmt* day = nullptr;
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_,
+                                  "INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(quantity, day) DO UPDATE SET "
+                                  "low = min(low, excluded.low), high = max(high, excluded.high), "
+                                  "mean_milli = (mean_milli * seconds + excluded.mean_milli * excluded.seconds) / "
+                                  "(seconds + excluded.seconds), seconds = seconds + excluded.seconds",
+                                  -1, &day, nullptr);
+    for (int q : FOLDED) {
+        const bool output = q != TEMPERATURE && q != HUMIDITY;
+        if (code != SQLITE_OK || sums[q].seconds == 0 || (output && sums[q].high == 0))
+            continue;
+        const Sum& sum = sums[q];
+        sqlite3_bind_int64(day, 1, hour - ((hour % 86400) + 86400) % 86400);
+        sqlite3_bind_int(day, 2, q);
+        sqlite3_bind_int(day, 3, sum.low);
+        sqlite3_bind_int64(day, 4, std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds)));
+        sqlite3_bind_int(day, 5, sum.high);
+        sqlite3_bind_int64(day, 6, sum.seconds);
+        code = sqlite3_step(day) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(day);
+    }
+    sqlite3_finalize(day);
 
     sqlite3_stmt* erase = nullptr;
     if (code == SQLITE_OK)

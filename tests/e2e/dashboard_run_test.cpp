@@ -278,6 +278,31 @@ TEST_F(DashboardRun, ACommandWhileSetAlarmsIsOpenWaitsForItToClose)
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, THERMOSTAT, ALARMS, STOPPED}));
 }
 
+// A tick's message box runs the loop: a command waits until the box is
+// answered and the tick is over, so the tick never goes on with settings
+// changed under it.
+TEST_F(DashboardRun, ACommandWhileATicksBoxIsOpenWaitsForTheTickToEnd)
+{
+    prepare("sPanic=house/panic\r\n");
+    connected();
+    driver.then("the panic button", [this] {
+        phone->publish("house/panic", "1");
+        return true;
+    });
+    driver.then("the panic box", [] { return messageBoxShows(" Panic Alarm Tripped !"); });
+    send("temperature/target", "80");
+    driver.then("taken by the program", [] { return remoteCommandsWaiting() == 0; });
+    driver.wait(1200);  // ticks nested in the box
+    driver.then("not yet applied; the box answered", [] {
+        EXPECT_STREQ(monitorState.setTemperature, "68");
+        return pressMessageBoxButton(IDOK);
+    });
+    driver.then("applied after the tick", [] { return std::string(monitorState.setTemperature) == "80"; });
+    close();
+    EXPECT_EQ(driver.run(60000), 0);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, "Panic Alarm Tripped    ", THERMOSTAT, STOPPED}));
+}
+
 TEST_F(DashboardRun, BadCommandsChangeNothing)
 {
     prepare();

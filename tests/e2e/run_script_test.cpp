@@ -29,8 +29,8 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        if (QStandardPaths::findExecutable("xvfb-run").isEmpty() || QStandardPaths::findExecutable("xauth").isEmpty())
-            GTEST_SKIP() << "no virtual X display (xvfb-run, xauth) at hand";
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xauth").isEmpty())
+            GTEST_SKIP() << "no virtual X display (Xvfb, xauth) at hand";
         fs::create_directories(home());
         fs::create_directories(tmp());
     }

@@ -304,7 +304,7 @@ TEST_P(BadHistoryFile, IsMovedAsideWithItsDateToldOnceAndANewHistoryBegun)
                           " and a new history is begun.");
     EXPECT_TRUE(readFile(inWork(aside)) == before) << "kept as it was";
     ASSERT_TRUE(flush());
-    EXPECT_EQ(query("PRAGMA user_version"), (Rows{{"1"}}));
+    EXPECT_EQ(query("PRAGMA user_version"), (Rows{{std::to_string(history::SCHEMA_VERSION)}}));
     EXPECT_EQ(temperatures(), (Strings{"70"}));
 }
 

@@ -5,6 +5,7 @@
 // at a time; what changes seldom keeps its raw rows; a stop is a gap.
 #include "tests/history/history_fixture.h"
 
+#include "history/schema.h"
 #include "history/store.h"
 
 #include <atomic>
@@ -126,6 +127,52 @@ TEST_F(Folding, FoldsInStepsOfAnHourEachItsOwnTransaction)
     EXPECT_EQ(queryFile(inWork("history.sqlite"),
                         "SELECT min(mean), max(mean) FROM hourly_named WHERE name = 'heating'"),
               (Rows{{"0.5", "0.5"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A history of the first version, as its program left it: opened by this
+// one, it is migrated in place and keeps every row.
+TEST(HistoryMigration, AFirstVersionFileIsMigratedAndKeepsItsRows)
+{
+    char pattern[] = "/tmp/lookout-migration-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string path = folder + "/history.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string v1 = std::string("PRAGMA journal_mode = WAL; BEGIN;") + history::migrationSql(0) +
+                           "PRAGMA application_id = " + std::to_string(history::APPLICATION_ID) +
+                           "; PRAGMA user_version = 1;"
+                           "INSERT INTO changes VALUES (1000, 1, 1, 70), (1000, 21, 2, 1);"
+                           "INSERT INTO hourly VALUES (0, 1, 68, 69500, 71, 3600), (3600, 1, 70, 70000, 70, 1800);"
+                           "INSERT INTO events VALUES (1000, 3, 'Alarm Zone 2 in alarm', 0),"
+                           " (1001, 4, 'Humidifier on', 0);"
+                           "INSERT INTO meta VALUES ('next_seq', 5); COMMIT;";
+    ASSERT_EQ(sqlite3_exec(db, v1.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    {
+        history::StoreOptions options;
+        options.path = path;
+        options.clock = [] { return std::int64_t{2000}; };  // nothing old enough to fold
+        history::Store store(options);
+        store.start(2000);
+        store.logged(2001, "Humidifier off");
+        ASSERT_TRUE(store.flush(20000));
+        EXPECT_TRUE(store.takeProblem() == std::nullopt) << "nothing to tell";
+    }
+    EXPECT_EQ(queryFile(path, "PRAGMA user_version"), (Rows{{std::to_string(history::SCHEMA_VERSION)}}));
+    EXPECT_EQ(queryFile(path, "SELECT t, value FROM changes_named WHERE name = 'temperature'"), (Rows{{"1000", "70"}}));
+    EXPECT_EQ(queryFile(path, "SELECT hour, low, mean, high FROM hourly_named ORDER BY hour"),
+              (Rows{{"0", "68", "69.5", "71"}, {"3600", "70", "70.0", "70"}}));
+    EXPECT_EQ(queryFile(path, "SELECT day, low, high, seconds FROM daily"), (Rows{{"0", "68", "71", "5400"}}));
+    EXPECT_EQ(queryFile(path, "SELECT text, alert FROM events ORDER BY seq"),
+              (Rows{{"Alarm Zone 2 in alarm", "1"}, {"Humidifier on", "0"}, {"Humidifier off", "0"}}));
+    // The order of arrival goes on: the run's start took 5.
+    EXPECT_EQ(queryFile(path, "SELECT seq FROM events WHERE text = 'Humidifier off'"), (Rows{{"6"}}));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

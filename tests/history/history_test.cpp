@@ -203,7 +203,7 @@ TEST_F(HistoryTest, TheSchemaHasItsVersionAndNamesEveryQuantity)
     start();
     tick();
     ASSERT_TRUE(flush());
-    EXPECT_EQ(query("PRAGMA user_version"), (Rows{{"1"}}));
+    EXPECT_EQ(query("PRAGMA user_version"), (Rows{{std::to_string(history::SCHEMA_VERSION)}}));
     EXPECT_EQ(query("PRAGMA application_id"), (Rows{{std::to_string(history::APPLICATION_ID)}}));
     EXPECT_EQ(query("PRAGMA journal_mode"), (Rows{{"wal"}}));
     EXPECT_EQ(query("SELECT count(*) FROM quantities"), (Rows{{"22"}}));

@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The history's plot on a house the store wrote: a line where the reading
-// is, a band where the heating ran, a mark where an alarm was logged, a gap
-// where the supervisor was off; a ten-year range read in a few rows per
-// column; sharp at a device pixel ratio of 2; the keys; CSV and the table.
+// The history's plot on a house the store itself wrote: a line where the
+// reading is, a band where the heating ran, a mark where an alarm was
+// logged, a gap where the supervisor was off; a ten-year range read in a
+// few rows per column; sharp at a device pixel ratio of 2; the keys; CSV and
+// the table.
 #include "history/store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/history/history_window.h"
 
+#include <QAction>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <sqlite3.h>
 
-#include <atomic>
+using namespace plot;
 
 namespace {
 
@@ -70,25 +73,35 @@ protected:
     void openWindow()
     {
         window = std::make_unique<HistoryWindow>();
-        window->plot()->setClock(fixedNow);
+        window->setClock(fixedNow);
+        window->resize(900, 500);
+        window->show();
+        QApplication::processEvents();
         QString error;
-        ASSERT_TRUE(window->openFile(QString::fromStdString(inWork("history.sqlite")), &error))
+        ASSERT_TRUE(window->openDatabase(QString::fromStdString(inWork("history.sqlite")), &error))
             << error.toStdString();
-        window->plot()->resize(800, 300);
-        window->plot()->setRange(H0, H0 + DAY, false);
+        window->showSpan(Span{H0, H0 + DAY});
     }
 
-    // The plot area's rows at the time's column that show `colour`.
+    PlotWidget* plot() const { return window->plotWidget(); }
+
+    double xOfTime(std::int64_t t) const { return plot()->columnX(plot()->frame().columnOf(t)); }
+
+    // The temperature lane's rows at the time's column that show `colour`.
     std::vector<int> rowsOf(const QImage& image, std::int64_t t, const QColor& colour, double ratio = 1.0)
     {
         std::vector<int> rows;
-        PlotWidget* plot = window->plot();
-        const QRect area = plot->plotArea(plot->size());
-        const int x = static_cast<int>(plot->xOfTime(t) * ratio);
+        const QRectF area = plot()->laneRect(Lane::Temperature);
+        const int x = static_cast<int>(xOfTime(t) * ratio);
         for (int y = static_cast<int>(area.top() * ratio); y < static_cast<int>(area.bottom() * ratio); ++y)
             if (image.pixelColor(x, y) == colour)
                 rows.push_back(y);
         return rows;
+    }
+
+    QColor pixel(const QImage& image, double x, double y) const
+    {
+        return image.pixelColor(static_cast<int>(x), static_cast<int>(y));
     }
 
     std::unique_ptr<history::Store> store;
@@ -99,51 +112,49 @@ TEST_F(HistoryPlot, ALineABandAMarkAndAGap)
 {
     writeDay();
     openWindow();
-    const QImage image = window->plot()->image(1.0);
-    PlotWidget* plot = window->plot();
+    const QImage image = window->picture(1.0);
 
     // The temperature's line at 70, then at 80.
-    const auto at3 = rowsOf(image, H0 + 3 * HOUR, plotcolours::TEMPERATURE);
+    const auto at3 = rowsOf(image, H0 + 3 * HOUR, Colours::temperature());
     ASSERT_FALSE(at3.empty());
-    EXPECT_NEAR(at3.front(), plot->yOfValue(70), 2);
-    EXPECT_NEAR(at3.back(), plot->yOfValue(70), 2);
-    const auto at9 = rowsOf(image, H0 + 9 * HOUR, plotcolours::TEMPERATURE);
+    EXPECT_NEAR(at3.front(), plot()->valueY(Lane::Temperature, 70), 2);
+    EXPECT_NEAR(at3.back(), plot()->valueY(Lane::Temperature, 70), 2);
+    const auto at9 = rowsOf(image, H0 + 9 * HOUR, Colours::temperature());
     ASSERT_FALSE(at9.empty());
-    EXPECT_NEAR(at9.front(), plot->yOfValue(80), 2);
-    EXPECT_FALSE(rowsOf(image, H0 + 3 * HOUR, plotcolours::HUMIDITY).empty()) << "the humidity's line";
+    EXPECT_NEAR(at9.front(), plot()->valueY(Lane::Temperature, 80), 2);
+    EXPECT_EQ(pixel(image, xOfTime(H0 + 3 * HOUR), plot()->valueY(Lane::Humidity, 40)), Colours::humidity())
+        << "the humidity's line";
 
     // The heating's band where it ran, and none after.
-    const int clear = plot->yOfValue(plot->shown().columns ? 73 : 0);
-    EXPECT_EQ(image.pixelColor(plot->xOfTime(H0 + 3 * HOUR), clear), plotcolours::HEATING);
-    EXPECT_EQ(image.pixelColor(plot->xOfTime(H0 + 5 * HOUR), clear), plotcolours::BACKGROUND);
+    const double band = plot()->laneRect(Lane::Heating).center().y();
+    EXPECT_EQ(pixel(image, xOfTime(H0 + 3 * HOUR), band), Colours::heating());
+    EXPECT_NE(pixel(image, xOfTime(H0 + 5 * HOUR), band), Colours::heating());
 
     // The alarm's mark on the event lane; the humidifier's record a grey tick.
-    const int laneMiddle = plot->eventLane(plot->size()).center().y();
-    EXPECT_EQ(image.pixelColor(plot->xOfTime(H0 + 8 * HOUR), laneMiddle), plotcolours::ALERT);
-    EXPECT_NE(image.pixelColor(plot->xOfTime(H0 + 9 * HOUR), laneMiddle), plotcolours::ALERT);
-    EXPECT_EQ(image.pixelColor(plot->xOfTime(H0 + 10 * HOUR), plot->eventLane(plot->size()).bottom() - 1),
-              plotcolours::EVENT);
+    const QRectF lane = plot()->laneRect(Lane::Events);
+    EXPECT_EQ(pixel(image, xOfTime(H0 + 8 * HOUR), lane.center().y()), Colours::zone());
+    EXPECT_NE(pixel(image, xOfTime(H0 + 9 * HOUR), lane.center().y()), Colours::zone());
+    EXPECT_EQ(pixel(image, xOfTime(H0 + 10 * HOUR), lane.bottom() - 1), Colours::record());
 
     // The supervisor was off: no line, not a line across.
-    EXPECT_TRUE(rowsOf(image, H0 + 15 * HOUR, plotcolours::TEMPERATURE).empty());
-    EXPECT_TRUE(rowsOf(image, H0 + 15 * HOUR, plotcolours::HUMIDITY).empty());
-    const auto at20 = rowsOf(image, H0 + 20 * HOUR, plotcolours::TEMPERATURE);
+    EXPECT_TRUE(rowsOf(image, H0 + 15 * HOUR, Colours::temperature()).empty());
+    EXPECT_NE(pixel(image, xOfTime(H0 + 15 * HOUR), plot()->valueY(Lane::Humidity, 40)), Colours::humidity());
+    const auto at20 = rowsOf(image, H0 + 20 * HOUR, Colours::temperature());
     ASSERT_FALSE(at20.empty());
-    EXPECT_NEAR(at20.front(), plot->yOfValue(75), 2);
+    EXPECT_NEAR(at20.front(), plot()->valueY(Lane::Temperature, 75), 2);
 }
 
 TEST_F(HistoryPlot, HoveringTellsTheValuesAndTheRecords)
 {
     writeDay();
     openWindow();
-    PlotWidget* plot = window->plot();
-    plot->image(1.0);
-    const QString reading = plot->describeAt(QPoint(plot->xOfTime(H0 + 3 * HOUR), plot->yOfValue(70)));
-    EXPECT_TRUE(reading.contains(QStringLiteral("Temperature 70 (set 72)"))) << reading.toStdString();
-    EXPECT_TRUE(reading.contains(QStringLiteral("Humidity 40 (set 45)"))) << reading.toStdString();
-    EXPECT_TRUE(reading.contains(QStringLiteral("Running: heating"))) << reading.toStdString();
+    const QString reading =
+        plot()->describeAt(QPointF(xOfTime(H0 + 3 * HOUR), plot()->valueY(Lane::Temperature, 70)));
+    EXPECT_TRUE(reading.contains(QStringLiteral("temperature 70°, set 72°"))) << reading.toStdString();
+    EXPECT_TRUE(reading.contains(QStringLiteral("humidity 40%, set 45%"))) << reading.toStdString();
+    EXPECT_TRUE(reading.contains(QStringLiteral("heating ran"))) << reading.toStdString();
     const QString mark =
-        plot->describeAt(QPoint(plot->xOfTime(H0 + 8 * HOUR), plot->eventLane(plot->size()).center().y()));
+        plot()->describeAt(QPointF(xOfTime(H0 + 8 * HOUR), plot()->laneRect(Lane::Events).center().y()));
     EXPECT_TRUE(mark.contains(QStringLiteral("Alarm Zone 2 in alarm"))) << mark.toStdString();
 }
 
@@ -151,14 +162,19 @@ TEST_F(HistoryPlot, SharpAtADevicePixelRatioOfTwo)
 {
     writeDay();
     openWindow();
-    const QImage image = window->plot()->image(2.0);
-    EXPECT_EQ(image.width(), 1600);
-    const auto rows = rowsOf(image, H0 + 3 * HOUR, plotcolours::TEMPERATURE, 2.0);
+    const QImage image = window->picture(2.0);
+    EXPECT_EQ(image.width(), 2 * plot()->width());
+    const auto rows = rowsOf(image, H0 + 3 * HOUR, Colours::temperature(), 2.0);
     ASSERT_FALSE(rows.empty()) << "the line's own colour, not a blend";
-    EXPECT_NEAR(rows.front(), 2 * window->plot()->yOfValue(70), 4);
+    EXPECT_NEAR(rows.front(), 2 * plot()->valueY(Lane::Temperature, 70), 4);
     EXPECT_EQ(static_cast<int>(rows.size()), rows.back() - rows.front() + 1) << "one solid line";
-    EXPECT_EQ(window->plot()->shown().columns, 2 * window->plot()->plotArea(window->plot()->size()).width())
-        << "a column per device pixel";
+    // A column per device pixel: the columns' edges fall on device pixels,
+    // so a curve's every device column is its own colour.
+    const QRectF area = plot()->laneRect(Lane::Temperature);
+    const int y = static_cast<int>(2 * plot()->valueY(Lane::Temperature, 70));
+    for (int x = static_cast<int>(2 * xOfTime(H0 + 1 * HOUR)); x < static_cast<int>(2 * xOfTime(H0 + 5 * HOUR)); ++x)
+        ASSERT_EQ(image.pixelColor(x, y), Colours::temperature()) << x;
+    EXPECT_GT(area.width(), 100);
 }
 
 // Ten years of hourly rows: the range reads a few rows per column, not the
@@ -186,50 +202,60 @@ TEST_F(HistoryPlot, TenYearsAreReadAFewRowsPerColumn)
             sqlite3_reset(insert);
         }
     sqlite3_finalize(insert);
-    sqlite3_exec(db, "INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', 1709251200); COMMIT", nullptr,
-                 nullptr, nullptr);
+    // The days, as the folding sums them up.
+    sqlite3_exec(db,
+                 "INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) SELECT hour - hour % 86400, "
+                 "quantity, min(low), sum(mean_milli * seconds) / sum(seconds), max(high), sum(seconds) FROM hourly "
+                 "GROUP BY quantity, hour - hour % 86400; "
+                 "INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', 1709251200); COMMIT",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
 
     openWindow();
-    PlotWidget* plot = window->plot();
-    plot->setRange(start, H0 + DAY, false);
-    plot::HistoryReader reader;
-    ASSERT_TRUE(reader.open(inWork("history.sqlite"), nullptr));
-    const int columns = plot->plotArea(plot->size()).width();
-    const auto series = reader.series(plot::TEMPERATURE, start, H0 + DAY, columns);
-    EXPECT_LE(reader.rowsRead(), 3 * columns) << "one aggregate row per column, and a few more";
+    window->showSpan(Span{start, H0 + DAY});
+    const Frame& frame = plot()->frame();
+    const int columns = frame.columns;
+    // A day's bucket of each quantity from the hourly rows, the raw
+    // changes' and the records' buckets: some rows for each column's few
+    // days, not the hours' thousands.
+    EXPECT_LE(frame.rowsReturned, 12 * columns) << "aggregate rows, a few per column";
     int known = 0;
-    for (const plot::Column& c : series)
-        known += c.known ? 1 : 0;
+    for (int col = 0; col < columns; ++col)
+        known += frame.cell(history::TEMPERATURE, col).known ? 1 : 0;
     EXPECT_GE(known, columns - 2) << "every column of the ten years has its values";
-    EXPECT_EQ(series[columns / 2].low, 60);
-    EXPECT_EQ(series[columns / 2].high, 80);
+    EXPECT_EQ(frame.cell(history::TEMPERATURE, columns / 2).low, 60);
+    EXPECT_EQ(frame.cell(history::TEMPERATURE, columns / 2).high, 80);
 
-    const QImage image = plot->image(1.0);
-    const auto rows = rowsOf(image, start + 5 * 365 * DAY, plotcolours::TEMPERATURE);
+    // Drawn again (following, or the same range once more): only what can
+    // still change is asked for.
+    window->refresh();
+    EXPECT_LE(plot()->frame().rowsReturned, 2 * columns);
+
+    const QImage image = window->picture(1.0);
+    const auto rows = rowsOf(image, start + 5 * 365 * DAY, Colours::temperature());
     ASSERT_FALSE(rows.empty());
-    EXPECT_NEAR(rows.front(), plot->yOfValue(80), 2);
-    EXPECT_NEAR(rows.back(), plot->yOfValue(60), 2);
+    EXPECT_NEAR(rows.front(), plot()->valueY(Lane::Temperature, 80), 2);
+    EXPECT_NEAR(rows.back(), plot()->valueY(Lane::Temperature, 60), 2);
 }
 
 TEST_F(HistoryPlot, TheKeysPanZoomAndReturnToNow)
 {
     writeDay();
     openWindow();
-    PlotWidget* plot = window->plot();
-    QTest::keyClick(plot, Qt::Key_Left);
-    EXPECT_EQ(plot->from(), H0 - DAY / 4);
-    QTest::keyClick(plot, Qt::Key_Plus);
-    EXPECT_EQ(plot->to() - plot->from(), DAY / 2);
-    QTest::keyClick(plot, Qt::Key_Minus);
-    EXPECT_EQ(plot->to() - plot->from(), DAY);
-    QTest::keyClick(plot, Qt::Key_Home);
-    EXPECT_EQ(plot->to(), fixedNow() + 1);
-    EXPECT_TRUE(plot->following());
-    window->rangeAction(QStringLiteral("Week"))->trigger();
-    EXPECT_EQ(plot->to() - plot->from(), 7 * DAY);
-    window->rangeAction(QStringLiteral("All"))->trigger();
-    EXPECT_LE(plot->from(), H0);
+    plot()->setFocus();
+    QTest::keyClick(plot(), Qt::Key_Left);
+    EXPECT_EQ(window->span().from, H0 - DAY / 4);
+    QTest::keyClick(plot(), Qt::Key_Plus);
+    EXPECT_EQ(window->span().length(), DAY / 2);
+    QTest::keyClick(plot(), Qt::Key_Minus);
+    EXPECT_EQ(window->span().length(), DAY);
+    QTest::keyClick(plot(), Qt::Key_Home);
+    EXPECT_EQ(window->span().to, fixedNow() + 1);
+    EXPECT_TRUE(window->following());
+    window->rangeAction(2)->trigger();  // Week
+    EXPECT_EQ(window->span().length(), 7 * DAY);
+    window->rangeAction(5)->trigger();  // All
+    EXPECT_LE(window->span().from, H0);
 }
 
 TEST_F(HistoryPlot, CsvAndTheTableHoldTheShownRows)
@@ -242,18 +268,19 @@ TEST_F(HistoryPlot, CsvAndTheTableHoldTheShownRows)
     const QStringList lines = QString::fromStdString(readFile(inWork("shown.csv"))).split(QLatin1Char('\n'),
                                                                                            Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 100);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("time,temperature_low,temperature_high,humidity_low")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("from,to,temperature_low,temperature_high,"))) << lines[0].toStdString();
     const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d,"));
     EXPECT_TRUE(iso.match(lines[1]).hasMatch()) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].contains(QStringLiteral(",70,70,40,40,72,45,0,0,0,"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(",70,70,72,72,40,40,45,45,0.00,0.00,0.00,1,")))
+        << lines[1].toStdString();
 
-    window->tabs()->setCurrentWidget(window->table());
-    EXPECT_EQ(window->table()->rowCount(), lines.size() - 1);
-    EXPECT_EQ(window->table()->item(0, 1)->text(), QStringLiteral("70"));
+    window->tabs()->setCurrentWidget(window->tableView());
+    EXPECT_EQ(window->tableView()->model()->rowCount(), lines.size() - 1);
+    EXPECT_EQ(window->tableView()->model()->index(0, 2).data().toString(), QStringLiteral("70"));
 
     ASSERT_TRUE(window->exportPng(QString::fromStdString(inWork("shown.png")), &error)) << error.toStdString();
     QImage png(QString::fromStdString(inWork("shown.png")));
-    EXPECT_EQ(png.size(), QSize(800, 300));
+    EXPECT_EQ(png.size(), plot()->size() * plot()->devicePixelRatioF());
 }
 
 TEST_F(HistoryPlot, AFileThatIsNoHistoryIsToldWhy)
@@ -261,8 +288,8 @@ TEST_F(HistoryPlot, AFileThatIsNoHistoryIsToldWhy)
     writeFile(inWork("notes.sqlite"), "just some notes\n");
     HistoryWindow w;
     QString error;
-    EXPECT_FALSE(w.openFile(QString::fromStdString(inWork("notes.sqlite")), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("cannot be opened"))) << error.toStdString();
+    EXPECT_FALSE(w.openDatabase(QString::fromStdString(inWork("notes.sqlite")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("is not a history database"))) << error.toStdString();
 }
 
 }  // namespace

@@ -161,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "clookout-help (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
         RunCase{"HelpViewerUnknownOption", "tools/clookout-help", {"--index", "CLOOKOUT.HLP"}, 2, "",
                 "Try 'clookout-help --help' for more."},
+        RunCase{"HistoryHelp", "tools/clookout-history", {"--help"}, 0,
+                "Usage: clookout-history [--help | --version] [FILE]\n", ""},
+        RunCase{"HistoryVersion", "tools/clookout-history", {"--version"}, 0,
+                "clookout-history (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
+        RunCase{"HistoryTwoFiles", "tools/clookout-history", {"a", "b"}, 2, "", "unexpected argument 'b'"},
         // Started with no display, each says so and how to give it one, and
         // ends with its code instead of Qt's abort.
         RunCase{"ProgramWithoutDisplay", "clookout", {}, 3, "",
@@ -175,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "(QT_QPA_PLATFORM=xcb names no display that answers)", {"QT_QPA_PLATFORM=xcb"}},
         RunCase{"ViewerWithoutDisplay", "tools/clookout-viewer", {"LOGFILE.DAT"}, 3, "",
                 "clookout-viewer: no display to open its window on"},
+        RunCase{"HistoryWithoutDisplay", "tools/clookout-history", {"history.sqlite"}, 3, "",
+                "clookout-history: no display to open its window on"},
         RunCase{"HelpViewerWithoutDisplay", "tools/clookout-help", {"CLOOKOUT.HLP"}, 3, "",
                 "or start it as 'xvfb-run -a clookout-help'."}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });

@@ -326,6 +326,24 @@ TEST_F(NotificationTest, AServiceGoneWithACallUnansweredLeavesTheAlarmToTheNextO
     EXPECT_EQ(service->closed[0], service->notified[0].id);
 }
 
+// An alarm that stands while no service is there is shown by the first one
+// that takes the name; one that cleared meanwhile is not.
+TEST_F(NotificationTest, AServiceThatComesLaterIsShownTheAlarmsThatStand)
+{
+    RaiseAlert(FIRE, "Fire Alarm Detected      ");
+    RaiseAlert(ZONE_2, "Alarm Zone 2 in alarm    ");
+    ASSERT_TRUE(pumpUntil([] { return notificationsIdle(); }, 20000));
+    ClearAlert(ZONE_2);
+    startService();
+    ASSERT_TRUE(waitFor([&] { return service->notified.size() == 1; }));
+    EXPECT_EQ(service->notified[0].summary, "Fire Alarm Detected");
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(service->notified.size(), 1u);
+    ClearAlert(FIRE);
+    ASSERT_TRUE(waitFor([&] { return service->closed.size() == 1; }));
+    EXPECT_EQ(service->closed[0], service->notified[0].id);
+}
+
 TEST(NotificationsWithoutBus, NoBusAtAllIsNoNotificationAndNoFailure)
 {
     for (const char* address : {"unix:path=/nonexistent/clookout-bus", "not an address"}) {

@@ -8,11 +8,14 @@
 
 int runHistoryProgram(const QStringList& arguments)
 {
-    const QString path = arguments.size() > 1 ? arguments[1] : QStringLiteral("history.sqlite");
-    HistoryWindow window;
+    const QString path = arguments.size() >= 2 ? arguments.at(1) : QStringLiteral("history.sqlite");
+    auto* window = new plot::HistoryWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
     QString error;
-    if (!window.openFile(path, &error))
-        return toolFailure("clookout-history", QStringLiteral("House History"), error);
-    window.show();
+    if (!window->openDatabase(path, &error)) {
+        delete window;
+        return toolFailure("clookout-history", QStringLiteral("History"), error);
+    }
+    window->show();
     return QApplication::exec();
 }

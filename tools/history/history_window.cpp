@@ -1,219 +1,491 @@
 // SPDX-License-Identifier: MIT
 #include "tools/history/history_window.h"
 
+#include "tools/common/tool_keys.h"
+
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QToolBar>
+
+#include <cmath>
+#include <ctime>
+
+namespace plot {
+
+using namespace history;
 
 namespace {
 
-QString cell(const plot::Column& column)
-{
-    return column.known ? QString::number(column.high) : QString();
-}
-
-QString lowHigh(const plot::Column& column, bool high)
-{
-    return column.known ? QString::number(high ? column.high : column.low) : QString();
-}
-
-bool anyKnown(const PlotData& d, int c)
-{
-    return d.temperature[c].known || d.humidity[c].known || d.alerts[c] > 0 || d.others[c] > 0;
-}
-
-const char* const HEADER[] = {"time",         "temperature_low", "temperature_high", "humidity_low",
-                              "humidity_high", "set_temperature", "set_humidity",     "heating",
-                              "cooling",       "humidifier",      "alerts",           "events"};
-
-QStringList rowOf(const PlotData& d, int c)
-{
-    return {isoLocal(d.columnStart(c)),        lowHigh(d.temperature[c], false), lowHigh(d.temperature[c], true),
-            lowHigh(d.humidity[c], false),     lowHigh(d.humidity[c], true),     cell(d.setTemperature[c]),
-            cell(d.setHumidity[c]),            cell(d.heating[c]),               cell(d.cooling[c]),
-            cell(d.humidifier[c]),             QString::number(d.alerts[c]),     QString::number(d.others[c])};
-}
+// New data comes at most once a second; a look every two is enough for a
+// plot whose shortest range is an hour.
+constexpr int FOLLOW_INTERVAL_MS = 2000;
 
 struct Range {
     const char* name;
-    const char* shortcut;
-    std::int64_t seconds;  // 0: all
+    std::int64_t seconds;  // 0: everything kept
 };
+const Range RANGES[] = {{"&Hour", 3600},           {"&Day", 86400},           {"&Week", 7 * 86400},
+                        {"&Month", 31 * 86400},    {"&Year", 365 * 86400},    {"&All", 0}};
 
-const Range RANGES[] = {{"Hour", "1", 3600},          {"Day", "2", 86400},        {"Week", "3", 7 * 86400},
-                        {"Month", "4", 31 * 86400},   {"Year", "5", 366 * 86400}, {"All", "6", 0}};
+QString valueText(const Cell& cell)
+{
+    if (!cell.known)
+        return {};
+    return cell.low == cell.high ? QString::number(cell.low) : QStringLiteral("%1-%2").arg(cell.low).arg(cell.high);
+}
+
+QString shareText(const Cell& cell)
+{
+    if (!cell.known)
+        return {};
+    return QString::number(cell.share, 'f', 2);
+}
+
+QString marksText(unsigned marks, int records)
+{
+    QStringList parts;
+    if (marks & MARK_FIRE)
+        parts << QStringLiteral("fire");
+    if (marks & MARK_PANIC)
+        parts << QStringLiteral("panic");
+    if (marks & MARK_ZONE)
+        parts << QStringLiteral("zone alarm");
+    if (marks & MARK_UNIT)
+        parts << QStringLiteral("unit not responding");
+    if (records > 0)
+        parts << QStringLiteral("%1 record%2").arg(records).arg(records == 1 ? "" : "s");
+    return parts.join(QStringLiteral(", "));
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line end.
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
 
 }  // namespace
 
-QString csvOf(const PlotData& data)
+std::vector<TableRow> tableRows(const Frame& frame)
 {
-    QStringList header;
-    for (const char* name : HEADER)
-        header << QString::fromLatin1(name);
-    QString csv = header.join(QLatin1Char(',')) + QLatin1Char('\n');
-    for (int c = 0; c < data.columns; ++c)
-        if (anyKnown(data, c))
-            csv += rowOf(data, c).join(QLatin1Char(',')) + QLatin1Char('\n');
-    return csv;
+    std::vector<TableRow> rows;
+    for (int col = 0; col < frame.columns; ++col) {
+        const bool any = frame.cell(TEMPERATURE, col).known || frame.cell(HUMIDITY, col).known ||
+                         frame.cell(SET_TEMPERATURE, col).known || frame.cell(SET_HUMIDITY, col).known ||
+                         (col < static_cast<int>(frame.marks.size()) && frame.marks[col] != 0);
+        const std::int64_t from = frame.columnStart(col);
+        const std::int64_t to = frame.columnStart(col + 1);
+        if (!any) {
+            if (!rows.empty() && rows.back().column < 0)
+                rows.back().to = to;
+            else
+                rows.push_back({from, to, -1});
+            continue;
+        }
+        rows.push_back({from, to, col});
+    }
+    return rows;
 }
 
+// The table: the rows of the shown frame, for screen readers and the keyboard.
+class FrameTableModel : public QAbstractTableModel {
+public:
+    static constexpr int COLUMNS = 12;
+
+    void setFrame(const Frame& frame, const IntlFormat& format)
+    {
+        beginResetModel();
+        frame_ = frame;
+        format_ = format;
+        rows_ = tableRows(frame_);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : COLUMNS; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char* const NAMES[COLUMNS] = {"From",        "To",          "Temperature",  "Set temperature",
+                                                   "Humidity",    "Set humidity", "Heating",      "Cooling",
+                                                   "Humidifier",  "Running",      "Events",       "Column"};
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= COLUMNS)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return QString::fromLatin1(NAMES[section]);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::AccessibleTextRole) || !index.isValid() ||
+            index.row() >= static_cast<int>(rows_.size()))
+            return {};
+        const TableRow& row = rows_[index.row()];
+        switch (index.column()) {
+        case 0:
+            return QString::fromStdString(formatDateTime(row.from, format_));
+        case 1:
+            return QString::fromStdString(formatDateTime(row.to - 1, format_));
+        }
+        if (row.column < 0)
+            return index.column() == 2 ? QStringLiteral("nothing heard") : QVariant();
+        const int col = row.column;
+        switch (index.column()) {
+        case 2:
+            return valueText(frame_.cell(TEMPERATURE, col));
+        case 3:
+            return valueText(frame_.cell(SET_TEMPERATURE, col));
+        case 4:
+            return valueText(frame_.cell(HUMIDITY, col));
+        case 5:
+            return valueText(frame_.cell(SET_HUMIDITY, col));
+        case 6:
+            return shareText(frame_.cell(HEATING, col));
+        case 7:
+            return shareText(frame_.cell(COOLING, col));
+        case 8:
+            return shareText(frame_.cell(HUMIDIFIER, col));
+        case 9:
+            return frame_.cell(RUNNING, col).high ? QStringLiteral("yes") : QStringLiteral("no");
+        case 10:
+            return marksText(frame_.marks[col], frame_.records[col]);
+        case 11:
+            return col;
+        }
+        return {};
+    }
+
+    const std::vector<TableRow>& rows() const { return rows_; }
+
+private:
+    Frame frame_;
+    IntlFormat format_;
+    std::vector<TableRow> rows_;
+};
+
 HistoryWindow::HistoryWindow(QWidget* parent)
-    : QMainWindow(parent), plot_(new PlotWidget(&reader_)), table_(new QTableWidget), tabs_(new QTabWidget),
-      status_(new QLabel)
+    : QMainWindow(parent)
+    , plot_(new PlotWidget)
+    , table_(new QTableView)
+    , tabs_(new QTabWidget)
+    , status_(new QLabel)
+    , followTimer_(new QTimer(this))
+    , model_(std::make_unique<FrameTableModel>())
 {
-    setWindowTitle(QStringLiteral("House History"));
+    const IntlFormat format = readIntlFormat();
+    plot_->setIntlFormat(format);
+    plot_->setRecordSource(
+        [this](std::int64_t from, std::int64_t to, int limit) { return database_.records(from, to, limit); });
+
+    table_->setModel(model_.get());
+    table_->setAccessibleName(QStringLiteral("History table"));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setColumnHidden(FrameTableModel::COLUMNS - 1, true);
+
     tabs_->addTab(plot_, QStringLiteral("&Plot"));
     tabs_->addTab(table_, QStringLiteral("&Table"));
     setCentralWidget(tabs_);
     statusBar()->addWidget(status_, 1);
 
-    table_->setColumnCount(static_cast<int>(std::size(HEADER)));
-    QStringList header;
-    for (const char* name : HEADER)
-        header << QString::fromLatin1(name);
-    table_->setHorizontalHeaderLabels(header);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setAccessibleName(QStringLiteral("History table"));
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    exportCsv_ = file->addAction(QStringLiteral("Export &CSV..."), this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
-                                                          QStringLiteral("history.csv"), QStringLiteral("CSV (*.csv)"));
-        QString error;
-        if (!path.isEmpty() && !exportCsv(path, &error))
-            QMessageBox::warning(this, QStringLiteral("Export"), error);
-    });
-    exportPng_ = file->addAction(QStringLiteral("Export &PNG..."), this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PNG"),
-                                                          QStringLiteral("history.png"), QStringLiteral("PNG (*.png)"));
-        QString error;
-        if (!path.isEmpty() && !exportPng(path, &error))
-            QMessageBox::warning(this, QStringLiteral("Export"), error);
-    });
+    exportCsv_ = file->addAction(QStringLiteral("Export &CSV..."));
+    connect(exportCsv_, &QAction::triggered, this, &HistoryWindow::chooseExportCsv);
+    exportPng_ = file->addAction(QStringLiteral("Export &PNG..."));
+    connect(exportPng_, &QAction::triggered, this, &HistoryWindow::chooseExportPng);
     file->addSeparator();
-    file->addAction(QStringLiteral("&Close"), QKeySequence::Close, this, &QWidget::close);
+    QAction* close = file->addAction(QStringLiteral("&Close"));
+    close->setShortcuts(closeKeys());
+    connect(close, &QAction::triggered, this, &QWidget::close);
 
-    QToolBar* bar = addToolBar(QStringLiteral("Range"));
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QToolBar* bar = addToolBar(QStringLiteral("Ranges"));
     bar->setMovable(false);
     auto* group = new QActionGroup(this);
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     for (const Range& range : RANGES) {
-        QAction* action = bar->addAction(QString::fromLatin1(range.name));
+        QAction* action = view->addAction(QString::fromLatin1(range.name));
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + ranges_.size())));
         action->setCheckable(true);
-        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromLatin1(range.shortcut)));
-        action->setToolTip(QStringLiteral("Show the last %1 (%2)")
-                               .arg(QString::fromLatin1(range.name).toLower(), action->shortcut().toString()));
         group->addAction(action);
-        view->addAction(action);
+        bar->addAction(action);
+        ranges_ << action;
         const std::int64_t seconds = range.seconds;
         connect(action, &QAction::triggered, this, [this, seconds] {
-            if (seconds == 0)
-                plot_->showAll();
+            if (seconds > 0)
+                showLast(seconds);
             else
-                plot_->showLast(seconds);
+                showAll();
         });
-        ranges_ << action;
     }
-    ranges_[1]->setChecked(true);
+    view->addSeparator();
+    QAction* nowAction = view->addAction(QStringLiteral("&Now"));
+    nowAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
+    connect(nowAction, &QAction::triggered, this, [this] { showLast(followLength_); });
     bar->addSeparator();
+    bar->addAction(nowAction);
     bar->addAction(exportCsv_);
     bar->addAction(exportPng_);
 
-    connect(plot_, &PlotWidget::rangeChanged, this, [this] {
-        updateStatus();
-        if (tabs_->currentWidget() == table_)
-            fillTable();
+    connect(plot_, &PlotWidget::spanWanted, this, [this](Span span) {
+        // A stretch that reaches now goes on following it.
+        const std::int64_t t = now();
+        if (following_ && span.length() == span_.length() && span == span_) {
+            refresh();
+            return;
+        }
+        if (span.to >= t && span.from < t) {
+            followLength_ = span.length();
+            showLast(span.length());
+        } else {
+            showSpan(span);
+        }
     });
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
-        if (tabs_->currentWidget() == table_)
-            fillTable();
+    connect(plot_, &PlotWidget::nowWanted, this, [this] { showLast(followLength_); });
+    connect(plot_, &PlotWidget::hovered, this, [this](const QString& text) {
+        status_->setText(text.isEmpty() ? problem_ : text.section(QLatin1Char('\n'), 0, 0));
     });
-    resize(900, 480);
+
+    followTimer_->setInterval(FOLLOW_INTERVAL_MS);
+    connect(followTimer_, &QTimer::timeout, this, [this] {
+        if (following_)
+            showLast(followLength_);
+    });
+
+    setWindowTitle(QStringLiteral("History"));
+    resize(900, 560);
+    ranges_.at(1)->setChecked(true);
 }
 
-QAction* HistoryWindow::rangeAction(const QString& name) const
+HistoryWindow::~HistoryWindow()
 {
-    for (QAction* action : ranges_)
-        if (action->text() == name)
-            return action;
-    return nullptr;
+    if (aheadThread_.joinable()) {
+        aheadStop_ = true;
+        ahead_->interrupt();
+        aheadThread_.join();
+    }
 }
 
-bool HistoryWindow::openFile(const QString& path, QString* error)
+void HistoryWindow::readAhead(const std::string& path)
+{
+    if (aheadThread_.joinable())
+        return;
+    ahead_ = std::make_unique<HistoryDatabase>();
+    const int columns = plot_->wantedColumns();
+    const std::int64_t t = now();
+    aheadThread_ = std::thread([this, path, columns, t] {
+        HistoryDatabase& ahead = *ahead_;
+        std::string why;
+        Span all;
+        Frame frame;
+        if (!aheadStop_ && ahead.open(path, why) && !aheadStop_ && ahead.extent(all, why)) {
+            for (const std::int64_t seconds : {31 * 86400, 365 * 86400}) {
+                if (!aheadStop_)
+                    ahead.query(Span{t + 1 - seconds, t + 1}, columns, frame, why);
+            }
+            if (!aheadStop_)
+                ahead.query(Span{std::min(all.from, t - 3600), t + 1}, columns, frame, why);
+        }
+        QMetaObject::invokeMethod(this, [this] { adoptAhead(); }, Qt::QueuedConnection);
+    });
+}
+
+void HistoryWindow::adoptAhead()
+{
+    if (!aheadThread_.joinable())
+        return;
+    aheadThread_.join();
+    database_.adoptKept(*ahead_);
+    ahead_.reset();
+}
+
+std::int64_t HistoryWindow::now() const
+{
+    return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+QAction* HistoryWindow::rangeAction(int index) const
+{
+    return ranges_.value(index);
+}
+
+bool HistoryWindow::openDatabase(const QString& path, QString* error)
 {
     std::string why;
-    if (!reader_.open(QFile::encodeName(path).toStdString(), &why)) {
+    if (!database_.open(QFile::encodeName(path).toStdString(), why)) {
         if (error)
-            *error = QStringLiteral("%1 cannot be opened: %2.").arg(path, QString::fromStdString(why));
+            *error = QString::fromStdString(why);
         return false;
     }
-    path_ = path;
-    setWindowTitle(QStringLiteral("House History - %1").arg(QFileInfo(path).fileName()));
-    plot_->showLast(86400);
+    setWindowTitle(QStringLiteral("%1 - History").arg(QFileInfo(path).fileName()));
+    showLast(86400);
+    followTimer_->start();
+    readAhead(QFile::encodeName(path).toStdString());
     return true;
 }
 
-void HistoryWindow::updateStatus()
+void HistoryWindow::showLast(std::int64_t seconds)
 {
-    const TimeConventions& c = plot_->conventions;
-    status_->setText(QStringLiteral("%1 to %2%3")
-                         .arg(c.dateAndClock(plot_->from()), c.dateAndClock(plot_->to()),
-                              plot_->following() ? QStringLiteral("  (following now)") : QString()));
+    following_ = true;
+    followLength_ = seconds;
+    const std::int64_t t = now();
+    span_ = Span{t - seconds + 1, t + 1};
+    for (int i = 0; i < ranges_.size(); ++i)
+        if (RANGES[i].seconds == seconds)
+            ranges_.at(i)->setChecked(true);
+    refresh();
 }
 
-void HistoryWindow::fillTable()
+void HistoryWindow::showAll()
 {
-    const QRect area = plot_->plotArea(plot_->size());
-    const PlotData d = plot_->data(std::max(1, area.width()));
-    int rows = 0;
-    for (int c = 0; c < d.columns; ++c)
-        rows += anyKnown(d, c) ? 1 : 0;
-    table_->setRowCount(rows);
-    int row = 0;
-    for (int c = 0; c < d.columns; ++c) {
-        if (!anyKnown(d, c))
-            continue;
-        const QStringList values = rowOf(d, c);
-        for (int i = 0; i < values.size(); ++i) {
-            auto* item = new QTableWidgetItem(i == 0 ? plot_->conventions.dateAndClock(d.columnStart(c)) : values[i]);
-            table_->setItem(row, i, item);
-        }
-        ++row;
+    Span all;
+    std::string why;
+    if (!database_.extent(all, why)) {
+        showLast(86400);
+        return;
     }
+    const std::int64_t t = now();
+    const std::int64_t from = std::min(all.from, t - 3600);
+    following_ = true;
+    followLength_ = std::max<std::int64_t>(t + 1 - from, 3600);
+    span_ = Span{t + 1 - followLength_, t + 1};
+    refresh();
+}
+
+void HistoryWindow::showSpan(Span span)
+{
+    following_ = false;
+    span_ = span;
+    for (QAction* action : ranges_)
+        action->setChecked(false);
+    refresh();
+}
+
+void HistoryWindow::refresh()
+{
+    Frame frame;
+    std::string why;
+    if (!database_.query(span_, plot_->wantedColumns(), frame, why)) {
+        // Kept as last shown; the next look tries again.
+        showProblem(QStringLiteral("The history cannot be read just now: %1.").arg(QString::fromStdString(why)));
+        return;
+    }
+    problem_.clear();
+    plot_->setFrame(frame);
+    model_->setFrame(frame, readIntlFormat());
+    status_->setText(following_ ? QStringLiteral("Following new data") : QString());
+}
+
+void HistoryWindow::showProblem(const QString& text)
+{
+    problem_ = text;
+    status_->setText(text);
 }
 
 bool HistoryWindow::exportCsv(const QString& path, QString* error)
 {
-    const QRect area = plot_->plotArea(plot_->size());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(csvOf(plot_->data(std::max(1, area.width()))).toUtf8());
-        if (file.commit())
-            return true;
+    const Frame& frame = plot_->frame();
+    QString text = QStringLiteral(
+        "from,to,temperature_low,temperature_high,set_temperature_low,set_temperature_high,humidity_low,"
+        "humidity_high,set_humidity_low,set_humidity_high,heating,cooling,humidifier,running,events\n");
+    auto pair = [](const Cell& cell) {
+        return cell.known ? QStringLiteral("%1,%2").arg(cell.low).arg(cell.high) : QStringLiteral(",");
+    };
+    for (const TableRow& row : tableRows(frame)) {
+        QStringList fields;
+        fields << QString::fromStdString(isoLocal(row.from)) << QString::fromStdString(isoLocal(row.to - 1));
+        if (row.column < 0) {
+            text += fields.join(QLatin1Char(',')) + QStringLiteral(",,,,,,,,,,,,,0,\n");
+            continue;
+        }
+        const int col = row.column;
+        fields << pair(frame.cell(TEMPERATURE, col)) << pair(frame.cell(SET_TEMPERATURE, col))
+               << pair(frame.cell(HUMIDITY, col)) << pair(frame.cell(SET_HUMIDITY, col))
+               << shareText(frame.cell(HEATING, col)) << shareText(frame.cell(COOLING, col))
+               << shareText(frame.cell(HUMIDIFIER, col)) << QString::number(frame.cell(RUNNING, col).high)
+               << csvField(marksText(frame.marks[col], frame.records[col]));
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
-    if (error)
-        *error = QStringLiteral("%1 cannot be written: %2.").arg(path, file.errorString());
-    return false;
+    // Written whole or not at all: a full disk leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QImage HistoryWindow::picture(double ratio)
+{
+    const Frame shown = plot_->frame();
+    const int columns = std::max(1, static_cast<int>(std::lround(plot_->laneRect(Lane::Temperature).width() * ratio)));
+    Frame frame;
+    std::string why;
+    const bool fresh = columns != shown.columns && database_.query(shown.span, columns, frame, why);
+    if (fresh)
+        plot_->setFrame(frame);
+    QImage image(static_cast<int>(std::lround(plot_->width() * ratio)), static_cast<int>(std::lround(plot_->height() * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Colours::background());
+    plot_->render(&image);
+    if (fresh)
+        plot_->setFrame(shown);
+    return image;
 }
 
 bool HistoryWindow::exportPng(const QString& path, QString* error)
 {
-    const QImage picture = plot_->image(std::max(1.0, plot_->devicePixelRatioF()));
+    // At the screen's device pixel ratio, as sharp as the window shows it.
+    const QImage picture = this->picture(plot_->devicePixelRatioF());
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit())
-        return true;
-    if (error)
-        *error = QStringLiteral("%1 cannot be written: %2.").arg(path, file.errorString());
-    return false;
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
 }
+
+void HistoryWindow::chooseExportCsv()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
+                                                      QStringLiteral("history.csv"),
+                                                      QStringLiteral("CSV files (*.csv)"));
+    QString error;
+    if (!path.isEmpty() && !exportCsv(path, &error))
+        QMessageBox::warning(this, QStringLiteral("Export CSV"), error);
+}
+
+void HistoryWindow::chooseExportPng()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PNG"),
+                                                      QStringLiteral("history.png"),
+                                                      QStringLiteral("PNG images (*.png)"));
+    QString error;
+    if (!path.isEmpty() && !exportPng(path, &error))
+        QMessageBox::warning(this, QStringLiteral("Export PNG"), error);
+}
+
+}  // namespace plot

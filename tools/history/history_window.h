@@ -1,50 +1,109 @@
 // SPDX-License-Identifier: MIT
-// The history window: the range buttons, the plot, a table of the same rows
-// for screen readers and keyboard users, and export as CSV and PNG.
+// The history window: the plot and a table of the same rows, the ranges
+// (hour, day, week, month, year, all, or any stretch chosen on the plot), the
+// following of new data while it shows now, and the export of what is shown
+// as CSV and PNG.
 #pragma once
 
-#include "tools/history/history_reader.h"
+#include "tools/history/history_query.h"
 #include "tools/history/plot_widget.h"
 
+#include <QImage>
 #include <QMainWindow>
 
-class QAction;
-class QTableWidget;
-class QTabWidget;
-class QLabel;
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
 
-// The shown range's rows as CSV: one row per column that holds anything,
-// the time in ISO 8601 local time with its offset.
-QString csvOf(const PlotData& data);
+class QAction;
+class QLabel;
+class QTableView;
+class QTabWidget;
+class QTimer;
+
+namespace plot {
+
+class FrameTableModel;
 
 class HistoryWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit HistoryWindow(QWidget* parent = nullptr);
+    ~HistoryWindow() override;
 
-    bool openFile(const QString& path, QString* error);
+    // Opens the database read-only; on failure the window is unchanged and
+    // `error` says why.
+    bool openDatabase(const QString& path, QString* error);
 
-    PlotWidget* plot() const { return plot_; }
-    QTableWidget* table() const { return table_; }
+    // The clock, UTC seconds (tests set their own).
+    void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
+    // The stretch ending now, `seconds` long, followed as new data comes.
+    void showLast(std::int64_t seconds);
+    void showAll();
+    // A stretch of its own: it stays where it is.
+    void showSpan(Span span);
+    // Asks the database again for what is shown (the follow timer's look).
+    void refresh();
+
+    bool exportCsv(const QString& path, QString* error);
+    // The plot as a picture at a device pixel ratio, a column of the
+    // database's per device pixel (PNG export: the screen's ratio).
+    QImage picture(double ratio);
+    bool exportPng(const QString& path, QString* error);
+
+    Span span() const { return span_; }
+    // Whether the reader that goes ahead at the open is still at work.
+    bool readingAhead() const { return aheadThread_.joinable(); }
+    bool following() const { return following_; }
+    PlotWidget* plotWidget() const { return plot_; }
+    QTableView* tableView() const { return table_; }
     QTabWidget* tabs() const { return tabs_; }
-    QAction* rangeAction(const QString& name) const;
+    QTimer* followTimer() const { return followTimer_; }
+    QLabel* statusLabel() const { return status_; }
+    QAction* rangeAction(int index) const;  // 0 hour ... 5 all
     QAction* exportCsvAction() const { return exportCsv_; }
     QAction* exportPngAction() const { return exportPng_; }
 
-    bool exportCsv(const QString& path, QString* error);
-    bool exportPng(const QString& path, QString* error);
-    void fillTable();
-
 private:
-    void updateStatus();
+    std::int64_t now() const;
+    void chooseExportCsv();
+    void chooseExportPng();
+    void showProblem(const QString& text);
+    void readAhead(const std::string& path);
+    void adoptAhead();
 
-    plot::HistoryReader reader_;
+    HistoryDatabase database_;
     PlotWidget* plot_;
-    QTableWidget* table_;
+    QTableView* table_;
     QTabWidget* tabs_;
     QLabel* status_;
+    QTimer* followTimer_;
+    std::unique_ptr<FrameTableModel> model_;
+    QList<QAction*> ranges_;
     QAction* exportCsv_;
     QAction* exportPng_;
-    QList<QAction*> ranges_;
-    QString path_;
+    std::function<std::int64_t()> clock_;
+    Span span_;
+    bool following_ = true;
+    std::int64_t followLength_ = 86400;
+    QString problem_;
+    // A reader of its own that goes ahead on a thread: the month's, the
+    // year's and the whole history's buckets, so that their first draw
+    // finds them kept.
+    std::unique_ptr<HistoryDatabase> ahead_;
+    std::thread aheadThread_;
+    std::atomic<bool> aheadStop_{false};
 };
+
+// One row of the table and of the CSV: a column of the frame, or a run of
+// columns with nothing heard, taken together.
+struct TableRow {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    int column = -1;  // -1: nothing heard from `from` to `to`
+};
+std::vector<TableRow> tableRows(const Frame& frame);
+
+}  // namespace plot

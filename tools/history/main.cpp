@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// clookout-history [FILE]: the house's history (history.sqlite) as a plot.
+// clookout-history [FILE]: the house's history as a plot, read-only.
 #include "tools/common/tool_program.h"
 #include "tools/history/history_program.h"
 
@@ -8,10 +8,10 @@ namespace {
 const commandline::Program PROGRAM = {
     "clookout-history",
     "[--help | --version] [FILE]",
-    "Shows the house's history as a plot: temperature and humidity with their set\n"
-    "points, the heating, cooling and humidifier as bands, alarms on an event lane.\n"
-    "FILE is the history Casa Lookout keeps beside its log (history.sqlite of the\n"
-    "working folder when none is given); it is only read.\n"
+    "Shows Casa Lookout's history (history.sqlite of the working folder, or\n"
+    "FILE) as a plot of temperature and humidity with their set points, the\n"
+    "heating, cooling and humidifier, and the alarms; read-only, while the\n"
+    "program writes it.  The log viewer's File menu opens it too.\n"
     "\n"
     "  --help     show this help and end\n"
     "  --version  show the version and end\n",

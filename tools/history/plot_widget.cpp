@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tools/history/plot_widget.h"
 
-#include <QEvent>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -14,444 +11,562 @@
 #include <cmath>
 #include <ctime>
 
+namespace plot {
+
+using namespace history;
+
 namespace {
 
-constexpr std::int64_t MIN_SPAN = 60;
-constexpr std::int64_t MAX_SPAN = 50LL * 366 * 86400;
-constexpr int LEFT = 44, RIGHT = 12, TOP = 10, LANE = 14, AXIS = 22;
+constexpr double LEFT = 48;
+constexpr double RIGHT = 12;
+constexpr double TOP = 8;
+constexpr double AXIS = 22;
+constexpr double EVENTS = 18;
+constexpr double BAND = 9;
+constexpr double GAP = 6;
+constexpr double LINE = 2;  // a curve's thickness, in logical pixels
 
-std::int64_t realClock()
+constexpr std::int64_t MINUTE = 60;
+constexpr std::int64_t HOUR = 3600;
+constexpr std::int64_t DAY = 86400;
+
+// The shortest stretch the plot zooms to: a minute.
+constexpr std::int64_t SHORTEST = MINUTE;
+
+double niceStep(double range, int wanted)
 {
-    return static_cast<std::int64_t>(std::time(nullptr));
+    const double raw = range / std::max(wanted, 1);
+    const double power = std::pow(10.0, std::floor(std::log10(std::max(raw, 1e-9))));
+    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * power >= raw)
+            return m * power;
+    }
+    return 10 * power;
 }
 
-// Steps for the time axis, the smallest whose labels stay apart.
-constexpr std::int64_t STEPS[] = {60,    300,    900,    1800,    3600,     3 * 3600,  6 * 3600,   12 * 3600,
-                                  86400, 2 * 86400, 7 * 86400, 14 * 86400, 30 * 86400, 91 * 86400, 365 * 86400,
-                                  2 * 365 * 86400, 5 * 365 * 86400, 10 * 365 * 86400};
-
-// The local time at or after `t` that is a whole `step` (days in local time).
-std::int64_t nextTick(std::int64_t t, std::int64_t step)
+std::int64_t localMidnight(std::int64_t t)
 {
-    if (step < 86400)
-        return ((t + step - 1) / step) * step;
-    std::time_t at = static_cast<std::time_t>(t);
+    const std::time_t seconds = static_cast<std::time_t>(t);
     std::tm local{};
-    localtime_r(&at, &local);
-    local.tm_sec = local.tm_min = local.tm_hour = 0;
-    if (step >= 365 * 86400) {
-        local.tm_mon = 0;
-        local.tm_mday = 1;
-    } else if (step >= 30 * 86400) {
-        local.tm_mday = 1;
-    }
+    localtime_r(&seconds, &local);
+    local.tm_hour = local.tm_min = local.tm_sec = 0;
     local.tm_isdst = -1;
-    std::int64_t tick = std::mktime(&local);
-    while (tick < t) {
-        if (step >= 365 * 86400)
-            ++local.tm_year;
-        else if (step >= 30 * 86400)
-            ++local.tm_mon;
-        else
-            ++local.tm_mday;
-        local.tm_isdst = -1;
-        tick = std::mktime(&local);
-    }
-    return tick;
+    return static_cast<std::int64_t>(std::mktime(&local));
 }
 
-std::int64_t advance(std::int64_t tick, std::int64_t step)
+// The first of a month (or a year) at or after t, `months` at a time.
+std::int64_t nextMonthStart(std::int64_t t, int months)
 {
-    if (step < 86400)
-        return tick + step;
-    std::time_t at = static_cast<std::time_t>(tick);
+    const std::time_t seconds = static_cast<std::time_t>(t);
     std::tm local{};
-    localtime_r(&at, &local);
-    if (step >= 365 * 86400)
-        local.tm_year += static_cast<int>(step / (365 * 86400));
-    else if (step >= 30 * 86400)
-        local.tm_mon += static_cast<int>(step / (30 * 86400));
-    else
-        local.tm_mday += static_cast<int>(step / 86400);
+    localtime_r(&seconds, &local);
+    int month = local.tm_year * 12 + local.tm_mon;
+    month = (month + months - 1) / months * months;
+    for (;;) {
+        std::tm start{};
+        start.tm_year = month / 12;
+        start.tm_mon = month % 12;
+        start.tm_mday = 1;
+        start.tm_isdst = -1;
+        const std::int64_t at = std::mktime(&start);
+        if (at >= t)
+            return at;
+        month += months;
+    }
+}
+
+std::int64_t addMonths(std::int64_t t, int months)
+{
+    const std::time_t seconds = static_cast<std::time_t>(t);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    local.tm_mon += months;
     local.tm_isdst = -1;
     return std::mktime(&local);
 }
 
+struct Ticks {
+    std::vector<std::int64_t> at;
+    bool dates = false;  // the labels are dates, not times
+};
+
+Ticks timeTicks(Span span, double width)
+{
+    Ticks ticks;
+    const double secondsPerPixel = span.length() / std::max(width, 1.0);
+    const double wanted = secondsPerPixel * 110;  // a label every 110 pixels or more
+    static const std::int64_t STEPS[] = {MINUTE,    5 * MINUTE, 10 * MINUTE, 15 * MINUTE, 30 * MINUTE, HOUR,
+                                         2 * HOUR,  3 * HOUR,   6 * HOUR,    12 * HOUR,   DAY,         2 * DAY,
+                                         7 * DAY};
+    for (const std::int64_t step : STEPS) {
+        if (step >= wanted) {
+            ticks.dates = step >= DAY;
+            std::int64_t t = localMidnight(span.from) - DAY;
+            if (step == 7 * DAY) {
+                // Weeks from a Monday.
+                const std::time_t seconds = static_cast<std::time_t>(t);
+                std::tm local{};
+                localtime_r(&seconds, &local);
+                t -= static_cast<std::int64_t>((local.tm_wday + 6) % 7) * DAY;
+            }
+            for (; t < span.to && ticks.at.size() < 1000;) {
+                if (t >= span.from)
+                    ticks.at.push_back(t);
+                if (step >= DAY) {
+                    t = localMidnight(t + step + 2 * HOUR);  // a day of 23 or 25 hours stays on midnight
+                } else {
+                    const std::int64_t next = t + step;
+                    const std::int64_t midnight = localMidnight(next + 2 * HOUR);
+                    t = midnight > t && midnight <= next + step / 2 && midnight != localMidnight(t) ? midnight : next;
+                }
+            }
+            return ticks;
+        }
+    }
+    ticks.dates = true;
+    int months = 1;
+    for (const int m : {1, 2, 3, 6, 12, 24, 60, 120, 240, 600}) {
+        months = m;
+        if (m * 30.4 * DAY >= wanted)
+            break;
+    }
+    for (std::int64_t t = nextMonthStart(span.from, months); t < span.to && ticks.at.size() < 1000;
+         t = addMonths(t, months))
+        ticks.at.push_back(t);
+    return ticks;
+}
+
+QString lineOf(const Cell& cell, const char* unit)
+{
+    if (!cell.known)
+        return QStringLiteral("not heard");
+    if (cell.low == cell.high)
+        return QStringLiteral("%1%2").arg(cell.low).arg(QString::fromUtf8(unit));
+    return QStringLiteral("%1 to %2%3").arg(cell.low).arg(cell.high).arg(QString::fromUtf8(unit));
+}
+
 }  // namespace
 
-PlotWidget::PlotWidget(plot::HistoryReader* reader, QWidget* parent)
-    : QWidget(parent), reader_(reader), followTimer_(new QTimer(this))
+PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    setMinimumSize(320, 160);
+    setMinimumSize(320, 240);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("History plot"));
-    setAccessibleDescription(QStringLiteral("Temperature and humidity against time; the table view reads it row by row"));
-    conventions = TimeConventions::fromWinIni();
-    followTimer_->setInterval(2000);
-    connect(followTimer_, &QTimer::timeout, this, &PlotWidget::follow);
-    followTimer_->start();
-    showLast(86400);
+    setAccessibleDescription(QStringLiteral(
+        "Temperature and humidity against time. Left and Right move, plus and minus zoom, Home shows now; "
+        "the Table tab holds the same rows."));
 }
 
-void PlotWidget::setClock(std::int64_t (*clock)())
+void PlotWidget::setFrame(const Frame& frame)
 {
-    clock_ = clock;
-}
-
-std::int64_t PlotWidget::now() const
-{
-    return clock_ ? clock_() : realClock();
-}
-
-void PlotWidget::setRange(std::int64_t from, std::int64_t to, bool following)
-{
-    std::int64_t span = std::clamp<std::int64_t>(to - from, MIN_SPAN, MAX_SPAN);
-    if (to - from != span) {
-        const std::int64_t middle = from + (to - from) / 2;
-        from = middle - span / 2;
-        to = from + span;
-    }
-    from_ = from;
-    to_ = to;
-    following_ = following;
+    frame_ = frame;
+    computeScales();
     update();
-    emit rangeChanged();
 }
 
-void PlotWidget::showLast(std::int64_t seconds)
+void PlotWidget::setIntlFormat(const IntlFormat& format)
 {
-    const std::int64_t end = now() + 1;
-    setRange(end - seconds, end, true);
-}
-
-void PlotWidget::showAll()
-{
-    const auto span = reader_->span();
-    if (!span) {
-        showLast(86400);
-        return;
-    }
-    const std::int64_t end = std::max(span->second, now()) + 1;
-    const std::int64_t begin = span->first;
-    setRange(begin - (end - begin) / 50, end, true);
-}
-
-void PlotWidget::pan(double fraction)
-{
-    const auto shift = static_cast<std::int64_t>(std::llround(static_cast<double>(to_ - from_) * fraction));
-    const bool stillNow = following_ && shift >= 0;
-    setRange(from_ + shift, to_ + shift, stillNow);
-}
-
-void PlotWidget::zoom(double factor, double at)
-{
-    const double span = static_cast<double>(to_ - from_);
-    const double pivot = static_cast<double>(from_) + span * at;
-    const double newSpan = std::clamp(span * factor, double(MIN_SPAN), double(MAX_SPAN));
-    auto from = static_cast<std::int64_t>(std::llround(pivot - newSpan * at));
-    auto to = static_cast<std::int64_t>(std::llround(pivot + newSpan * (1 - at)));
-    if (following_) {
-        // Zooming while at now keeps the end at now.
-        to = to_;
-        from = to - static_cast<std::int64_t>(newSpan);
-    }
-    setRange(from, to, following_);
-}
-
-void PlotWidget::goToNow()
-{
-    showLast(to_ - from_);
-}
-
-void PlotWidget::follow()
-{
-    if (!following_ || !isVisible())
-        return;
-    const std::int64_t span = to_ - from_;
-    to_ = now() + 1;
-    from_ = to_ - span;
+    format_ = format;
     update();
-    emit rangeChanged();
 }
 
-QRect PlotWidget::plotArea(QSize size) const
+void PlotWidget::setRecordSource(std::function<std::vector<Record>(std::int64_t, std::int64_t, int)> source)
 {
-    return QRect(LEFT, TOP, std::max(10, size.width() - LEFT - RIGHT),
-                 std::max(10, size.height() - TOP - LANE - AXIS - 6));
+    records_ = std::move(source);
 }
 
-QRect PlotWidget::eventLane(QSize size) const
+int PlotWidget::wantedColumns() const
 {
-    const QRect area = plotArea(size);
-    return QRect(area.left(), area.bottom() + 4, area.width(), LANE);
+    const QRectF lane = laneRect(Lane::Temperature);
+    return std::max(1, static_cast<int>(std::lround(lane.width() * devicePixelRatioF())));
 }
 
-PlotData PlotWidget::data(int columns)
+QRectF PlotWidget::laneRect(Lane lane) const
 {
-    PlotData d;
-    d.from = from_;
-    d.to = to_;
-    d.columns = columns;
-    d.temperature = reader_->series(plot::TEMPERATURE, from_, to_, columns);
-    d.humidity = reader_->series(plot::HUMIDITY, from_, to_, columns);
-    d.setTemperature = reader_->series(plot::SET_TEMPERATURE, from_, to_, columns);
-    d.setHumidity = reader_->series(plot::SET_HUMIDITY, from_, to_, columns);
-    d.heating = reader_->series(plot::HEATING, from_, to_, columns);
-    d.cooling = reader_->series(plot::COOLING, from_, to_, columns);
-    d.humidifier = reader_->series(plot::HUMIDIFIER, from_, to_, columns);
-    reader_->eventCounts(from_, to_, columns, d.alerts, d.others);
-    return d;
+    const double width = std::max(1.0, this->width() - LEFT - RIGHT);
+    const double bottom = height() - AXIS;
+    const double eventsTop = bottom - EVENTS;
+    const double bandsTop = eventsTop - GAP - 3 * BAND - 2;
+    const double curves = std::max(40.0, bandsTop - GAP - TOP - GAP);
+    const double temperatureHeight = std::floor(curves * 0.55);
+    switch (lane) {
+    case Lane::Temperature:
+        return QRectF(LEFT, TOP, width, temperatureHeight);
+    case Lane::Humidity:
+        return QRectF(LEFT, TOP + temperatureHeight + GAP, width, curves - temperatureHeight);
+    case Lane::Heating:
+        return QRectF(LEFT, bandsTop, width, BAND);
+    case Lane::Cooling:
+        return QRectF(LEFT, bandsTop + BAND + 1, width, BAND);
+    case Lane::Humidifier:
+        return QRectF(LEFT, bandsTop + 2 * BAND + 2, width, BAND);
+    case Lane::Events:
+        return QRectF(LEFT, eventsTop, width, EVENTS);
+    case Lane::Axis:
+        return QRectF(LEFT, bottom, width, AXIS);
+    }
+    return {};
 }
 
-void PlotWidget::render(QPainter& painter, QSize size, double ratio)
+double PlotWidget::columnX(int column) const
 {
-    painter.fillRect(QRect(QPoint(0, 0), size), plotcolours::BACKGROUND);
-    const QRect area = plotArea(size);
-    const QRect lane = eventLane(size);
-    const int columns = std::max(1, static_cast<int>(std::lround(area.width() * ratio)));
-    shown_ = data(columns);
-    const PlotData& d = shown_;
+    const QRectF lane = laneRect(Lane::Temperature);
+    const int columns = std::max(frame_.columns, 1);
+    return lane.left() + (column + 0.5) * lane.width() / columns;
+}
 
-    // The value scale: what the readings and set points reach, with room.
-    int low = INT32_MAX, high = INT32_MIN;
-    for (const auto* series : {&d.temperature, &d.humidity, &d.setTemperature, &d.setHumidity})
-        for (const plot::Column& c : *series)
-            if (c.known) {
-                low = std::min(low, c.low);
-                high = std::max(high, c.high);
+int PlotWidget::columnAt(double x) const
+{
+    const QRectF lane = laneRect(Lane::Temperature);
+    if (frame_.columns <= 0 || x < lane.left() || x >= lane.right())
+        return -1;
+    return std::clamp(static_cast<int>((x - lane.left()) * frame_.columns / lane.width()), 0, frame_.columns - 1);
+}
+
+std::int64_t PlotWidget::timeAt(double x) const
+{
+    const QRectF lane = laneRect(Lane::Temperature);
+    const double part = std::clamp((x - lane.left()) / lane.width(), 0.0, 1.0);
+    return frame_.span.from + static_cast<std::int64_t>(std::llround(part * frame_.span.length()));
+}
+
+std::pair<double, double> PlotWidget::valueRange(Lane lane) const
+{
+    return lane == Lane::Humidity ? humidityRange_ : temperatureRange_;
+}
+
+double PlotWidget::valueY(Lane lane, double value) const
+{
+    const QRectF rect = laneRect(lane);
+    const auto [low, high] = valueRange(lane);
+    const double inner = rect.height() - 2 * LINE;
+    return rect.bottom() - LINE - (value - low) / std::max(high - low, 1e-9) * inner;
+}
+
+void PlotWidget::computeScales()
+{
+    auto rangeOf = [this](std::initializer_list<int> quantities, std::pair<double, double> fallback, double floor,
+                          double ceiling) {
+        bool any = false;
+        int low = 0, high = 0;
+        for (const int q : quantities) {
+            for (const Cell& cell : frame_.cells[q]) {
+                if (!cell.known)
+                    continue;
+                low = any ? std::min(low, cell.low) : cell.low;
+                high = any ? std::max(high, cell.high) : cell.high;
+                any = true;
             }
-    if (low > high) {
-        low = 0;
-        high = 100;
-    }
-    low = (low - 5) / 10 * 10 - (low - 5 < 0 ? 10 : 0);
-    high = (high + 14) / 10 * 10;
-    if (high - low < 20)
-        high = low + 20;
-    valueLow_ = low;
-    valueHigh_ = high;
-
-    // Device pixels from here: one column each.
-    painter.save();
-    painter.scale(1.0 / ratio, 1.0 / ratio);
-    const int left = static_cast<int>(std::lround(area.left() * ratio));
-    const int top = static_cast<int>(std::lround(area.top() * ratio));
-    const int bottom = static_cast<int>(std::lround((area.bottom() + 1) * ratio)) - 1;
-    const int height = bottom - top + 1;
-    auto yOf = [&](double value) {
-        return top + static_cast<int>(std::lround((high - value) * (height - 1) / double(high - low)));
-    };
-    for (int c = 0; c < columns; ++c) {
-        if (d.heating[c].known && d.heating[c].high >= 1)
-            painter.fillRect(left + c, top, 1, height, plotcolours::HEATING);
-        if (d.cooling[c].known && d.cooling[c].high >= 1)
-            painter.fillRect(left + c, top, 1, height, plotcolours::COOLING);
-    }
-    // The value grid.
-    const int gridStep = (high - low) > 60 ? 20 : 10;
-    for (int v = low; v <= high; v += gridStep)
-        painter.fillRect(left, yOf(v), columns, 1, QColor(228, 228, 228));
-    for (int c = 0; c < columns; ++c)
-        if (d.humidifier[c].known && d.humidifier[c].high >= 1)
-            painter.fillRect(left + c, top, 1, static_cast<int>(std::lround(6 * ratio)), plotcolours::HUMIDIFIER);
-
-    const int width = std::max(1, static_cast<int>(std::lround(2 * ratio)));
-    auto drawSetPoint = [&](const std::vector<plot::Column>& series, QColor colour) {
-        colour.setAlpha(150);
-        const int dash = std::max(1, static_cast<int>(std::lround(4 * ratio)));
-        for (int c = 0; c < columns; ++c)
-            if (series[c].known && (c / dash) % 2 == 0)
-                painter.fillRect(left + c, yOf(series[c].high), 1, std::max(1, width / 2), colour);
-    };
-    drawSetPoint(d.setTemperature, plotcolours::TEMPERATURE);
-    drawSetPoint(d.setHumidity, plotcolours::HUMIDITY);
-    auto drawCurve = [&](const std::vector<plot::Column>& series, const QColor& colour) {
-        for (int c = 0; c < columns; ++c) {
-            const plot::Column& column = series[c];
-            if (!column.known)
-                continue;
-            int lo = column.low, hi = column.high;
-            if (c > 0 && series[c - 1].known) {
-                // Joined to the column before, so that a step is a line.
-                if (lo > series[c - 1].high)
-                    lo = series[c - 1].high;
-                if (hi < series[c - 1].low)
-                    hi = series[c - 1].low;
-            }
-            const int yTop = yOf(hi), yBottom = yOf(lo);
-            painter.fillRect(left + c, yTop - width / 2, 1, yBottom - yTop + width, colour);
         }
+        if (!any)
+            return fallback;
+        // Whole steps of 5 round the values, at least 10 apart.
+        double from = std::floor((low - 1) / 5.0) * 5;
+        double to = std::ceil((high + 1) / 5.0) * 5;
+        if (to - from < 10)
+            to = from + 10;
+        return std::make_pair(std::max(from, floor), std::min(to, ceiling));
     };
-    drawCurve(d.humidity, plotcolours::HUMIDITY);
-    drawCurve(d.temperature, plotcolours::TEMPERATURE);
-
-    // The event lane: alerts as red marks, other events as grey ticks.
-    const int laneTop = static_cast<int>(std::lround(lane.top() * ratio));
-    const int laneHeight = static_cast<int>(std::lround(lane.height() * ratio));
-    painter.fillRect(left, laneTop, columns, laneHeight, QColor(246, 246, 246));
-    const int markWidth = std::max(2, static_cast<int>(std::lround(3 * ratio)));
-    for (int c = 0; c < columns; ++c) {
-        if (d.others[c] > 0)
-            painter.fillRect(left + c, laneTop + laneHeight / 2, 1, laneHeight / 2, plotcolours::EVENT);
-    }
-    for (int c = 0; c < columns; ++c) {
-        if (d.alerts[c] > 0)
-            painter.fillRect(left + c - markWidth / 2, laneTop, markWidth, laneHeight, plotcolours::ALERT);
-    }
-    painter.restore();
-
-    // Frame, value labels, time axis: in logical pixels.
-    painter.setPen(QColor(160, 160, 160));
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
-    painter.setPen(Qt::black);
-    QFont font = painter.font();
-    font.setPixelSize(10);
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-    for (int v = low; v <= high; v += gridStep) {
-        const double y = area.top() + (high - v) * (area.height() - 1) / double(high - low);
-        painter.drawText(QRect(0, static_cast<int>(y) - 6, LEFT - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(v));
-    }
-    const std::int64_t span = to_ - from_;
-    const double perPixel = double(span) / std::max(1, area.width());
-    std::int64_t step = STEPS[std::size(STEPS) - 1];
-    const bool clockLabels = span <= 3 * 86400;
-    const int labelWidth = metrics.horizontalAdvance(clockLabels ? conventions.clock(0, false) + QStringLiteral("MM")
-                                                                 : conventions.date(0) + QStringLiteral("MM"));
-    for (std::int64_t candidate : STEPS)
-        if (candidate / perPixel >= labelWidth + 8) {
-            step = candidate;
-            break;
-        }
-    const int axisTop = lane.bottom() + 2;
-    for (std::int64_t tick = nextTick(from_, step); tick < to_; tick = advance(tick, step)) {
-        const int x = area.left() + static_cast<int>((tick - from_) / perPixel);
-        painter.setPen(QColor(160, 160, 160));
-        painter.drawLine(x, axisTop, x, axisTop + 3);
-        painter.setPen(Qt::black);
-        const QString label = clockLabels ? conventions.clock(tick, false) : conventions.date(tick);
-        painter.drawText(QRect(x - labelWidth / 2 - 4, axisTop + 3, labelWidth + 8, 14), Qt::AlignCenter, label);
-    }
-}
-
-int PlotWidget::yOfValue(double value) const
-{
-    const QRect area = plotArea(size());
-    return area.top() + static_cast<int>(std::lround((valueHigh_ - value) * (area.height() - 1) /
-                                                     double(valueHigh_ - valueLow_)));
-}
-
-int PlotWidget::xOfTime(std::int64_t t) const
-{
-    const QRect area = plotArea(size());
-    return area.left() + static_cast<int>((t - from_) * area.width() / (to_ - from_));
-}
-
-QImage PlotWidget::image(double ratio)
-{
-    QImage picture(size() * ratio, QImage::Format_RGB32);
-    picture.setDevicePixelRatio(ratio);
-    QPainter painter(&picture);
-    render(painter, size(), ratio);
-    return picture;
+    temperatureRange_ = rangeOf({TEMPERATURE, SET_TEMPERATURE}, {60, 80}, -1000, 1000);
+    humidityRange_ = rangeOf({HUMIDITY, SET_HUMIDITY}, {30, 70}, 0, 100);
 }
 
 void PlotWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    render(painter, size(), devicePixelRatioF());
+    painter.fillRect(rect(), Colours::background());
+    // The ratio of what is painted on: the screen's, or an exported picture's.
+    const double ratio = painter.device()->devicePixelRatioF();
+    const int columns = frame_.columns;
+    const QRectF plotArea = laneRect(Lane::Temperature);
+    const double columnWidth = columns > 0 ? plotArea.width() / columns : plotArea.width();
+    const QColor frameColour(200, 200, 200);
+    const QColor gridColour(235, 235, 235);
+    const QColor textColour(60, 60, 60);
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+
+    // The time grid and its labels.
+    const Ticks ticks = timeTicks(frame_.span, plotArea.width());
+    const QRectF axis = laneRect(Lane::Axis);
+    painter.setPen(textColour);
+    double lastLabelRight = -1e9;
+    for (const std::int64_t t : ticks.at) {
+        const double x = plotArea.left() + (t - frame_.span.from) * plotArea.width() / std::max<std::int64_t>(frame_.span.length(), 1);
+        const double px = std::round(x * ratio) / ratio;
+        for (const Lane lane : {Lane::Temperature, Lane::Humidity}) {
+            const QRectF r = laneRect(lane);
+            painter.fillRect(QRectF(px, r.top(), 1 / ratio, r.height()), gridColour);
+        }
+        painter.fillRect(QRectF(px, axis.top(), 1 / ratio, 4), frameColour);
+        const bool midnight = localMidnight(t) == t;
+        const QString label = QString::fromStdString(
+            ticks.dates || midnight ? formatDate(t, format_) : formatTime(t, format_, false));
+        const double w = metrics.horizontalAdvance(label);
+        const double left = std::clamp(x - w / 2, 0.0, width() - w);
+        if (left > lastLabelRight + 6) {
+            painter.drawText(QPointF(left, axis.top() + 4 + metrics.ascent()), label);
+            lastLabelRight = left + w;
+        }
+    }
+
+    // The value grids and labels of the two curves.
+    for (const Lane lane : {Lane::Temperature, Lane::Humidity}) {
+        const QRectF r = laneRect(lane);
+        const auto [low, high] = valueRange(lane);
+        const double step = niceStep(high - low, std::max(2, static_cast<int>(r.height() / 28)));
+        for (double v = std::ceil(low / step) * step; v <= high + 1e-9; v += step) {
+            const double y = std::round(valueY(lane, v) * ratio) / ratio;
+            painter.fillRect(QRectF(r.left(), y, r.width(), 1 / ratio), gridColour);
+            const QString label = QString::number(v) + (lane == Lane::Humidity ? QStringLiteral("%") : QStringLiteral("°"));
+            painter.setPen(textColour);
+            painter.drawText(QRectF(0, y - metrics.height() / 2, LEFT - 6, metrics.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, label);
+        }
+    }
+
+    // A quantity's columns: each one device pixel wide, from its least to
+    // its greatest value, so that the columns of a changing curve touch and
+    // a column with nothing heard stays empty: a gap.
+    auto drawCurve = [&](Lane lane, int q, const QColor& colour, double thickness) {
+        if (frame_.cells[q].empty())
+            return;
+        const QRectF r = laneRect(lane);
+        painter.save();
+        painter.setClipRect(r);
+        for (int col = 0; col < columns; ++col) {
+            const Cell& cell = frame_.cells[q][col];
+            if (!cell.known)
+                continue;
+            const double top = valueY(lane, cell.high) - thickness / 2;
+            const double bottom = valueY(lane, cell.low) + thickness / 2;
+            const double x = r.left() + col * columnWidth;
+            painter.fillRect(QRectF(x, top, columnWidth, bottom - top), colour);
+        }
+        painter.restore();
+    };
+    drawCurve(Lane::Temperature, SET_TEMPERATURE, Colours::setTemperature(), LINE);
+    drawCurve(Lane::Temperature, TEMPERATURE, Colours::temperature(), LINE);
+    drawCurve(Lane::Humidity, SET_HUMIDITY, Colours::setHumidity(), LINE);
+    drawCurve(Lane::Humidity, HUMIDITY, Colours::humidity(), LINE);
+
+    // The outputs' bands: the colour's strength is the part of the column
+    // the output ran.
+    const struct {
+        Lane lane;
+        int q;
+        QColor colour;
+        const char* name;
+    } bands[] = {{Lane::Heating, HEATING, Colours::heating(), "Heat"},
+                 {Lane::Cooling, COOLING, Colours::cooling(), "Cool"},
+                 {Lane::Humidifier, HUMIDIFIER, Colours::humidifier(), "Humid."}};
+    for (const auto& band : bands) {
+        const QRectF r = laneRect(band.lane);
+        painter.fillRect(r, QColor(248, 248, 248));
+        painter.setPen(textColour);
+        painter.drawText(QRectF(0, r.top() - 2, LEFT - 6, r.height() + 4), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::fromLatin1(band.name));
+        if (frame_.cells[band.q].empty())
+            continue;
+        for (int col = 0; col < columns; ++col) {
+            const Cell& cell = frame_.cells[band.q][col];
+            if (!cell.known || cell.share <= 0)
+                continue;
+            QColor colour = band.colour;
+            if (cell.share < 1) {
+                // Mixed with white by the share, at least a quarter strong.
+                const double strength = 0.25 + 0.75 * cell.share;
+                colour = QColor::fromRgbF(1 - strength * (1 - colour.redF()), 1 - strength * (1 - colour.greenF()),
+                                          1 - strength * (1 - colour.blueF()));
+            }
+            painter.fillRect(QRectF(r.left() + col * columnWidth, r.top(), columnWidth, r.height()), colour);
+        }
+    }
+
+    // The event lane: a mark at least three pixels wide where an alarm
+    // began, a short tick for any other record of the log.
+    const QRectF events = laneRect(Lane::Events);
+    painter.fillRect(events, QColor(248, 248, 248));
+    painter.setPen(textColour);
+    painter.drawText(QRectF(0, events.top(), LEFT - 6, events.height()), Qt::AlignRight | Qt::AlignVCenter,
+                     QStringLiteral("Events"));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int col = 0; col < static_cast<int>(frame_.marks.size()); ++col) {
+            const unsigned marks = frame_.marks[col];
+            if (!marks)
+                continue;
+            const bool alarm = marks & (MARK_FIRE | MARK_PANIC | MARK_ZONE | MARK_UNIT);
+            if ((pass == 0) == alarm)
+                continue;  // the records first, the alarms over them
+            const double x = events.left() + (col + 0.5) * columnWidth;
+            if (!alarm) {
+                painter.fillRect(QRectF(x - 0.5, events.bottom() - events.height() / 3, 1, events.height() / 3),
+                                 Colours::record());
+                continue;
+            }
+            const QColor colour = marks & MARK_FIRE    ? Colours::fire()
+                                  : marks & MARK_PANIC ? Colours::panic()
+                                  : marks & MARK_ZONE  ? Colours::zone()
+                                                       : Colours::unit();
+            const double w = std::max(3.0, columnWidth);
+            painter.fillRect(QRectF(x - w / 2, events.top() + 2, w, events.height() - 4), colour);
+        }
+    }
+
+    // The lanes' frames.
+    painter.setPen(QPen(frameColour, 0));
+    painter.setBrush(Qt::NoBrush);
+    for (const Lane lane : {Lane::Temperature, Lane::Humidity, Lane::Events}) {
+        const QRectF r = laneRect(lane);
+        painter.drawRect(r.adjusted(-0.5 / ratio, -0.5 / ratio, 0.5 / ratio, 0.5 / ratio));
+    }
+    painter.setPen(textColour);
+    painter.drawText(laneRect(Lane::Temperature).adjusted(6, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("Temperature"));
+    painter.drawText(laneRect(Lane::Humidity).adjusted(6, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("Humidity"));
+
+    if (dragging_) {
+        const double left = std::min(dragFrom_, dragTo_);
+        const double right = std::max(dragFrom_, dragTo_);
+        const QRectF all(left, plotArea.top(), right - left, events.bottom() - plotArea.top());
+        painter.fillRect(all, QColor(40, 100, 220, 50));
+    }
+    if (hasFocus()) {
+        QPen focus(QColor(40, 100, 220), 0, Qt::DotLine);
+        painter.setPen(focus);
+        painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
+    }
 }
 
-QString PlotWidget::describeAt(QPoint point)
+void PlotWidget::resizeEvent(QResizeEvent* event)
 {
-    const QRect area = plotArea(size());
-    const QRect lane = eventLane(size());
-    if (point.x() < area.left() || point.x() > area.right() || shown_.columns <= 0)
+    QWidget::resizeEvent(event);
+    if (frame_.columns > 0)
+        emit spanWanted(frame_.span);  // the same stretch in the new number of columns
+}
+
+QString PlotWidget::describeAt(QPointF point) const
+{
+    const int col = columnAt(point.x());
+    if (col < 0)
         return {};
-    const double ratio = double(shown_.columns) / area.width();
-    const int c = std::clamp(static_cast<int>((point.x() - area.left()) * ratio), 0, shown_.columns - 1);
-    const std::int64_t begin = shown_.columnStart(c);
-    const std::int64_t end = std::max(begin + 1, shown_.columnStart(c + 1));
-    // Over the event lane: the records of the column (and a pixel either side).
-    if (point.y() >= lane.top() - 2 && point.y() <= lane.bottom() + 2) {
-        const std::int64_t slack = end - begin;
+    const std::int64_t from = frame_.columnStart(col);
+    const std::int64_t to = frame_.columnStart(col + 1);
+    const QRectF events = laneRect(Lane::Events);
+    QString when = QString::fromStdString(formatDateTime(from, format_));
+    if (to - from > 1)
+        when += QStringLiteral(" to ") + QString::fromStdString(
+                    to - 1 - from < DAY ? formatTime(to - 1, format_, true) : formatDateTime(to - 1, format_));
+    if (events.contains(point) && records_) {
+        // The records of the mark under the pointer, a few pixels either side.
+        const int reach = std::max(1, static_cast<int>(std::ceil(3 * frame_.columns / laneRect(Lane::Events).width())));
+        int first = std::max(0, col - reach), last = std::min(frame_.columns - 1, col + reach);
+        const std::vector<Record> found = records_(frame_.columnStart(first), frame_.columnStart(last + 1), 21);
+        if (found.empty())
+            return when + QStringLiteral(": no records");
         QStringList lines;
-        for (const plot::Event& event : reader_->events(begin - slack, end + slack, 8))
-            lines << conventions.dateAndClock(event.t) + QStringLiteral("  ") + QString::fromStdString(event.text);
+        for (std::size_t i = 0; i < found.size() && i < 20; ++i)
+            lines << QString::fromStdString(formatDate(found[i].t, format_) + " " +
+                                            formatTime(found[i].t, format_, true) + "  " + found[i].text);
+        if (found.size() > 20)
+            lines << QStringLiteral("...");
         return lines.join(QLatin1Char('\n'));
     }
-    auto value = [&](const std::vector<plot::Column>& series) {
-        const plot::Column& column = series[static_cast<std::size_t>(c)];
-        if (!column.known)
-            return QStringLiteral("--");
-        return column.low == column.high ? QString::number(column.low)
-                                         : QStringLiteral("%1 to %2").arg(column.low).arg(column.high);
-    };
-    QString text = conventions.dateAndClock(begin);
-    if (end - begin > 1)
-        text += QStringLiteral(" to ") + conventions.clock(end - 1, true);
-    text += QStringLiteral("\nTemperature %1 (set %2)\nHumidity %3 (set %4)")
-                .arg(value(shown_.temperature), value(shown_.setTemperature), value(shown_.humidity),
-                     value(shown_.setHumidity));
-    QStringList running;
-    if (shown_.heating[c].known && shown_.heating[c].high >= 1)
-        running << QStringLiteral("heating");
-    if (shown_.cooling[c].known && shown_.cooling[c].high >= 1)
-        running << QStringLiteral("cooling");
-    if (shown_.humidifier[c].known && shown_.humidifier[c].high >= 1)
-        running << QStringLiteral("humidifier");
-    if (!running.isEmpty())
-        text += QStringLiteral("\nRunning: ") + running.join(QStringLiteral(", "));
-    return text;
+    QStringList parts;
+    parts << QStringLiteral("temperature %1").arg(lineOf(frame_.cell(TEMPERATURE, col), "°"));
+    if (frame_.cell(SET_TEMPERATURE, col).known)
+        parts << QStringLiteral("set %1").arg(lineOf(frame_.cell(SET_TEMPERATURE, col), "°"));
+    parts << QStringLiteral("humidity %1").arg(lineOf(frame_.cell(HUMIDITY, col), "%"));
+    if (frame_.cell(SET_HUMIDITY, col).known)
+        parts << QStringLiteral("set %1").arg(lineOf(frame_.cell(SET_HUMIDITY, col), "%"));
+    for (const auto& [q, name] : {std::pair{HEATING, "heating"}, {COOLING, "cooling"}, {HUMIDIFIER, "humidifier"}}) {
+        const Cell& cell = frame_.cell(q, col);
+        if (cell.known && cell.share > 0)
+            parts << (cell.share >= 1 ? QStringLiteral("%1 ran").arg(QString::fromLatin1(name))
+                                      : QStringLiteral("%1 ran %2%").arg(QString::fromLatin1(name))
+                                            .arg(std::lround(cell.share * 100)));
+    }
+    if (frame_.cell(RUNNING, col).known && frame_.cell(RUNNING, col).high == 0)
+        parts << QStringLiteral("Casa Lookout not running");
+    return when + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
 void PlotWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && columnAt(event->position().x()) >= 0) {
         dragging_ = true;
-        dragStart_ = event->position().toPoint();
-        dragFrom_ = from_;
-        dragTo_ = to_;
+        dragFrom_ = dragTo_ = event->position().x();
     }
+    QWidget::mousePressEvent(event);
 }
 
 void PlotWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint at = event->position().toPoint();
     if (dragging_) {
-        const double perPixel = double(dragTo_ - dragFrom_) / plotArea(size()).width();
-        const auto shift = static_cast<std::int64_t>(std::llround((dragStart_.x() - at.x()) * perPixel));
-        setRange(dragFrom_ + shift, dragTo_ + shift, false);
+        const QRectF lane = laneRect(Lane::Temperature);
+        dragTo_ = std::clamp(event->position().x(), lane.left(), lane.right());
+        update();
         return;
     }
-    const QString text = describeAt(at);
+    const QString text = describeAt(event->position());
+    emit hovered(text);
     if (text.isEmpty())
         QToolTip::hideText();
     else
         QToolTip::showText(event->globalPosition().toPoint(), text, this);
 }
 
-void PlotWidget::mouseReleaseEvent(QMouseEvent*)
+void PlotWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (dragging_ && to_ >= now())
-        following_ = true;
-    dragging_ = false;
+    if (dragging_ && event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        update();
+        if (std::abs(dragTo_ - dragFrom_) >= 4) {
+            std::int64_t from = timeAt(std::min(dragFrom_, dragTo_));
+            std::int64_t to = timeAt(std::max(dragFrom_, dragTo_));
+            if (to - from < SHORTEST)
+                to = from + SHORTEST;
+            emit spanWanted(Span{from, to});
+        }
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PlotWidget::zoom(double factor, std::int64_t around)
+{
+    const Span span = frame_.span;
+    const double length = std::max<double>(SHORTEST, span.length() * factor);
+    const double part = span.length() > 0 ? double(around - span.from) / span.length() : 0.5;
+    const std::int64_t from = around - static_cast<std::int64_t>(std::llround(part * length));
+    emit spanWanted(Span{from, from + static_cast<std::int64_t>(std::llround(length))});
+}
+
+void PlotWidget::pan(double part)
+{
+    const std::int64_t by = static_cast<std::int64_t>(std::llround(frame_.span.length() * part));
+    emit spanWanted(Span{frame_.span.from + by, frame_.span.to + by});
 }
 
 void PlotWidget::wheelEvent(QWheelEvent* event)
 {
-    const QRect area = plotArea(size());
-    const double at = std::clamp((event->position().x() - area.left()) / double(area.width()), 0.0, 1.0);
-    const int notches = event->angleDelta().y() / 120;
-    if (notches != 0)
-        zoom(std::pow(0.8, notches), at);
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0) {
+        event->ignore();
+        return;
+    }
+    if (event->modifiers() & Qt::ShiftModifier)
+        pan(-0.1 * steps);
+    else
+        zoom(std::pow(0.8, steps), timeAt(event->position().x()));
     event->accept();
 }
 
 void PlotWidget::keyPressEvent(QKeyEvent* event)
 {
+    const std::int64_t middle = frame_.span.from + frame_.span.length() / 2;
     switch (event->key()) {
     case Qt::Key_Left:
         pan(-0.25);
@@ -461,13 +576,14 @@ void PlotWidget::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-        zoom(0.5);
+        zoom(0.5, middle);
         break;
     case Qt::Key_Minus:
-        zoom(2.0);
+    case Qt::Key_Underscore:
+        zoom(2, middle);
         break;
     case Qt::Key_Home:
-        goToNow();
+        emit nowWanted();
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -476,9 +592,10 @@ void PlotWidget::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-bool PlotWidget::event(QEvent* event)
+void PlotWidget::leaveEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ScreenChangeInternal)
-        update();
-    return QWidget::event(event);
+    emit hovered(QString());
+    QWidget::leaveEvent(event);
 }
+
+}  // namespace plot

@@ -1,109 +1,98 @@
 // SPDX-License-Identifier: MIT
-// The history's plot: temperature and humidity against time with their set
-// points, the heating, cooling and humidifier as coloured bands, the alerts
-// as marks on an event lane below.  One column of values per device pixel,
-// each from the reader's aggregate queries, so any range draws alike.
+// The plot itself, drawn with QPainter: temperature and humidity with their
+// set points, the outputs as coloured bands, the alarms as marks on an event
+// lane, and the time axis in the date line's conventions.  One column of the
+// frame is one device pixel, so the plot is as sharp at any device pixel
+// ratio as the panel is.
 #pragma once
 
-#include "tools/history/history_reader.h"
+#include "tools/history/history_query.h"
 #include "tools/history/time_labels.h"
 
 #include <QColor>
+#include <QRectF>
 #include <QWidget>
 
-#include <cstdint>
-#include <vector>
+#include <functional>
 
-class QTimer;
+namespace plot {
 
-// Colours the plot draws in (the tests look for them).
-namespace plotcolours {
-const QColor TEMPERATURE(200, 40, 40);
-const QColor HUMIDITY(30, 90, 200);
-const QColor HEATING(255, 214, 204);
-const QColor COOLING(204, 226, 255);
-const QColor HUMIDIFIER(120, 190, 120);
-const QColor ALERT(220, 0, 0);
-const QColor EVENT(120, 120, 120);
-const QColor BACKGROUND(255, 255, 255);
-}  // namespace plotcolours
+enum class Lane { Temperature, Humidity, Heating, Cooling, Humidifier, Events, Axis };
 
-// What one draw shows, column by column (the table view and CSV share it).
-struct PlotData {
-    std::int64_t from = 0, to = 0;
-    int columns = 0;
-    std::vector<plot::Column> temperature, humidity, setTemperature, setHumidity, heating, cooling, humidifier;
-    std::vector<int> alerts, others;
-    std::int64_t columnStart(int c) const { return from + (to - from) * c / columns; }
+// The colours, for the eye and for the tests' pixels.
+struct Colours {
+    static QColor temperature() { return QColor(200, 30, 30); }
+    static QColor setTemperature() { return QColor(240, 160, 160); }
+    static QColor humidity() { return QColor(30, 90, 200); }
+    static QColor setHumidity() { return QColor(150, 180, 240); }
+    static QColor heating() { return QColor(240, 120, 20); }
+    static QColor cooling() { return QColor(40, 170, 230); }
+    static QColor humidifier() { return QColor(40, 170, 110); }
+    static QColor zone() { return QColor(210, 0, 0); }
+    static QColor fire() { return QColor(255, 90, 0); }
+    static QColor panic() { return QColor(150, 0, 170); }
+    static QColor unit() { return QColor(150, 120, 0); }
+    static QColor record() { return QColor(140, 140, 140); }
+    static QColor background() { return QColor(255, 255, 255); }
 };
 
 class PlotWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit PlotWidget(plot::HistoryReader* reader, QWidget* parent = nullptr);
+    explicit PlotWidget(QWidget* parent = nullptr);
 
-    // The range shown, [from, to) in UTC seconds.  Following: the range's end
-    // stays at now as time goes on.
-    void setRange(std::int64_t from, std::int64_t to, bool following);
-    std::int64_t from() const { return from_; }
-    std::int64_t to() const { return to_; }
-    bool following() const { return following_; }
-    // The last `seconds` up to now, following.
-    void showLast(std::int64_t seconds);
-    // From the first to the last time of the history.
-    void showAll();
-    void pan(double fraction);    // of the range; negative: back in time
-    void zoom(double factor, double at = 0.5);  // factor < 1 zooms in, around `at` of the width
-    void goToNow();
+    void setFrame(const Frame& frame);
+    const Frame& frame() const { return frame_; }
+    void setIntlFormat(const IntlFormat& format);
+    // Where the records of a stretch come from, for a mark's tooltip.
+    void setRecordSource(std::function<std::vector<Record>(std::int64_t, std::int64_t, int)> source);
 
-    // Draws the plot into a painter of a device `size` logical pixels at `ratio`.
-    void render(QPainter& painter, QSize size, double ratio);
-    // The data at the widget's size (and device pixel ratio).
-    PlotData data(int columns);
-    const PlotData& shown() const { return shown_; }
-    // The plot at the widget's size, as an image at `ratio`.
-    QImage image(double ratio);
+    // The columns a frame should have to fill the plot: one a device pixel.
+    int wantedColumns() const;
 
-    // Replaces the clock (UTC seconds) for tests.
-    void setClock(std::int64_t (*clock)());
-    std::int64_t now() const;
+    QRectF laneRect(Lane lane) const;
+    // The middle of a column, and the height of a value on a lane, in the
+    // widget's (logical) coordinates.
+    double columnX(int column) const;
+    double valueY(Lane lane, double value) const;
+    int columnAt(double x) const;
+    std::int64_t timeAt(double x) const;
 
-    // The plot area inside the widget: value axis left, time axis and event lane below.
-    QRect plotArea(QSize size) const;
-    QRect eventLane(QSize size) const;
+    // What hovering over the point tells (the status line and the tooltip).
+    QString describeAt(QPointF point) const;
 
-    // Where the last draw put a value and a time, in logical pixels.
-    int yOfValue(double value) const;
-    int xOfTime(std::int64_t t) const;
-
-    // What hovering at a point of the widget tells.
-    QString describeAt(QPoint point);
-
-    TimeConventions conventions;
+    // The last range the value scales took from the frame.
+    std::pair<double, double> valueRange(Lane lane) const;
 
 signals:
-    void rangeChanged();
+    // A stretch chosen on the plot: by dragging, the wheel, or the keys.
+    void spanWanted(plot::Span span);
+    void nowWanted();
+    void hovered(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
-    void follow();
+    void computeScales();
+    void zoom(double factor, std::int64_t around);
+    void pan(double part);
 
-    plot::HistoryReader* reader_;
-    std::int64_t from_ = 0, to_ = 3600;
-    bool following_ = true;
-    PlotData shown_;
-    int valueLow_ = 0, valueHigh_ = 100;
+    Frame frame_;
+    IntlFormat format_;
+    std::function<std::vector<Record>(std::int64_t, std::int64_t, int)> records_;
+    std::pair<double, double> temperatureRange_{60, 80};
+    std::pair<double, double> humidityRange_{0, 100};
     bool dragging_ = false;
-    QPoint dragStart_;
-    std::int64_t dragFrom_ = 0, dragTo_ = 0;
-    QTimer* followTimer_;
-    std::int64_t (*clock_)() = nullptr;
+    double dragFrom_ = 0;
+    double dragTo_ = 0;
 };
+
+}  // namespace plot

@@ -1,102 +1,105 @@
 // SPDX-License-Identifier: MIT
 #include "tools/history/time_labels.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QTextStream>
+#include "platform/profile_batch.h"
+#include "platform/winapi.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace plot {
 
 namespace {
 
-QString configFolder()
-{
-    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty() && xdg.startsWith('/'))
-        return QString::fromLocal8Bit(xdg) + QStringLiteral("/casa-lookout");
-    return QDir::homePath() + QStringLiteral("/.config/casa-lookout");
-}
+const char* const WEEKDAY_NAMES[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-QDateTime local(std::int64_t t)
+std::tm localOf(std::int64_t t)
 {
-    return QDateTime::fromSecsSinceEpoch(t);
+    const std::time_t seconds = static_cast<std::time_t>(t);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
 }
 
 }  // namespace
 
-TimeConventions TimeConventions::fromWinIni()
+IntlFormat readIntlFormat()
 {
-    TimeConventions conventions;
-    QFile file(configFolder() + QStringLiteral("/win.ini"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return conventions;
-    bool inIntl = false;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inIntl = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed().compare(QStringLiteral("intl"),
-                                                                                        Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const int equals = line.indexOf(QLatin1Char('='));
-        if (!inIntl || equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed().toLower();
-        const QString value = line.mid(equals + 1);
-        // As the date line takes them: one character of a separator, five of a suffix.
-        if (key == QLatin1String("idate"))
-            conventions.dateOrder = value.trimmed().toInt();
-        else if (key == QLatin1String("itime"))
-            conventions.clockMode = value.trimmed().toInt();
-        else if (key == QLatin1String("sdate"))
-            conventions.dateSeparator = value.left(1);
-        else if (key == QLatin1String("stime"))
-            conventions.timeSeparator = value.left(1);
-        else if (key == QLatin1String("s1159"))
-            conventions.amSuffix = value.left(4);
-        else if (key == QLatin1String("s2359"))
-            conventions.pmSuffix = value.left(4);
+    IntlFormat format;
+    char buffer[8];
+    BeginProfileBatch("win.ini");
+    format.dateOrder = static_cast<int>(GetProfileInt("intl", "iDate", 0));
+    format.clockMode = static_cast<int>(GetProfileInt("intl", "iTime", 0));
+    // The date line's buffers: one character for each separator, four for
+    // each suffix.
+    GetProfileString("intl", "sDate", "/", buffer, 2);
+    format.dateSeparator = buffer;
+    GetProfileString("intl", "sTime", ":", buffer, 2);
+    format.timeSeparator = buffer;
+    GetProfileString("intl", "s1159", "AM", buffer, 5);
+    format.amSuffix = buffer;
+    GetProfileString("intl", "s2359", "PM", buffer, 5);
+    format.pmSuffix = buffer;
+    EndProfileBatch("win.ini");
+    return format;
+}
+
+std::string formatDate(std::int64_t t, const IntlFormat& format)
+{
+    const std::tm local = localOf(t);
+    int first = local.tm_mon + 1, second = local.tm_mday, third = local.tm_year % 100;
+    if (format.dateOrder == 1) {
+        first = local.tm_mday;
+        second = local.tm_mon + 1;
+    } else if (format.dateOrder == 2) {
+        first = local.tm_year % 100;
+        second = local.tm_mon + 1;
+        third = local.tm_mday;
     }
-    return conventions;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d%s%02d%s%02d", first, format.dateSeparator.c_str(), second,
+                  format.dateSeparator.c_str(), third);
+    return text;
 }
 
-QString TimeConventions::date(std::int64_t t) const
+std::string formatTime(std::int64_t t, const IntlFormat& format, bool seconds)
 {
-    const QDate d = local(t).date();
-    const QString month = QString::number(d.month()), day = QString::number(d.day());
-    const QString year = QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'));
-    const QString month2 = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
-    const QString day2 = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
-    const QString& s = dateSeparator;
-    if (dateOrder == 1)
-        return day + s + month2 + s + year;
-    if (dateOrder == 2)
-        return QString::number(d.year() % 100) + s + month2 + s + day2;
-    return month + s + day2 + s + year;
+    const std::tm local = localOf(t);
+    const char* sep = format.timeSeparator.c_str();
+    char text[64];
+    if (format.clockMode == 1) {
+        if (seconds)
+            std::snprintf(text, sizeof text, "%02d%s%02d%s%02d", local.tm_hour, sep, local.tm_min, sep, local.tm_sec);
+        else
+            std::snprintf(text, sizeof text, "%02d%s%02d", local.tm_hour, sep, local.tm_min);
+    } else {
+        const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+        const char* suffix = local.tm_hour < 12 ? format.amSuffix.c_str() : format.pmSuffix.c_str();
+        if (seconds)
+            std::snprintf(text, sizeof text, "%d%s%02d%s%02d %s", hour, sep, local.tm_min, sep, local.tm_sec, suffix);
+        else
+            std::snprintf(text, sizeof text, "%d%s%02d %s", hour, sep, local.tm_min, suffix);
+    }
+    return text;
 }
 
-QString TimeConventions::clock(std::int64_t t, bool seconds) const
+std::string formatDateTime(std::int64_t t, const IntlFormat& format)
 {
-    const QTime time = local(t).time();
-    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    const QString rest = two(time.minute()) + (seconds ? timeSeparator + two(time.second()) : QString());
-    if (clockMode == 1)
-        return two(time.hour()) + timeSeparator + rest;
-    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    return QString::number(hour) + timeSeparator + rest + QLatin1Char(' ') +
-           (time.hour() < 12 ? amSuffix : pmSuffix);
+    const std::tm local = localOf(t);
+    return std::string(WEEKDAY_NAMES[local.tm_wday % 7]) + " " + formatDate(t, format) + " " +
+           formatTime(t, format, true);
 }
 
-QString TimeConventions::dateAndClock(std::int64_t t) const
+std::string isoLocal(std::int64_t t)
 {
-    return date(t) + QStringLiteral("  ") + clock(t, true);
+    const std::tm local = localOf(t);
+    const long offset = local.tm_gmtoff;
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
+                  minutes / 60, minutes % 60);
+    return text;
 }
 
-QString isoLocal(std::int64_t t)
-{
-    const QDateTime when = local(t);
-    const int offset = when.offsetFromUtc();
-    const int minutes = (offset < 0 ? -offset : offset) / 60;
-    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
+}  // namespace plot

@@ -1,28 +1,33 @@
 // SPDX-License-Identifier: MIT
-// The plot's times in the date line's conventions: the order and separator
-// of the date and the clock's form from the intl section of win.ini in the
-// program's settings folder, as the supervisor's date line reads them.
+// The plot's times in the conventions of the main window's date line: the
+// order of day, month and year and their separator, the 12- or 24-hour clock
+// and its separator and suffixes, all from win.ini's [intl] in the settings
+// folder, read with the same keys and defaults.
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
+#include <string>
 
-struct TimeConventions {
-    int dateOrder = 0;       // 0 month day year, 1 day month year, 2 year month day
-    int clockMode = 0;       // 0 twelve hours with a suffix, 1 twenty-four hours
-    QString dateSeparator = QStringLiteral("/");
-    QString timeSeparator = QStringLiteral(":");
-    QString amSuffix = QStringLiteral("AM");
-    QString pmSuffix = QStringLiteral("PM");
+namespace plot {
 
-    // From $XDG_CONFIG_HOME/casa-lookout/win.ini; the defaults where it says nothing.
-    static TimeConventions fromWinIni();
-
-    QString date(std::int64_t t) const;         // 12/25/26
-    QString clock(std::int64_t t, bool seconds) const;  // 7:05 PM or 19:05
-    QString dateAndClock(std::int64_t t) const;
+struct IntlFormat {
+    int dateOrder = 0;  // 0 month day year, 1 day month year, 2 year month day
+    int clockMode = 0;  // 0 the 12-hour clock, 1 the 24-hour clock
+    std::string dateSeparator = "/";
+    std::string timeSeparator = ":";
+    std::string amSuffix = "AM";
+    std::string pmSuffix = "PM";
 };
 
-// A time as ISO 8601 in local time with its offset: 2026-12-25T19:05:00+01:00.
-QString isoLocal(std::int64_t t);
+// win.ini's [intl] as the date line reads it.
+IntlFormat readIntlFormat();
+
+// Local times of UTC seconds.
+std::string formatDate(std::int64_t t, const IntlFormat& format);                 // 12/25/26
+std::string formatTime(std::int64_t t, const IntlFormat& format, bool seconds);  // 2:05 PM, 14:05:09
+std::string formatDateTime(std::int64_t t, const IntlFormat& format);             // Thu 12/25/26 2:05:09 PM
+
+// ISO 8601 local time with its offset from UTC: 2026-12-25T14:05:09+01:00.
+std::string isoLocal(std::int64_t t);
+
+}  // namespace plot

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// The history plot's draw time by range on a synthetic house of ten years
+// (hourly rows for all but the last 31 days, then a change a minute): the
+// aggregate query and the painting of a 1000 by 600 window, at device pixel
+// ratios 1 and 2, the median of several draws.  Goals: any range at most
+// 50 ms, a year's at most twice a day's.
+//
+// Two figures for each: the first draw of a range (nothing kept yet, as
+// when the range is chosen) and the draws that follow it (the stretch moved
+// on by two seconds, as the follow timer does, with the buckets that can no
+// longer change kept).
+#include "tests/support/history_house.h"
+#include "tools/history/history_query.h"
+#include "tools/history/plot_widget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int ROUNDS = 15;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    char folder[] = "/tmp/lookout-plot-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string path = std::string(folder) + "/history.sqlite";
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    QElapsedTimer writing;
+    writing.start();
+    {
+        HistoryHouse house(path);
+        house.synthetic(now, 10);
+    }
+    std::printf("plot_benchmark: a synthetic ten-year history of %.1f MB written in %.1f s\n",
+                std::filesystem::file_size(path) / 1e6, writing.elapsed() / 1000.0);
+
+    plot::HistoryDatabase database;
+    std::string error;
+    if (!database.open(path, error)) {
+        std::fprintf(stderr, "plot_benchmark: %s\n", error.c_str());
+        return 1;
+    }
+    struct Range {
+        const char* name;
+        std::int64_t seconds;
+    };
+    const Range ranges[] = {{"hour", 3600},           {"day", 86400},          {"week", 7 * 86400},
+                            {"month", 31 * 86400},    {"year", 365 * 86400},   {"ten years", 3650 * 86400},
+                            {"a year ago, a day", -1}};
+    std::printf("%-18s %5s %8s %12s %12s %10s %10s %8s\n", "range", "ratio", "columns", "first ms", "following ms",
+                "query ms", "paint ms", "rows");
+    double worstFirst = 0, worstFollowing = 0, day = 0, year = 0, dayFirst = 0, yearFirst = 0;
+    for (const double ratio : {1.0, 2.0}) {
+        for (const Range& range : ranges) {
+            plot::PlotWidget widget;
+            widget.resize(1000, 600);
+            const int columns = static_cast<int>(widget.laneRect(plot::Lane::Temperature).width() * ratio);
+            QImage image(static_cast<int>(1000 * ratio), static_cast<int>(600 * ratio),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            const plot::Span start = range.seconds > 0 ? plot::Span{now - range.seconds, now}
+                                                       : plot::Span{now - 365 * 86400, now - 364 * 86400};
+            std::vector<double> firsts, queries, paints;
+            plot::Frame frame;
+            int firstRows = 0;
+            auto draw = [&](plot::Span span, bool first) {
+                QElapsedTimer timer;
+                timer.start();
+                if (!database.query(span, columns, frame, error)) {
+                    std::fprintf(stderr, "plot_benchmark: %s\n", error.c_str());
+                    std::exit(1);
+                }
+                const double query = timer.nsecsElapsed() / 1e6;
+                widget.setFrame(frame);
+                timer.restart();
+                widget.render(&image);
+                const double paint = timer.nsecsElapsed() / 1e6;
+                if (first) {
+                    firsts.push_back(query + paint);
+                    firstRows = frame.rowsReturned;
+                } else {
+                    queries.push_back(query);
+                    paints.push_back(paint);
+                }
+            };
+            for (int round = 0; round < ROUNDS; ++round) {
+                database.forget();
+                draw(start, true);
+            }
+            database.forget();
+            draw(start, true);
+            plot::Span span = start;
+            for (int round = 0; round < ROUNDS; ++round) {
+                span.from += 2;
+                span.to += 2;
+                draw(span, false);
+            }
+            const double first = median(firsts), q = median(queries), p = median(paints);
+            std::printf("%-18s %5.0f %8d %12.2f %12.2f %10.2f %10.2f %8d\n", range.name, ratio, columns, first, q + p,
+                        q, p, firstRows);
+            worstFirst = std::max(worstFirst, first);
+            worstFollowing = std::max(worstFollowing, q + p);
+            if (ratio == 1.0 && range.seconds == 86400) {
+                day = q + p;
+                dayFirst = first;
+            }
+            if (ratio == 1.0 && range.seconds == 365 * 86400) {
+                year = q + p;
+                yearFirst = first;
+            }
+        }
+    }
+    // What the window does at its open: a reader of its own goes ahead on a
+    // thread for the year and the whole history; the first draw of either
+    // then finds their buckets kept.
+    {
+        plot::PlotWidget widget;
+        widget.resize(1000, 600);
+        const int columns = static_cast<int>(widget.laneRect(plot::Lane::Temperature).width());
+        QImage image(1000, 600, QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> aheads, months, years, alls;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            plot::HistoryDatabase ahead;
+            plot::Span all;
+            plot::Frame frame;
+            if (!ahead.open(path, error) || !ahead.extent(all, error) ||
+                !ahead.query(plot::Span{now - 31 * 86400, now}, columns, frame, error) ||
+                !ahead.query(plot::Span{now - 365 * 86400, now}, columns, frame, error) ||
+                !ahead.query(plot::Span{all.from, now}, columns, frame, error)) {
+                std::fprintf(stderr, "plot_benchmark: %s\n", error.c_str());
+                return 1;
+            }
+            aheads.push_back(timer.nsecsElapsed() / 1e6);
+            database.forget();
+            database.adoptKept(ahead);
+            for (const auto& [span, into] : {std::pair{plot::Span{now - 31 * 86400 + 2, now + 2}, &months},
+                                             std::pair{plot::Span{now - 365 * 86400 + 2, now + 2}, &years},
+                                             std::pair{plot::Span{all.from + 2, now + 2}, &alls}}) {
+                timer.restart();
+                database.query(span, columns, frame, error);
+                widget.setFrame(frame);
+                widget.render(&image);
+                into->push_back(timer.nsecsElapsed() / 1e6);
+            }
+        }
+        std::printf("read ahead at the open, on a thread of its own: %.2f ms; then the first draw of the month %.2f ms, "
+                    "of the year %.2f ms, of all ten years %.2f ms\n",
+                    median(aheads), median(months), median(years), median(alls));
+    }
+    std::printf("following draws: slowest %.2f ms (goal at most 50 ms): %s\n", worstFollowing,
+                worstFollowing <= 50 ? "met" : "NOT met");
+    std::printf("first draws (nothing kept): slowest %.2f ms (goal at most 50 ms): %s\n", worstFirst,
+                worstFirst <= 50 ? "met" : "NOT met: a long range's first draw reads its rows once");
+    std::printf("a year's draw against a day's: %.2fx following, %.2fx first (goal at most 2x): %s, %s\n", year / day,
+                yearFirst / dayFirst, year <= 2 * day ? "met" : "NOT met", yearFirst <= 2 * dayFirst ? "met" : "NOT met");
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// A history database written by hand with the store's own schema: single
+// changes, records and hourly rows for the plot's tests, and a synthetic
+// house of many years for the decimation test and the draw benchmark.
+#pragma once
+
+#include "history/quantities.h"
+#include "history/schema.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+class HistoryHouse {
+public:
+    explicit HistoryHouse(const std::string& path)
+    {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + path);
+        int code = 0;
+        std::string error;
+        exec("PRAGMA journal_mode = WAL");
+        if (history::prepareSchema(db_, code, error) != history::Fitness::Ours || code != SQLITE_OK)
+            throw std::runtime_error("no schema: " + error);
+        sqlite3_prepare_v2(db_, "INSERT INTO changes(t, quantity, seq, value) VALUES (?1, ?2, ?3, ?4)", -1, &change_,
+                           nullptr);
+        sqlite3_prepare_v2(db_, "INSERT INTO events(t, seq, text) VALUES (?1, ?2, ?3)", -1, &event_, nullptr);
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO hourly(hour, quantity, low, mean_milli, high, seconds) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                           -1, &hour_, nullptr);
+    }
+    ~HistoryHouse()
+    {
+        sqlite3_finalize(change_);
+        sqlite3_finalize(event_);
+        sqlite3_finalize(hour_);
+        sqlite3_close(db_);
+    }
+    HistoryHouse(const HistoryHouse&) = delete;
+    HistoryHouse& operator=(const HistoryHouse&) = delete;
+
+    sqlite3* db() const { return db_; }
+    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    void begin() { exec("BEGIN"); }
+    void commit() { exec("COMMIT"); }
+
+    // std::nullopt: not heard.
+    void change(std::int64_t t, int quantity, std::optional<int> value)
+    {
+        sqlite3_bind_int64(change_, 1, t);
+        sqlite3_bind_int(change_, 2, quantity);
+        sqlite3_bind_int64(change_, 3, seq_++);
+        if (value)
+            sqlite3_bind_int(change_, 4, *value);
+        else
+            sqlite3_bind_null(change_, 4);
+        step(change_);
+    }
+    void record(std::int64_t t, const std::string& text)
+    {
+        sqlite3_bind_int64(event_, 1, t);
+        sqlite3_bind_int64(event_, 2, seq_++);
+        sqlite3_bind_text(event_, 3, text.c_str(), -1, SQLITE_TRANSIENT);
+        step(event_);
+    }
+    void hourly(std::int64_t hour, int quantity, int low, int meanMilli, int high, int seconds = 3600)
+    {
+        sqlite3_bind_int64(hour_, 1, hour);
+        sqlite3_bind_int(hour_, 2, quantity);
+        sqlite3_bind_int(hour_, 3, low);
+        sqlite3_bind_int(hour_, 4, meanMilli);
+        sqlite3_bind_int(hour_, 5, high);
+        sqlite3_bind_int(hour_, 6, seconds);
+        step(hour_);
+    }
+
+    // The start of a run: the supervisor tells every quantity afresh.
+    void started(std::int64_t t, int temperature, int humidity, int setTemperature = 68, int setHumidity = 50)
+    {
+        change(t, history::RUNNING, 1);
+        change(t, history::TEMPERATURE, temperature);
+        change(t, history::HUMIDITY, humidity);
+        change(t, history::SET_TEMPERATURE, setTemperature);
+        change(t, history::SET_HUMIDITY, setHumidity);
+        change(t, history::HEATING, 0);
+        change(t, history::COOLING, 0);
+        change(t, history::HUMIDIFIER, 0);
+        for (int zone = history::ZONE1; zone <= history::ZONE4; ++zone)
+            change(t, zone, 1);
+    }
+
+    // A house of `years` up to `now`: hourly rows for all but the last
+    // `rawDays`, then the temperature and the humidity changing every minute,
+    // the heating cycling, a record every hour or so (10,000 a year) and a
+    // zone alarm a week.
+    void synthetic(std::int64_t now, int years, int rawDays = 31)
+    {
+        const std::int64_t HOUR = 3600;
+        const std::int64_t start = (now - static_cast<std::int64_t>(years) * 365 * 86400) / HOUR * HOUR;
+        const std::int64_t rawFrom = (now - static_cast<std::int64_t>(rawDays) * 86400) / HOUR * HOUR;
+        begin();
+        for (std::int64_t hour = start; hour < rawFrom; hour += HOUR) {
+            const double day = std::sin(hour * 2 * M_PI / 86400);
+            const double season = std::sin(hour * 2 * M_PI / (365.25 * 86400));
+            const int t = static_cast<int>(68 + 3 * day + 5 * season);
+            const int h = static_cast<int>(50 + 8 * season - 4 * day);
+            hourly(hour, history::TEMPERATURE, t - 1, t * 1000, t + 1);
+            hourly(hour, history::HUMIDITY, h - 2, h * 1000, h + 2);
+            hourly(hour, history::HEATING, 0, season < 0 ? 400 : 0, season < 0 ? 1 : 0, season < 0 ? 1440 : 0);
+            hourly(hour, history::COOLING, 0, season > 0.5 ? 300 : 0, season > 0.5 ? 1 : 0, season > 0.5 ? 1080 : 0);
+            hourly(hour, history::HUMIDIFIER, 0, h < 46 ? 500 : 0, h < 46 ? 1 : 0, h < 46 ? 1800 : 0);
+            if ((hour / HOUR) % 8 != 0)
+                record(hour + 600, " 12/25/26  14:05:09 \tHeating on          ");
+            if ((hour / HOUR) % 168 == 3) {
+                change(hour + 900, history::ZONE2, 7);
+                record(hour + 900, " 12/25/26  14:05:09 \tZone 2 alarm        ");
+                change(hour + 1500, history::ZONE2, 1);
+            }
+            if ((hour / HOUR) % (24 * 90) == 0)
+                change(hour, history::SET_TEMPERATURE, 66 + static_cast<int>((hour / HOUR / 2160) % 5));
+        }
+        started(rawFrom, 68, 50);
+        int heating = 0;
+        for (std::int64_t t = rawFrom + 60; t < now; t += 60) {
+            const double day = std::sin(t * 2 * M_PI / 86400);
+            change(t, history::TEMPERATURE, static_cast<int>(68 + 3 * day + ((t / 60) % 3) - 1));
+            change(t, history::HUMIDITY, static_cast<int>(50 - 4 * day + ((t / 60) % 2)));
+            if ((t / 60) % 20 == 0) {
+                heating = 1 - heating;
+                change(t, history::HEATING, heating);
+            }
+            if ((t / 60) % 53 == 0)
+                record(t, " 12/25/26  14:05:09 \tHeating on          ");
+        }
+        commit();
+    }
+
+private:
+    void step(sqlite3_stmt* statement)
+    {
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* change_ = nullptr;
+    sqlite3_stmt* event_ = nullptr;
+    sqlite3_stmt* hour_ = nullptr;
+    std::int64_t seq_ = 1;
+};

@@ -1,0 +1,829 @@
+// SPDX-License-Identifier: MIT
+#include "tools/history/history_query.h"
+
+#include "history/schema.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include <sys/stat.h>
+
+namespace plot {
+
+using namespace history;
+
+namespace {
+
+// The reader waits this long for the writer's brief locks (a checkpoint's
+// end, the first open's recovery), then says the database is busy and tries
+// again at its next look; it never holds a lock the writer waits on.
+constexpr int BUSY_TIMEOUT_MS = 50;
+
+constexpr std::int64_t HOUR = 3600;
+constexpr std::int64_t DAY = 86400;
+
+// The buckets a long stretch is grouped in, longest first: the raw changes
+// are dense (a month of them is some 90,000 rows), the hourly rows less so.
+constexpr std::int64_t RAW_LEVELS[] = {DAY, 6 * HOUR, HOUR, 20 * 60, 5 * 60};
+constexpr std::int64_t HOURLY_LEVELS[] = {DAY, 6 * HOUR, 2 * HOUR};
+
+// The values carried into a stretch are found again from the last stretch's
+// by the changes in between, while that is at most this far back.
+constexpr std::int64_t CARRY_REACH = 7 * DAY;
+
+// A column's last value rides in one integer with its time and order, so
+// that one aggregate gives it beside the least and greatest: the time from
+// the stretch's start, then the change's order (its low 16 bits: changes of
+// one quantity in one second), then the value + 512 (0: not heard).
+constexpr std::int64_t VALUE_CODES = 1024;
+constexpr int VALUE_OFFSET = 512;
+
+const char* const RAW_SQL =
+    "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, quantity, min(value), max(value), count(*),"
+    " max(((t - ?1) * 65536 + (seq & 65535)) * 1024 +"
+    "     CASE WHEN value IS NULL OR value < -511 OR value > 511 THEN 0 ELSE value + 512 END),"
+    " max(value & 4)"
+    " FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (1, 2, 3, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 19, 21)"
+    " GROUP BY col, quantity";
+
+// An hour that began before the stretch counts in its first column.
+const char* const HOURLY_SQL =
+    "SELECT (max(hour, ?1) - ?1) * ?3 / (?2 - ?1) AS col, quantity, min(low), max(high), count(*),"
+    " max(hour), sum(mean_milli), max(hour * 8192 + (mean_milli + 500) / 1000 + 4096)"
+    " FROM hourly WHERE hour > ?1 - 3600 AND hour < ?2 AND quantity IN (1, 2, 7, 8, 9)"
+    " GROUP BY col, quantity";
+
+// The records per column, and among them the alarms' own (the log's event
+// texts), which mark the lane as the alarms' changes do.
+const char* const RECORD_COUNTS_SQL =
+    "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, count(*),"
+    " max(text LIKE 'Alarm Zone % in alarm%'), max(text LIKE 'Fire Alarm Detected%'),"
+    " max(text LIKE 'Panic Alarm%'), max(text LIKE 'Interface Unit Alert%')"
+    " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
+
+const char* const LAST_BEFORE_SQL =
+    "SELECT t, value FROM changes WHERE quantity = ?1 AND t < ?2 ORDER BY t DESC, seq DESC LIMIT 1";
+
+const char* const LAST_HOUR_SQL =
+    "SELECT hour, (mean_milli + 500) / 1000 FROM hourly WHERE quantity = ?1 AND hour < ?2 ORDER BY hour DESC LIMIT 1";
+
+const char* const RECORDS_SQL =
+    "SELECT t, rtrim(text) FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t, seq LIMIT ?3";
+
+// The newest change and record, and how far the hourly rows reach: the
+// folding's own mark, or the last hourly row's end.  The changes and the
+// hourly rows are keyed by quantity first: their ends are asked for per
+// quantity, each one step down its tree.
+#define LOOKOUT_PER_QUANTITY(aggregate, column, table)                                                    \
+    "(SELECT " aggregate "(m) FROM (SELECT (SELECT " aggregate "(" column ") FROM " table                 \
+    " WHERE quantity = quantities.id) AS m FROM quantities))"
+const char* const LIMITS_SQL =
+    "SELECT " LOOKOUT_PER_QUANTITY("max", "t", "changes") ", (SELECT max(t) FROM events),"
+    " max(coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0),"
+    "     coalesce(" LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600, 0))";
+
+const char* const FOLD_STATE_SQL = "SELECT value FROM fold_state WHERE quantity = ?1";
+
+const char* const FORWARD_SQL =
+    "SELECT quantity, value FROM changes WHERE t >= ?1 AND t < ?2"
+    " AND quantity IN (1, 2, 3, 5, 7, 8, 9, 21) ORDER BY t, quantity, seq";
+
+// "file:" and the path with every byte a URI could take for its own
+// (?, #, %, and anything not plain) written as %XX.
+std::string fileUri(const std::string& path)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += HEX[c >> 4];
+            uri += HEX[c & 15];
+        }
+    }
+    return uri + "?mode=ro";
+}
+
+std::string baseName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isOutput(int q)
+{
+    return q == HEATING || q == COOLING || q == HUMIDIFIER;
+}
+
+void widen(Cell& cell, int value)
+{
+    if (!cell.known) {
+        cell.known = true;
+        cell.low = cell.high = value;
+    } else {
+        cell.low = std::min(cell.low, value);
+        cell.high = std::max(cell.high, value);
+    }
+}
+
+std::int64_t floorTo(std::int64_t t, std::int64_t step)
+{
+    return t >= 0 ? t / step * step : -((-t + step - 1) / step) * step;
+}
+
+std::int64_t ceilTo(std::int64_t t, std::int64_t step)
+{
+    return floorTo(t + step - 1, step);
+}
+
+// The raw changes of one quantity in a column or a bucket.
+struct RawCell {
+    bool any = false;
+    bool hasHeard = false;
+    int low = 0, high = 0;
+    int rows = 0;
+    bool lastHeard = false;
+    int last = 0;
+};
+
+// The hourly rows of one quantity in a column or a bucket.
+struct HourCell {
+    bool any = false;
+    int low = 0, high = 0, rows = 0;
+    std::int64_t lastHour = 0;
+    double meanSum = 0;
+    int lastMean = 0;
+};
+
+// A plotted quantity's place in a bucket, or -1.
+constexpr int slotOf(int q)
+{
+    for (std::size_t i = 0; i < PLOTTED.size(); ++i)
+        if (PLOTTED[i] == q)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// What the queries gave for one column, or for one bucket.
+struct Bucket {
+    std::array<RawCell, PLOTTED.size()> raw{};
+    std::array<HourCell, PLOTTED.size()> hour{};
+    unsigned marks = 0;
+    int records = 0;
+    int resultRows = 0;       // rows of the query that made it
+    std::uint64_t made = 0;   // the query that made it
+};
+
+void mergeRaw(RawCell& into, const RawCell& from)
+{
+    if (!from.any)
+        return;
+    if (from.hasHeard) {
+        into.low = into.hasHeard ? std::min(into.low, from.low) : from.low;
+        into.high = into.hasHeard ? std::max(into.high, from.high) : from.high;
+        into.hasHeard = true;
+    }
+    into.any = true;
+    into.rows += from.rows;
+    into.lastHeard = from.lastHeard;  // buckets are merged oldest first
+    into.last = from.last;
+}
+
+void mergeHour(HourCell& into, const HourCell& from)
+{
+    if (!from.any)
+        return;
+    into.low = into.any ? std::min(into.low, from.low) : from.low;
+    into.high = into.any ? std::max(into.high, from.high) : from.high;
+    into.any = true;
+    into.rows += from.rows;
+    into.lastHour = std::max(into.lastHour, from.lastHour);
+    into.meanSum += from.meanSum;
+    into.lastMean = from.lastMean;
+}
+
+enum class Source { Raw, Hourly, Records };
+
+// Runs one of the grouped queries over [from, to) as `columns` columns and
+// hands each row to the bucket of its column.
+template <typename BucketOf>
+int runGrouped(sqlite3_stmt* statement, Source source, std::int64_t from, std::int64_t to, std::int64_t columns,
+               BucketOf bucketOf)
+{
+    sqlite3_reset(statement);
+    sqlite3_bind_int64(statement, 1, from);
+    sqlite3_bind_int64(statement, 2, to);
+    sqlite3_bind_int64(statement, 3, columns);
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+        const std::int64_t col = std::clamp<std::int64_t>(sqlite3_column_int64(statement, 0), 0, columns - 1);
+        Bucket& bucket = bucketOf(col);
+        ++bucket.resultRows;
+        if (source == Source::Records) {
+            bucket.records += sqlite3_column_int(statement, 1);
+            const unsigned alerts[] = {MARK_ZONE, MARK_FIRE, MARK_PANIC, MARK_UNIT};
+            for (int i = 0; i < 4; ++i)
+                if (sqlite3_column_int(statement, 2 + i) != 0)
+                    bucket.marks |= alerts[i];
+            continue;
+        }
+        const int q = sqlite3_column_int(statement, 1);
+        if (q < FIRST_QUANTITY || q > LAST_QUANTITY)
+            continue;
+        if (source == Source::Hourly) {
+            if (slotOf(q) < 0)
+                continue;
+            HourCell& cell = bucket.hour[slotOf(q)];
+            cell.any = true;
+            cell.low = sqlite3_column_int(statement, 2);
+            cell.high = sqlite3_column_int(statement, 3);
+            cell.rows = sqlite3_column_int(statement, 4);
+            cell.lastHour = sqlite3_column_int64(statement, 5);
+            cell.meanSum = sqlite3_column_double(statement, 6) / 1000.0;
+            cell.lastMean = static_cast<int>(sqlite3_column_int64(statement, 7) % 8192) - 4096;
+            continue;
+        }
+        if (q >= ZONE1 && q <= ZONE4) {
+            if (sqlite3_column_int(statement, 6) != 0)
+                bucket.marks |= MARK_ZONE;
+            continue;
+        }
+        if (q == FIRE || q == PANIC || q == UNIT_NOT_RESPONDING) {
+            if (sqlite3_column_int(statement, 3) > 0)
+                bucket.marks |= q == FIRE ? MARK_FIRE : q == PANIC ? MARK_PANIC : MARK_UNIT;
+            continue;
+        }
+        if (slotOf(q) < 0)
+            continue;
+        RawCell& cell = bucket.raw[slotOf(q)];
+        cell.any = true;
+        cell.hasHeard = sqlite3_column_type(statement, 2) != SQLITE_NULL;
+        cell.low = sqlite3_column_int(statement, 2);
+        cell.high = sqlite3_column_int(statement, 3);
+        cell.rows = sqlite3_column_int(statement, 4);
+        const int lastCode = static_cast<int>(sqlite3_column_int64(statement, 5) % VALUE_CODES);
+        cell.lastHeard = lastCode != 0;
+        cell.last = lastCode - VALUE_OFFSET;
+    }
+    sqlite3_reset(statement);
+    return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+}  // namespace
+
+// The buckets kept for one source at one length: those of [from, to) that
+// can no longer change, by their number (their start / length).
+struct Level {
+    std::int64_t length = 0;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::map<std::int64_t, Bucket> buckets;
+};
+
+struct HistoryDatabase::Kept {
+    std::vector<Level> raw, hourly, records;
+    std::uint64_t queries = 0;
+    // The values in force at `at`, from the last query.
+    bool carryValid = false;
+    std::int64_t carryAt = 0;
+    std::int64_t carryFoldedUntil = 0;
+    std::array<int, QUANTITY_SLOTS> carried{};
+    std::array<bool, QUANTITY_SLOTS> heard{};
+
+    Kept()
+    {
+        for (const std::int64_t length : RAW_LEVELS) {
+            raw.push_back(Level{length, 0, 0, {}});
+            records.push_back(Level{length, 0, 0, {}});
+        }
+        for (const std::int64_t length : HOURLY_LEVELS)
+            hourly.push_back(Level{length, 0, 0, {}});
+    }
+};
+
+std::int64_t Frame::columnStart(int column) const
+{
+    if (columns <= 0)
+        return span.from;
+    // The first second whose column is `column`: the inverse of the query's
+    // (t - from) * columns / length, rounded up.
+    const std::int64_t length = span.length();
+    return span.from + (static_cast<std::int64_t>(column) * length + columns - 1) / columns;
+}
+
+int Frame::columnOf(std::int64_t t) const
+{
+    if (columns <= 0 || t < span.from || t >= span.to)
+        return -1;
+    return static_cast<int>((t - span.from) * columns / span.length());
+}
+
+HistoryDatabase::HistoryDatabase() : kept_(std::make_unique<Kept>()) {}
+
+HistoryDatabase::~HistoryDatabase()
+{
+    finalize();
+    std::lock_guard lock(interruptMutex_);
+    if (db_)
+        sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void HistoryDatabase::forget()
+{
+    kept_ = std::make_unique<Kept>();
+}
+
+void HistoryDatabase::adoptKept(HistoryDatabase& other)
+{
+    auto adopt = [](std::vector<Level>& mine, std::vector<Level>& theirs) {
+        for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+            if (mine[i].buckets.empty() && !theirs[i].buckets.empty())
+                mine[i] = std::move(theirs[i]);
+        }
+    };
+    adopt(kept_->raw, other.kept_->raw);
+    adopt(kept_->hourly, other.kept_->hourly);
+    adopt(kept_->records, other.kept_->records);
+}
+
+void HistoryDatabase::interrupt()
+{
+    std::lock_guard lock(interruptMutex_);
+    if (db_)
+        sqlite3_interrupt(db_);
+}
+
+void HistoryDatabase::finalize()
+{
+    for (sqlite3_stmt** statement : {&raw_, &hourly_, &lastBefore_, &lastHour_, &recordCounts_, &records_, &limits_,
+                                     &foldState_, &forward_}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+}
+
+bool HistoryDatabase::open(const std::string& path, std::string& error)
+{
+    const std::string name = baseName(path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            error = name + " is not there (" + path +
+                    "): the history begins once Casa Lookout has run in that folder.";
+        else
+            error = name + " cannot be read (" + path + "): " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = path + " is not a file.";
+        return false;
+    }
+
+    sqlite3* db = nullptr;
+    int code = sqlite3_open_v2(fileUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (code == SQLITE_OK)
+        sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+
+    int applicationId = 0;
+    int version = 0;
+    for (const auto& [sql, value] : {std::pair{"PRAGMA application_id", &applicationId},
+                                     std::pair{"PRAGMA user_version", &version}}) {
+        if (code != SQLITE_OK)
+            break;
+        sqlite3_stmt* statement = nullptr;
+        code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+            *value = sqlite3_column_int(statement, 0);
+            code = SQLITE_OK;
+        }
+        sqlite3_finalize(statement);
+    }
+    if (code != SQLITE_OK) {
+        const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        switch (code & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            error = name + " is not a history database, or it is damaged (" + path + ").";
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            error = name + " is busy: another program holds it locked (" + path + "). Try again in a moment.";
+            break;
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+            // A history in WAL mode is read through its -wal and -shm files;
+            // when the writer is not running they may be gone, and a reader
+            // may not make them in a folder it cannot write.
+            error = name + " cannot be read (" + path + "): " + detail +
+                    ". Its -wal and -shm files are missing and cannot be made in its folder: start Casa "
+                    "Lookout there once, or copy the file to a folder you can write.";
+            break;
+        default:
+            error = name + " cannot be read (" + path + "): " + detail + ".";
+            break;
+        }
+        sqlite3_close_v2(db);
+        return false;
+    }
+    if (applicationId != APPLICATION_ID) {
+        error = name + " is not Casa Lookout's history (" + path + ").";
+        sqlite3_close_v2(db);
+        return false;
+    }
+    if (version > SCHEMA_VERSION) {
+        error = name + " was written by a newer version of Casa Lookout (" + path + ").";
+        sqlite3_close_v2(db);
+        return false;
+    }
+    {
+        std::lock_guard lock(interruptMutex_);
+        db_ = db;
+    }
+    path_ = path;
+    if (version < 1 || !prepare()) {
+        error = name + " holds no history yet (" + path + ").";
+        finalize();
+        std::lock_guard lock(interruptMutex_);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return false;
+    }
+    forget();
+    return true;
+}
+
+bool HistoryDatabase::prepare()
+{
+    const std::pair<const char*, sqlite3_stmt**> statements[] = {
+        {RAW_SQL, &raw_},           {HOURLY_SQL, &hourly_},
+        {LAST_BEFORE_SQL, &lastBefore_}, {LAST_HOUR_SQL, &lastHour_},
+        {RECORD_COUNTS_SQL, &recordCounts_}, {RECORDS_SQL, &records_},
+        {LIMITS_SQL, &limits_},     {FOLD_STATE_SQL, &foldState_},
+        {FORWARD_SQL, &forward_},
+    };
+    for (const auto& [sql, statement] : statements) {
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+bool HistoryDatabase::carriedIn(std::int64_t before, std::int64_t foldedUntil, std::array<int, QUANTITY_SLOTS>& value,
+                                std::array<bool, QUANTITY_SLOTS>& heard)
+{
+    Kept& kept = *kept_;
+    // Near after the last stretch's start: the changes in between.
+    if (kept.carryValid && kept.carryAt <= before && before - kept.carryAt <= CARRY_REACH &&
+        kept.carryFoldedUntil == foldedUntil && kept.carryAt >= foldedUntil) {
+        value = kept.carried;
+        heard = kept.heard;
+        sqlite3_reset(forward_);
+        sqlite3_bind_int64(forward_, 1, kept.carryAt);
+        sqlite3_bind_int64(forward_, 2, before);
+        int code;
+        while ((code = sqlite3_step(forward_)) == SQLITE_ROW) {
+            const int q = sqlite3_column_int(forward_, 0);
+            heard[q] = sqlite3_column_type(forward_, 1) != SQLITE_NULL;
+            value[q] = sqlite3_column_int(forward_, 1);
+        }
+        sqlite3_reset(forward_);
+        if (code != SQLITE_DONE)
+            return false;
+    } else {
+        for (const int q : PLOTTED) {
+            heard[q] = false;
+            sqlite3_reset(lastBefore_);
+            sqlite3_bind_int(lastBefore_, 1, q);
+            sqlite3_bind_int64(lastBefore_, 2, before);
+            int code = sqlite3_step(lastBefore_);
+            const bool found = code == SQLITE_ROW;
+            std::int64_t at = 0;
+            if (found) {
+                at = sqlite3_column_int64(lastBefore_, 0);
+                heard[q] = sqlite3_column_type(lastBefore_, 1) != SQLITE_NULL;
+                value[q] = sqlite3_column_int(lastBefore_, 1);
+                code = SQLITE_DONE;
+            }
+            sqlite3_reset(lastBefore_);
+            if (code != SQLITE_DONE)
+                return false;
+            if (!folded(q) || (found && at >= foldedUntil))
+                continue;
+            if (before >= foldedUntil && foldedUntil > 0) {
+                // Its changes before the folding's end are folded away; the
+                // folding kept the value in force there.
+                sqlite3_reset(foldState_);
+                sqlite3_bind_int(foldState_, 1, q);
+                code = sqlite3_step(foldState_);
+                if (code == SQLITE_ROW) {
+                    heard[q] = sqlite3_column_type(foldState_, 0) != SQLITE_NULL;
+                    value[q] = sqlite3_column_int(foldState_, 0);
+                    sqlite3_reset(foldState_);
+                    continue;
+                }
+                sqlite3_reset(foldState_);
+                if (code != SQLITE_DONE)
+                    return false;
+            }
+            if (found)
+                continue;
+            // The last hour before, when it reaches the start.
+            sqlite3_reset(lastHour_);
+            sqlite3_bind_int(lastHour_, 1, q);
+            sqlite3_bind_int64(lastHour_, 2, before);
+            code = sqlite3_step(lastHour_);
+            if (code == SQLITE_ROW) {
+                heard[q] = sqlite3_column_int64(lastHour_, 0) + HOUR >= before;
+                value[q] = sqlite3_column_int(lastHour_, 1);
+                code = SQLITE_DONE;
+            }
+            sqlite3_reset(lastHour_);
+            if (code != SQLITE_DONE)
+                return false;
+        }
+    }
+    kept.carryValid = true;
+    kept.carryAt = before;
+    kept.carryFoldedUntil = foldedUntil;
+    kept.carried = value;
+    kept.heard = heard;
+    return true;
+}
+
+bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& error)
+{
+    frame = Frame{};
+    frame.span = span;
+    frame.columns = columns = std::max(columns, 1);
+    if (span.to <= span.from)
+        frame.span.to = span.to = span.from + 1;
+    for (const int q : PLOTTED)
+        frame.cells[q].assign(columns, Cell{});
+    frame.marks.assign(columns, 0);
+    frame.records.assign(columns, 0);
+    if (!db_) {
+        error = "no history is open";
+        return false;
+    }
+    Kept& kept = *kept_;
+    const std::uint64_t thisQuery = ++kept.queries;
+    std::vector<Bucket> collected(columns);
+
+    // One snapshot for every statement, so that a commit of the writer in
+    // between cannot tear the picture.
+    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    int code = SQLITE_OK;
+    std::int64_t newestChange = INT64_MIN, newestRecord = INT64_MIN, foldedUntil = 0;
+    sqlite3_reset(limits_);
+    if ((code = sqlite3_step(limits_)) == SQLITE_ROW) {
+        if (sqlite3_column_type(limits_, 0) != SQLITE_NULL)
+            newestChange = sqlite3_column_int64(limits_, 0);
+        if (sqlite3_column_type(limits_, 1) != SQLITE_NULL)
+            newestRecord = sqlite3_column_int64(limits_, 1);
+        foldedUntil = sqlite3_column_int64(limits_, 2);
+        code = SQLITE_OK;
+    }
+    sqlite3_reset(limits_);
+
+    std::array<int, QUANTITY_SLOTS> carried{};
+    std::array<bool, QUANTITY_SLOTS> heard{};
+    if (code == SQLITE_OK && !carriedIn(span.from, foldedUntil, carried, heard))
+        code = sqlite3_errcode(db_);
+
+    const double columnSeconds = static_cast<double>(span.length()) / columns;
+    auto gather = [&](Source source, sqlite3_stmt* statement, std::vector<Level>& levels, std::int64_t stableUntil) {
+        if (code != SQLITE_OK)
+            return;
+        Level* level = nullptr;
+        for (Level& candidate : levels) {
+            if (candidate.length <= columnSeconds) {
+                level = &candidate;
+                break;
+            }
+        }
+        if (!level) {
+            // Columns shorter than a bucket: the query grouped by column.
+            code = runGrouped(statement, source, span.from, span.to, columns,
+                              [&](std::int64_t col) -> Bucket& { return collected[col]; });
+            return;
+        }
+        const std::int64_t length = level->length;
+        const std::int64_t from = floorTo(span.from, length);
+        const std::int64_t to = ceilTo(span.to, length);
+        const std::int64_t stable = std::min(to, floorTo(std::max(stableUntil, from), length));
+        auto fetch = [&](std::int64_t a, std::int64_t b, std::map<std::int64_t, Bucket>& into) {
+            if (code != SQLITE_OK || b <= a)
+                return;
+            code = runGrouped(statement, source, a, b, (b - a) / length, [&](std::int64_t col) -> Bucket& {
+                Bucket& bucket = into[a / length + col];
+                bucket.made = thisQuery;
+                return bucket;
+            });
+        };
+        // What can no longer change is kept; a new stretch far from what
+        // is kept begins the keeping afresh.
+        if (stable > from) {
+            if (level->buckets.empty() || from > level->to + (stable - from) || stable < level->from - (stable - from) ||
+                level->buckets.size() > 50000) {
+                level->buckets.clear();
+                level->from = level->to = from;
+            }
+            if (from < level->from) {
+                fetch(from, level->from, level->buckets);
+                level->from = from;
+            }
+            if (stable > level->to) {
+                fetch(level->to, stable, level->buckets);
+                level->to = stable;
+            }
+        }
+        std::map<std::int64_t, Bucket> fresh;
+        fetch(stable, to, fresh);
+        // Each bucket to the column its start falls in (the first column
+        // takes the bucket it begins inside).
+        auto place = [&](const std::map<std::int64_t, Bucket>& buckets, std::int64_t a, std::int64_t b) {
+            for (auto it = buckets.lower_bound(a / length); it != buckets.end() && it->first < b / length; ++it) {
+                const std::int64_t start = it->first * length;
+                const int col = start <= span.from ? 0 : std::min(columns - 1, frame.columnOf(start));
+                if (col < 0)
+                    continue;
+                Bucket& into = collected[col];
+                const Bucket& bucket = it->second;
+                if (bucket.made == thisQuery)
+                    into.resultRows += bucket.resultRows;
+                into.marks |= bucket.marks;
+                if (source == Source::Records) {
+                    into.records += bucket.records;
+                    continue;
+                }
+                for (std::size_t slot = 0; slot < PLOTTED.size(); ++slot) {
+                    if (source == Source::Raw)
+                        mergeRaw(into.raw[slot], bucket.raw[slot]);
+                    else
+                        mergeHour(into.hour[slot], bucket.hour[slot]);
+                }
+            }
+        };
+        place(level->buckets, from, stable);
+        place(fresh, stable, to);
+    };
+    gather(Source::Raw, raw_, kept.raw, newestChange);
+    if (foldedUntil > span.from)
+        gather(Source::Hourly, hourly_, kept.hourly, foldedUntil);
+    gather(Source::Records, recordCounts_, kept.records, newestRecord);
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        kept_ = std::make_unique<Kept>();  // nothing half-fetched is kept
+        error = (code & 0xff) == SQLITE_BUSY ? std::string("the history is busy") : std::string(sqlite3_errmsg(db_));
+        return false;
+    }
+
+    for (int col = 0; col < columns; ++col) {
+        frame.marks[col] = collected[col].marks;
+        frame.records[col] = collected[col].records;
+        if (frame.records[col] > 0)
+            frame.marks[col] |= MARK_RECORD;
+        frame.rowsReturned += collected[col].resultRows;
+        frame.mostRowsInAColumn = std::max(frame.mostRowsInAColumn, collected[col].resultRows);
+    }
+
+    // The running state first: while the supervisor was not running no
+    // reading was taken, and its stretch is a gap.
+    std::vector<bool> runningAtEnd(columns, true);
+    std::vector<bool> ranInColumn(columns, true);
+    {
+        int state = heard[RUNNING] ? carried[RUNNING] : 1;  // a history without it: running
+        for (int col = 0; col < columns; ++col) {
+            const RawCell& cell = collected[col].raw[slotOf(RUNNING)];
+            bool ran = state != 0;
+            if (cell.any) {
+                ran = ran || (cell.hasHeard && cell.high != 0);
+                state = cell.lastHeard ? cell.last : 0;
+            }
+            ranInColumn[col] = ran;
+            runningAtEnd[col] = state != 0;
+            Cell& out = frame.cells[RUNNING][col];
+            out.known = true;
+            out.low = out.high = ran ? 1 : 0;
+            out.rows = cell.rows;
+        }
+    }
+
+    for (const int q : PLOTTED) {
+        if (q == RUNNING)
+            continue;
+        bool known = heard[q];
+        int state = carried[q];
+        // An hour wider than a column fills every column it covers.
+        std::int64_t coverUntil = INT64_MIN;
+        int coverLow = 0, coverHigh = 0;
+        double coverShare = 0;
+        for (int col = 0; col < columns; ++col) {
+            Cell& out = frame.cells[q][col];
+            const std::int64_t start = frame.columnStart(col);
+            const std::int64_t end = frame.columnStart(col + 1);
+            const bool hourlyStretch = folded(q) && start < foldedUntil;
+            if (hourlyStretch) {
+                const HourCell& hour = collected[col].hour[slotOf(q)];
+                if (hour.any) {
+                    widen(out, hour.low);
+                    widen(out, hour.high);
+                    out.hourly = true;
+                    out.rows += hour.rows;
+                    out.share = isOutput(q) ? std::clamp(hour.meanSum / hour.rows, 0.0, 1.0) : 0;
+                    // The line goes on from the last hour only where it
+                    // reaches the raw changes.
+                    known = hour.lastHour + HOUR >= std::min(end, foldedUntil);
+                    state = hour.lastMean;
+                    coverUntil = hour.lastHour + HOUR;
+                    coverLow = hour.low;
+                    coverHigh = hour.high;
+                    coverShare = out.share;
+                } else if (start < coverUntil) {
+                    widen(out, coverLow);
+                    widen(out, coverHigh);
+                    out.hourly = true;
+                    out.share = coverShare;
+                } else {
+                    // No row: nothing heard, or an output that stayed off.
+                    known = false;
+                }
+            } else if (ranInColumn[col] && known) {
+                widen(out, state);
+            }
+            const RawCell& cell = collected[col].raw[slotOf(q)];
+            if (cell.any) {
+                if (cell.hasHeard) {
+                    widen(out, cell.low);
+                    widen(out, cell.high);
+                }
+                out.rows += cell.rows;
+                known = cell.lastHeard;
+                state = cell.last;
+            }
+            if (!runningAtEnd[col])
+                known = false;  // a new run tells every value afresh
+            if (isOutput(q) && !out.hourly)
+                out.share = out.known && out.high > 0 ? 1.0 : 0.0;
+        }
+    }
+    return true;
+}
+
+bool HistoryDatabase::extent(Span& span, std::string& error)
+{
+    if (!db_) {
+        error = "no history is open";
+        return false;
+    }
+    const char* const SQL =
+        "SELECT min(a), max(b) FROM ("
+        " SELECT " LOOKOUT_PER_QUANTITY("min", "t", "changes") " AS a, " LOOKOUT_PER_QUANTITY("max", "t", "changes")
+        " AS b UNION ALL SELECT " LOOKOUT_PER_QUANTITY("min", "hour", "hourly") ", "
+        LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600"
+        " UNION ALL SELECT (SELECT min(t) FROM events), (SELECT max(t) FROM events))";
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(db_, SQL, -1, &statement, nullptr);
+    bool found = false;
+    if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+        found = sqlite3_column_type(statement, 0) != SQLITE_NULL;
+        span.from = sqlite3_column_int64(statement, 0);
+        span.to = sqlite3_column_int64(statement, 1) + 1;
+        code = SQLITE_OK;
+    }
+    if (code != SQLITE_OK)
+        error = sqlite3_errmsg(db_);
+    sqlite3_finalize(statement);
+    return code == SQLITE_OK && found;
+}
+
+std::vector<Record> HistoryDatabase::records(std::int64_t from, std::int64_t to, int limit)
+{
+    std::vector<Record> out;
+    if (!db_)
+        return out;
+    sqlite3_reset(records_);
+    sqlite3_bind_int64(records_, 1, from);
+    sqlite3_bind_int64(records_, 2, to);
+    sqlite3_bind_int(records_, 3, limit);
+    while (sqlite3_step(records_) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(records_, 1);
+        out.push_back({sqlite3_column_int64(records_, 0), text ? reinterpret_cast<const char*>(text) : ""});
+    }
+    sqlite3_reset(records_);
+    return out;
+}
+
+}  // namespace plot
