@@ -261,13 +261,13 @@ TEST_F(HistoryPlotTest, TenYearsComeAsAtMostAFewRowsPerColumnAndDrawWithoutGaps)
         EXPECT_EQ(again.cell(TEMPERATURE, col).low, frame.cell(TEMPERATURE, col).low) << col;
         EXPECT_EQ(again.cell(TEMPERATURE, col).high, frame.cell(TEMPERATURE, col).high) << col;
     }
-    // ... each made of some hundred hours of the database.
+    // ... each made of some days of the database.
     int known = 0;
     for (int col = 0; col < columns; ++col) {
         const Cell& cell = frame.cell(TEMPERATURE, col);
         known += cell.known;
         if (col > 0 && col < columns - 10) {
-            EXPECT_GE(cell.rows, 80) << col;
+            EXPECT_GE(cell.rows, 3) << col;  // three days or more
         }
     }
     EXPECT_EQ(known, columns);

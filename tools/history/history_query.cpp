@@ -61,6 +61,14 @@ const char* const HOURLY_SQL =
 
 // The records per column, and among them the alarms' own (the log's event
 // texts), which mark the lane as the alarms' changes do.
+// The same over the day's rows (one per quantity and day, summed from its
+// hours as they are folded), for stretches of years.
+const char* const DAILY_SQL =
+    "SELECT (max(day, ?1) - ?1) * ?3 / (?2 - ?1) AS col, quantity, min(low), max(high), count(*),"
+    " max(day) + 82800, sum(mean_milli), max(day * 8192 + (mean_milli + 500) / 1000 + 4096)"
+    " FROM daily WHERE day > ?1 - 86400 AND day < ?2 AND quantity IN (1, 2, 7, 8, 9)"
+    " GROUP BY col, quantity";
+
 const char* const RECORD_COUNTS_SQL =
     "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, count(*),"
     " max(text LIKE 'Alarm Zone % in alarm%'), max(text LIKE 'Fire Alarm Detected%'),"
@@ -365,7 +373,7 @@ void HistoryDatabase::interrupt()
 void HistoryDatabase::finalize()
 {
     for (sqlite3_stmt** statement : {&raw_, &hourly_, &lastBefore_, &lastHour_, &recordCounts_, &records_, &limits_,
-                                     &foldState_, &forward_}) {
+                                     &foldState_, &forward_, &daily_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -474,6 +482,9 @@ bool HistoryDatabase::prepare()
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
             return false;
     }
+    // A history of the first version has no day's rows: its hours serve.
+    if (sqlite3_prepare_v3(db_, DAILY_SQL, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
+        daily_ = nullptr;
     return true;
 }
 
@@ -620,6 +631,8 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
             return;
         }
         const std::int64_t length = level->length;
+        if (source == Source::Hourly && length == DAY && daily_)
+            statement = daily_;
         const std::int64_t from = floorTo(span.from, length);
         const std::int64_t to = ceilTo(span.to, length);
         const std::int64_t stable = std::min(to, floorTo(std::max(stableUntil, from), length));

@@ -135,6 +135,7 @@ private:
     sqlite3_stmt* limits_ = nullptr;
     sqlite3_stmt* foldState_ = nullptr;
     sqlite3_stmt* forward_ = nullptr;
+    sqlite3_stmt* daily_ = nullptr;
     std::unique_ptr<Kept> kept_;
     std::mutex interruptMutex_;  // db_ against interrupt() from another thread
 };
