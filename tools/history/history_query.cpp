@@ -49,7 +49,7 @@ const char* const RAW_SQL =
     " max(((t - ?1) * 65536 + (seq & 65535)) * 1024 +"
     "     CASE WHEN value IS NULL OR value < -511 OR value > 511 THEN 0 ELSE value + 512 END),"
     " max(value & 4)"
-    " FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (1, 2, 3, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 19, 21)"
+    " FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (1, 2, 3, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 19, 21, 22)"
     " GROUP BY col, quantity";
 
 // An hour that began before the stretch counts in its first column.
@@ -262,6 +262,10 @@ int runGrouped(sqlite3_stmt* statement, Source source, std::int64_t from, std::i
         if (q >= ZONE1 && q <= ZONE4) {
             if (sqlite3_column_int(statement, 6) != 0)
                 bucket.marks |= MARK_ZONE;
+            continue;
+        }
+        if (q == CLOCK_BACK) {
+            bucket.marks |= MARK_CLOCK;
             continue;
         }
         if (q == FIRE || q == PANIC || q == UNIT_NOT_RESPONDING) {

@@ -402,8 +402,11 @@ void PlotWidget::paintEvent(QPaintEvent*)
                 continue;  // the records first, the alarms over them
             const double x = events.left() + (col + 0.5) * columnWidth;
             if (!alarm) {
-                painter.fillRect(QRectF(x - 0.5, events.bottom() - events.height() / 3, 1, events.height() / 3),
-                                 Colours::record());
+                if (marks & MARK_CLOCK)  // the clock set back: a dark line through the lane
+                    painter.fillRect(QRectF(x - 0.5, events.top(), 1, events.height()), Colours::clock());
+                else
+                    painter.fillRect(QRectF(x - 0.5, events.bottom() - events.height() / 3, 1, events.height() / 3),
+                                     Colours::record());
                 continue;
             }
             const QColor colour = marks & MARK_FIRE    ? Colours::fire()
