@@ -51,7 +51,8 @@ enum Mark : unsigned {
     MARK_FIRE = 2,
     MARK_PANIC = 4,
     MARK_UNIT = 8,   // the interface unit not responding
-    MARK_RECORD = 16 // any record of the log
+    MARK_RECORD = 16, // any record of the log
+    MARK_CLOCK = 32   // the clock went back here
 };
 
 // The quantities the plot draws.

@@ -66,6 +66,8 @@ QString marksText(unsigned marks, int records)
         parts << QStringLiteral("zone alarm");
     if (marks & MARK_UNIT)
         parts << QStringLiteral("unit not responding");
+    if (marks & MARK_CLOCK)
+        parts << QStringLiteral("the clock went back");
     if (records > 0)
         parts << QStringLiteral("%1 record%2").arg(records).arg(records == 1 ? "" : "s");
     return parts.join(QStringLiteral(", "));
