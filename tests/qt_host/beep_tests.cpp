@@ -9,6 +9,7 @@
 #include "platform/qt/desktop/beep_schedule.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <thread>
 
@@ -150,6 +151,23 @@ TEST_F(BeepTest, ASoundThatCannotBePlayedRingsTheDisplaysBellInItsPlace)
     EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
     EXPECT_EQ(sounds.started.size(), 3u);
     EXPECT_EQ(displayBellCount(), bellsBefore + 2);
+}
+
+// Wayland gives a client no bell: a sound that cannot be played there is not
+// heard, and not counted as a ring.  Runs on Wayland only: the e2e test
+// WaylandSessionEnd runs it under a private weston.
+TEST_F(BeepTest, OnWaylandASoundThatCannotBePlayedIsNotCountedAsARing)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        GTEST_SKIP() << "runs on Wayland (WaylandSessionEnd runs it under weston)";
+    const int bellsBefore = displayBellCount();
+    MessageBeep(0);
+    MessageBeep(0);
+    endSound(0, false);
+    endSound(1, false);
+    EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
+    EXPECT_EQ(sounds.started.size(), 2u);
+    EXPECT_EQ(displayBellCount(), bellsBefore);
 }
 
 TEST_F(BeepTest, AnEndToldFromAnotherThreadIsHeard)
