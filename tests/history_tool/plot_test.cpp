@@ -304,6 +304,34 @@ TEST_F(HistoryPlotTest, TheLongRangesAreReadAheadAtTheOpenSoTheirFirstDrawFindsT
     EXPECT_LE(shown.plotWidget()->frame().rowsReturned, 200);
 }
 
+TEST_F(HistoryPlotTest, AClockThatWentBackIsMarkedAndWhatWasKeptIsAskedForAfresh)
+{
+    {
+        HistoryHouse house(path);
+        house.synthetic(NOW, 1);
+    }
+    HistoryDatabase database;
+    std::string error;
+    ASSERT_TRUE(database.open(path, error)) << error;
+    const Span week{NOW - 7 * 86400, NOW};
+    Frame before;
+    ASSERT_TRUE(database.query(week, 700, before, error)) << error;  // five-minute buckets, kept
+    const std::int64_t back = NOW - 3 * 86400;
+    {
+        // The clock went back three days: the supervisor goes on writing
+        // among the times already kept, and says so.
+        HistoryHouse house(path);
+        house.change(back, CLOCK_BACK, 3 * 86400);
+        house.change(back + 60, TEMPERATURE, 99);
+    }
+    Frame after;
+    ASSERT_TRUE(database.query(week, 700, after, error)) << error;
+    const int col = after.columnOf(back + 60);
+    EXPECT_EQ(after.cell(TEMPERATURE, col).high, 99) << "not the kept bucket of before";
+    EXPECT_TRUE(after.marks[after.columnOf(back)] & MARK_CLOCK);
+    EXPECT_FALSE(before.marks[before.columnOf(back)] & MARK_CLOCK);
+}
+
 TEST_F(HistoryPlotTest, TheRangesTheKeysTheWheelAndADragChooseTheStretch)
 {
     writeKnownDay();

@@ -74,6 +74,15 @@ const char* const RECORD_COUNTS_SQL =
     " max(text LIKE 'Alarm Zone % in alarm%'), max(text LIKE 'Fire Alarm Detected%'),"
     " max(text LIKE 'Panic Alarm%'), max(text LIKE 'Interface Unit Alert%')"
     " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
+// The same where each record says whether it is an alarm's: the texts are
+// looked at only for those few.
+const char* const RECORD_COUNTS_ALERT_SQL =
+    "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, count(*),"
+    " max(CASE WHEN alert THEN text LIKE 'Alarm Zone % in alarm%' END),"
+    " max(CASE WHEN alert THEN text LIKE 'Fire Alarm Detected%' END),"
+    " max(CASE WHEN alert THEN text LIKE 'Panic Alarm%' END),"
+    " max(CASE WHEN alert THEN text LIKE 'Interface Unit Alert%' END)"
+    " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
 
 const char* const LAST_BEFORE_SQL =
     "SELECT t, value FROM changes WHERE quantity = ?1 AND t < ?2 ORDER BY t DESC, seq DESC LIMIT 1";
@@ -94,7 +103,8 @@ const char* const RECORDS_SQL =
 const char* const LIMITS_SQL =
     "SELECT " LOOKOUT_PER_QUANTITY("max", "t", "changes") ", (SELECT max(t) FROM events),"
     " max(coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0),"
-    "     coalesce(" LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600, 0))";
+    "     coalesce(" LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600, 0)),"
+    " (SELECT count(*) FROM changes WHERE quantity = 22)";
 
 const char* const FOLD_STATE_SQL = "SELECT value FROM fold_state WHERE quantity = ?1";
 
@@ -303,6 +313,7 @@ struct Level {
 struct HistoryDatabase::Kept {
     std::vector<Level> raw, hourly, records;
     std::uint64_t queries = 0;
+    std::int64_t clockJumps = 0;  // the clock's jumps back when these were kept
     // The values in force at `at`, from the last query.
     bool carryValid = false;
     std::int64_t carryAt = 0;
@@ -310,8 +321,14 @@ struct HistoryDatabase::Kept {
     std::array<int, QUANTITY_SLOTS> carried{};
     std::array<bool, QUANTITY_SLOTS> heard{};
 
-    Kept()
+    Kept() { clear(); }
+
+    void clear()
     {
+        raw.clear();
+        hourly.clear();
+        records.clear();
+        carryValid = false;
         for (const std::int64_t length : RAW_LEVELS) {
             raw.push_back(Level{length, 0, 0, {}});
             records.push_back(Level{length, 0, 0, {}});
@@ -486,7 +503,13 @@ bool HistoryDatabase::prepare()
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
             return false;
     }
-    // A history of the first version has no day's rows: its hours serve.
+    // A history of the first version has no day's rows (its hours serve)
+    // and no alarm flag on its records.
+    sqlite3_stmt* alerts = nullptr;
+    if (sqlite3_prepare_v3(db_, RECORD_COUNTS_ALERT_SQL, -1, SQLITE_PREPARE_PERSISTENT, &alerts, nullptr) == SQLITE_OK) {
+        sqlite3_finalize(recordCounts_);
+        recordCounts_ = alerts;
+    }
     if (sqlite3_prepare_v3(db_, DAILY_SQL, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
         daily_ = nullptr;
     return true;
@@ -608,6 +631,13 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         if (sqlite3_column_type(limits_, 1) != SQLITE_NULL)
             newestRecord = sqlite3_column_int64(limits_, 1);
         foldedUntil = sqlite3_column_int64(limits_, 2);
+        // A clock that went back writes among times already kept: what was
+        // kept is asked for afresh.
+        const std::int64_t clockJumps = sqlite3_column_int64(limits_, 3);
+        if (clockJumps != kept.clockJumps) {
+            kept.clear();
+            kept.clockJumps = clockJumps;
+        }
         code = SQLITE_OK;
     }
     sqlite3_reset(limits_);

@@ -52,7 +52,7 @@ enum Mark : unsigned {
     MARK_PANIC = 4,
     MARK_UNIT = 8,   // the interface unit not responding
     MARK_RECORD = 16, // any record of the log
-    MARK_CLOCK = 32  // the clock was set back: times before and after it overlap
+    MARK_CLOCK = 32   // the clock went back here
 };
 
 // The quantities the plot draws.

@@ -67,7 +67,7 @@ QString marksText(unsigned marks, int records)
     if (marks & MARK_UNIT)
         parts << QStringLiteral("unit not responding");
     if (marks & MARK_CLOCK)
-        parts << QStringLiteral("the clock was set back");
+        parts << QStringLiteral("the clock went back");
     if (records > 0)
         parts << QStringLiteral("%1 record%2").arg(records).arg(records == 1 ? "" : "s");
     return parts.join(QStringLiteral(", "));
