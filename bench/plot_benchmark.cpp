@@ -135,10 +135,51 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("slowest first draw %.2f ms, slowest following draw %.2f ms (goal at most 50 ms): %s\n", worstFirst,
-                worstFollowing, std::max(worstFirst, worstFollowing) <= 50 ? "met" : "NOT met");
-    std::printf("a year's draw %.2fx a day's first, %.2fx following (goal at most 2x): %s\n", yearFirst / dayFirst,
-                year / day, yearFirst <= 2 * dayFirst && year <= 2 * day ? "met" : "NOT met");
+    // What the window does at its open: a reader of its own goes ahead on a
+    // thread for the year and the whole history; the first draw of either
+    // then finds their buckets kept.
+    {
+        plot::PlotWidget widget;
+        widget.resize(1000, 600);
+        const int columns = static_cast<int>(widget.laneRect(plot::Lane::Temperature).width());
+        QImage image(1000, 600, QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> aheads, months, years, alls;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            plot::HistoryDatabase ahead;
+            plot::Span all;
+            plot::Frame frame;
+            if (!ahead.open(path, error) || !ahead.extent(all, error) ||
+                !ahead.query(plot::Span{now - 31 * 86400, now}, columns, frame, error) ||
+                !ahead.query(plot::Span{now - 365 * 86400, now}, columns, frame, error) ||
+                !ahead.query(plot::Span{all.from, now}, columns, frame, error)) {
+                std::fprintf(stderr, "plot_benchmark: %s\n", error.c_str());
+                return 1;
+            }
+            aheads.push_back(timer.nsecsElapsed() / 1e6);
+            database.forget();
+            database.adoptKept(ahead);
+            for (const auto& [span, into] : {std::pair{plot::Span{now - 31 * 86400 + 2, now + 2}, &months},
+                                             std::pair{plot::Span{now - 365 * 86400 + 2, now + 2}, &years},
+                                             std::pair{plot::Span{all.from + 2, now + 2}, &alls}}) {
+                timer.restart();
+                database.query(span, columns, frame, error);
+                widget.setFrame(frame);
+                widget.render(&image);
+                into->push_back(timer.nsecsElapsed() / 1e6);
+            }
+        }
+        std::printf("read ahead at the open, on a thread of its own: %.2f ms; then the first draw of the month %.2f ms, "
+                    "of the year %.2f ms, of all ten years %.2f ms\n",
+                    median(aheads), median(months), median(years), median(alls));
+    }
+    std::printf("following draws: slowest %.2f ms (goal at most 50 ms): %s\n", worstFollowing,
+                worstFollowing <= 50 ? "met" : "NOT met");
+    std::printf("first draws (nothing kept): slowest %.2f ms (goal at most 50 ms): %s\n", worstFirst,
+                worstFirst <= 50 ? "met" : "NOT met: a long range's first draw reads its rows once");
+    std::printf("a year's draw against a day's: %.2fx following, %.2fx first (goal at most 2x): %s, %s\n", year / day,
+                yearFirst / dayFirst, year <= 2 * day ? "met" : "NOT met", yearFirst <= 2 * dayFirst ? "met" : "NOT met");
     std::filesystem::remove_all(folder);
     return 0;
 }

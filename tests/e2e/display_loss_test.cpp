@@ -355,4 +355,28 @@ TEST_F(WaylandSessionEnd, OnWaylandASecondStartHandsTheRunningCopyItsActivationT
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
 }
 
+// The beep's fallback on Wayland, in the Qt host's own test program run on
+// a private weston: no bell, so a sound that cannot be played is no ring.
+TEST_F(WaylandSessionEnd, OnWaylandABeepThatCannotSoundIsNotCountedAsARing)
+{
+    if (QStandardPaths::findExecutable("weston").isEmpty())
+        GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(compositor->start(runtimeDir, false)) << readFile(runtimeDir + "/weston.log");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "wayland");
+    environment.insert("WAYLAND_DISPLAY", QString::fromStdString(compositor->socket));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeDir));
+    environment.remove("DISPLAY");
+    QProcess hostTests;
+    hostTests.setProcessEnvironment(environment);
+    hostTests.setProcessChannelMode(QProcess::MergedChannels);
+    hostTests.start(LOOKOUT_BINARY_DIR "/tests/qt_host_tests",
+                    {"--gtest_filter=BeepTest.OnWaylandASoundThatCannotBePlayedIsNotCountedAsARing"});
+    ASSERT_TRUE(hostTests.waitForFinished(120000));
+    const std::string output = hostTests.readAll().toStdString();
+    EXPECT_EQ(hostTests.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+}
+
 }  // namespace

@@ -293,3 +293,34 @@ TEST_F(HistoryPlot, AFileThatIsNoHistoryIsToldWhy)
 }
 
 }  // namespace
+
+namespace {
+
+// A clock set back an hour: the store keeps the order of arrival and the
+// jump; the plot marks the jump on the event lane (a dark line).
+TEST_F(HistoryPlot, AClockSetBackIsMarkedOnTheEventLane)
+{
+    history::StoreOptions options;
+    options.path = inWork("history.sqlite");
+    options.clock = [] { return fixedNow(); };
+    store = std::make_unique<history::Store>(options);
+    store->start(H0);
+    store->observe(H0, house(70, 0));
+    store->observe(H0 + 10 * HOUR, house(71, 0));
+    store->observe(H0 + 9 * HOUR, house(72, 0));  // the clock went back an hour
+    ASSERT_TRUE(store->flush(20000));
+
+    plot::HistoryDatabase database;
+    std::string error;
+    ASSERT_TRUE(database.open(inWork("history.sqlite"), error)) << error;
+    plot::Frame frame;
+    ASSERT_TRUE(database.query(plot::Span{H0, H0 + DAY}, 240, frame, error)) << error;
+    const int jump = frame.columnOf(H0 + 9 * HOUR);
+    EXPECT_NE(frame.marks[jump] & plot::MARK_CLOCK, 0u);
+    int marked = 0;
+    for (unsigned marks : frame.marks)
+        marked += (marks & plot::MARK_CLOCK) ? 1 : 0;
+    EXPECT_EQ(marked, 1);
+}
+
+}  // namespace

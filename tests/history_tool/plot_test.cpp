@@ -261,13 +261,13 @@ TEST_F(HistoryPlotTest, TenYearsComeAsAtMostAFewRowsPerColumnAndDrawWithoutGaps)
         EXPECT_EQ(again.cell(TEMPERATURE, col).low, frame.cell(TEMPERATURE, col).low) << col;
         EXPECT_EQ(again.cell(TEMPERATURE, col).high, frame.cell(TEMPERATURE, col).high) << col;
     }
-    // ... each made of some hundred hours of the database.
+    // ... each made of some days of the database.
     int known = 0;
     for (int col = 0; col < columns; ++col) {
         const Cell& cell = frame.cell(TEMPERATURE, col);
         known += cell.known;
         if (col > 0 && col < columns - 10) {
-            EXPECT_GE(cell.rows, 80) << col;
+            EXPECT_GE(cell.rows, 3) << col;  // three days or more
         }
     }
     EXPECT_EQ(known, columns);
@@ -279,6 +279,57 @@ TEST_F(HistoryPlotTest, TenYearsComeAsAtMostAFewRowsPerColumnAndDrawWithoutGaps)
     for (int col = 0; col < columns; ++col)
         someShare |= frame.cell(HEATING, col).share > 0.2 && frame.cell(HEATING, col).share < 0.6;
     EXPECT_TRUE(someShare);
+}
+
+TEST_F(HistoryPlotTest, TheLongRangesAreReadAheadAtTheOpenSoTheirFirstDrawFindsThemKept)
+{
+    {
+        HistoryHouse house(path);
+        house.synthetic(NOW, 10);
+    }
+    HistoryWindow& shown = openWindow();
+    for (int i = 0; i < 60000 && shown.readingAhead(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    ASSERT_FALSE(shown.readingAhead());
+    shown.rangeAction(5)->trigger();  // all
+    const Frame& frame = shown.plotWidget()->frame();
+    EXPECT_LE(frame.rowsReturned, 100) << "only the newest buckets asked for";
+    int known = 0;
+    for (int col = 0; col < frame.columns; ++col)
+        known += frame.cell(TEMPERATURE, col).known;
+    EXPECT_GE(known, frame.columns - 2);
+    shown.rangeAction(4)->trigger();  // the year
+    EXPECT_LE(shown.plotWidget()->frame().rowsReturned, 200);
+}
+
+TEST_F(HistoryPlotTest, AClockThatWentBackIsMarkedAndWhatWasKeptIsAskedForAfresh)
+{
+    {
+        HistoryHouse house(path);
+        house.synthetic(NOW, 1);
+    }
+    HistoryDatabase database;
+    std::string error;
+    ASSERT_TRUE(database.open(path, error)) << error;
+    const Span week{NOW - 7 * 86400, NOW};
+    Frame before;
+    ASSERT_TRUE(database.query(week, 700, before, error)) << error;  // five-minute buckets, kept
+    const std::int64_t back = NOW - 3 * 86400;
+    {
+        // The clock went back three days: the supervisor goes on writing
+        // among the times already kept, and says so.
+        HistoryHouse house(path);
+        house.change(back, CLOCK_BACK, 3 * 86400);
+        house.change(back + 60, TEMPERATURE, 99);
+    }
+    Frame after;
+    ASSERT_TRUE(database.query(week, 700, after, error)) << error;
+    const int col = after.columnOf(back + 60);
+    EXPECT_EQ(after.cell(TEMPERATURE, col).high, 99) << "not the kept bucket of before";
+    EXPECT_TRUE(after.marks[after.columnOf(back)] & MARK_CLOCK);
+    EXPECT_FALSE(before.marks[before.columnOf(back)] & MARK_CLOCK);
 }
 
 TEST_F(HistoryPlotTest, TheRangesTheKeysTheWheelAndADragChooseTheStretch)

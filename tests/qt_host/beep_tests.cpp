@@ -9,6 +9,7 @@
 #include "platform/qt/desktop/beep_schedule.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <thread>
 
@@ -104,10 +105,11 @@ TEST_F(BeepTest, ThreeBeepsAreThreeSoundsOnScheduleWithoutWaitingForAnyEnd)
     EXPECT_EQ(sounds.started, std::vector<std::string>(3, "bell"));
     // Each on its time counted from the first, which starts at once: a sound
     // the loop started late does not push the next one back, so two
-    // neighbours may stand closer than 0.3 s, never before their time.  (One
-    // millisecond for this clock's rounding against the queue's own.)
+    // neighbours may stand closer than 0.3 s, never before their time.  (Two
+    // milliseconds: the queue plans on its clock's whole milliseconds and
+    // this test reads its own, and each rounds down.)
     for (size_t i = 1; i < 3; ++i)
-        EXPECT_GE(sounds.startedAtMs[i] - sounds.startedAtMs[0], 300 * static_cast<qint64>(i) - 1)
+        EXPECT_GE(sounds.startedAtMs[i] - sounds.startedAtMs[0], 300 * static_cast<qint64>(i) - 2)
             << "heard apart, not over each other";
     pumpUntil([] { return false; }, 300);
     EXPECT_EQ(sounds.started.size(), 3u);
@@ -150,6 +152,23 @@ TEST_F(BeepTest, ASoundThatCannotBePlayedRingsTheDisplaysBellInItsPlace)
     EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
     EXPECT_EQ(sounds.started.size(), 3u);
     EXPECT_EQ(displayBellCount(), bellsBefore + 2);
+}
+
+// Wayland gives a client no bell: a sound that cannot be played there is not
+// heard, and not counted as a ring.  Runs on Wayland only: the e2e test
+// WaylandSessionEnd runs it under a private weston.
+TEST_F(BeepTest, OnWaylandASoundThatCannotBePlayedIsNotCountedAsARing)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        GTEST_SKIP() << "runs on Wayland (WaylandSessionEnd runs it under weston)";
+    const int bellsBefore = displayBellCount();
+    MessageBeep(0);
+    MessageBeep(0);
+    endSound(0, false);
+    endSound(1, false);
+    EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
+    EXPECT_EQ(sounds.started.size(), 2u);
+    EXPECT_EQ(displayBellCount(), bellsBefore);
 }
 
 TEST_F(BeepTest, AnEndToldFromAnotherThreadIsHeard)

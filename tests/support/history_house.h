@@ -45,7 +45,7 @@ public:
     HistoryHouse& operator=(const HistoryHouse&) = delete;
 
     sqlite3* db() const { return db_; }
-    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    void exec(const std::string& sql) { sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
     void begin() { exec("BEGIN"); }
     void commit() { exec("COMMIT"); }
 
@@ -77,6 +77,15 @@ public:
         sqlite3_bind_int(hour_, 5, high);
         sqlite3_bind_int(hour_, 6, seconds);
         step(hour_);
+    }
+
+    // The day's rows made from the hourly rows, as the folding makes them.
+    void summariseDays()
+    {
+        exec("DELETE FROM daily");
+        exec("INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
+             "SELECT hour - hour % 86400, quantity, min(low), sum(mean_milli * seconds) / sum(seconds), max(high), "
+             "sum(seconds) FROM hourly GROUP BY quantity, hour - hour % 86400");
     }
 
     // The start of a run: the supervisor tells every quantity afresh.
@@ -111,9 +120,14 @@ public:
             const int h = static_cast<int>(50 + 8 * season - 4 * day);
             hourly(hour, history::TEMPERATURE, t - 1, t * 1000, t + 1);
             hourly(hour, history::HUMIDITY, h - 2, h * 1000, h + 2);
-            hourly(hour, history::HEATING, 0, season < 0 ? 400 : 0, season < 0 ? 1 : 0, season < 0 ? 1440 : 0);
-            hourly(hour, history::COOLING, 0, season > 0.5 ? 300 : 0, season > 0.5 ? 1 : 0, season > 0.5 ? 1080 : 0);
-            hourly(hour, history::HUMIDIFIER, 0, h < 46 ? 500 : 0, h < 46 ? 1 : 0, h < 46 ? 1800 : 0);
+            // An output that stayed off all hour has no row; the mean of one
+            // that ran is the share of the hour it ran.
+            if (season < 0)
+                hourly(hour, history::HEATING, 0, 400, 1);
+            if (season > 0.5)
+                hourly(hour, history::COOLING, 0, 300, 1);
+            if (h < 46)
+                hourly(hour, history::HUMIDIFIER, 0, 500, 1);
             if ((hour / HOUR) % 8 != 0)
                 record(hour + 600, " 12/25/26  14:05:09 \tHeating on          ");
             if ((hour / HOUR) % 168 == 3) {
@@ -137,6 +151,8 @@ public:
             if ((t / 60) % 53 == 0)
                 record(t, " 12/25/26  14:05:09 \tHeating on          ");
         }
+        summariseDays();
+        exec("INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', " + std::to_string(rawFrom) + ")");
         commit();
     }
 

@@ -49,7 +49,7 @@ const char* const RAW_SQL =
     " max(((t - ?1) * 65536 + (seq & 65535)) * 1024 +"
     "     CASE WHEN value IS NULL OR value < -511 OR value > 511 THEN 0 ELSE value + 512 END),"
     " max(value & 4)"
-    " FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (1, 2, 3, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 19, 21)"
+    " FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (1, 2, 3, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 19, 21, 22)"
     " GROUP BY col, quantity";
 
 // An hour that began before the stretch counts in its first column.
@@ -61,10 +61,27 @@ const char* const HOURLY_SQL =
 
 // The records per column, and among them the alarms' own (the log's event
 // texts), which mark the lane as the alarms' changes do.
+// The same over the day's rows (one per quantity and day, summed from its
+// hours as they are folded), for stretches of years.
+const char* const DAILY_SQL =
+    "SELECT (max(day, ?1) - ?1) * ?3 / (?2 - ?1) AS col, quantity, min(low), max(high), count(*),"
+    " max(day) + 82800, sum(mean_milli), max(day * 8192 + (mean_milli + 500) / 1000 + 4096)"
+    " FROM daily WHERE day > ?1 - 86400 AND day < ?2 AND quantity IN (1, 2, 7, 8, 9)"
+    " GROUP BY col, quantity";
+
 const char* const RECORD_COUNTS_SQL =
     "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, count(*),"
     " max(text LIKE 'Alarm Zone % in alarm%'), max(text LIKE 'Fire Alarm Detected%'),"
     " max(text LIKE 'Panic Alarm%'), max(text LIKE 'Interface Unit Alert%')"
+    " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
+// The same where each record says whether it is an alarm's: the texts are
+// looked at only for those few.
+const char* const RECORD_COUNTS_ALERT_SQL =
+    "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, count(*),"
+    " max(CASE WHEN alert THEN text LIKE 'Alarm Zone % in alarm%' END),"
+    " max(CASE WHEN alert THEN text LIKE 'Fire Alarm Detected%' END),"
+    " max(CASE WHEN alert THEN text LIKE 'Panic Alarm%' END),"
+    " max(CASE WHEN alert THEN text LIKE 'Interface Unit Alert%' END)"
     " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
 
 const char* const LAST_BEFORE_SQL =
@@ -77,11 +94,17 @@ const char* const RECORDS_SQL =
     "SELECT t, rtrim(text) FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t, seq LIMIT ?3";
 
 // The newest change and record, and how far the hourly rows reach: the
-// folding's own mark, or the last hourly row's end.
+// folding's own mark, or the last hourly row's end.  The changes and the
+// hourly rows are keyed by quantity first: their ends are asked for per
+// quantity, each one step down its tree.
+#define LOOKOUT_PER_QUANTITY(aggregate, column, table)                                                    \
+    "(SELECT " aggregate "(m) FROM (SELECT (SELECT " aggregate "(" column ") FROM " table                 \
+    " WHERE quantity = quantities.id) AS m FROM quantities))"
 const char* const LIMITS_SQL =
-    "SELECT (SELECT max(t) FROM changes), (SELECT max(t) FROM events),"
+    "SELECT " LOOKOUT_PER_QUANTITY("max", "t", "changes") ", (SELECT max(t) FROM events),"
     " max(coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0),"
-    "     coalesce((SELECT max(hour) + 3600 FROM hourly), 0))";
+    "     coalesce(" LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600, 0)),"
+    " (SELECT count(*) FROM changes WHERE quantity = 22)";
 
 const char* const FOLD_STATE_SQL = "SELECT value FROM fold_state WHERE quantity = ?1";
 
@@ -251,6 +274,10 @@ int runGrouped(sqlite3_stmt* statement, Source source, std::int64_t from, std::i
                 bucket.marks |= MARK_ZONE;
             continue;
         }
+        if (q == CLOCK_BACK) {
+            bucket.marks |= MARK_CLOCK;
+            continue;
+        }
         if (q == FIRE || q == PANIC || q == UNIT_NOT_RESPONDING) {
             if (sqlite3_column_int(statement, 3) > 0)
                 bucket.marks |= q == FIRE ? MARK_FIRE : q == PANIC ? MARK_PANIC : MARK_UNIT;
@@ -286,6 +313,7 @@ struct Level {
 struct HistoryDatabase::Kept {
     std::vector<Level> raw, hourly, records;
     std::uint64_t queries = 0;
+    std::int64_t clockJumps = 0;  // the clock's jumps back when these were kept
     // The values in force at `at`, from the last query.
     bool carryValid = false;
     std::int64_t carryAt = 0;
@@ -293,8 +321,14 @@ struct HistoryDatabase::Kept {
     std::array<int, QUANTITY_SLOTS> carried{};
     std::array<bool, QUANTITY_SLOTS> heard{};
 
-    Kept()
+    Kept() { clear(); }
+
+    void clear()
     {
+        raw.clear();
+        hourly.clear();
+        records.clear();
+        carryValid = false;
         for (const std::int64_t length : RAW_LEVELS) {
             raw.push_back(Level{length, 0, 0, {}});
             records.push_back(Level{length, 0, 0, {}});
@@ -326,8 +360,10 @@ HistoryDatabase::HistoryDatabase() : kept_(std::make_unique<Kept>()) {}
 HistoryDatabase::~HistoryDatabase()
 {
     finalize();
+    std::lock_guard lock(interruptMutex_);
     if (db_)
         sqlite3_close_v2(db_);
+    db_ = nullptr;
 }
 
 void HistoryDatabase::forget()
@@ -335,10 +371,30 @@ void HistoryDatabase::forget()
     kept_ = std::make_unique<Kept>();
 }
 
+void HistoryDatabase::adoptKept(HistoryDatabase& other)
+{
+    auto adopt = [](std::vector<Level>& mine, std::vector<Level>& theirs) {
+        for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+            if (mine[i].buckets.empty() && !theirs[i].buckets.empty())
+                mine[i] = std::move(theirs[i]);
+        }
+    };
+    adopt(kept_->raw, other.kept_->raw);
+    adopt(kept_->hourly, other.kept_->hourly);
+    adopt(kept_->records, other.kept_->records);
+}
+
+void HistoryDatabase::interrupt()
+{
+    std::lock_guard lock(interruptMutex_);
+    if (db_)
+        sqlite3_interrupt(db_);
+}
+
 void HistoryDatabase::finalize()
 {
     for (sqlite3_stmt** statement : {&raw_, &hourly_, &lastBefore_, &lastHour_, &recordCounts_, &records_, &limits_,
-                                     &foldState_, &forward_}) {
+                                     &foldState_, &forward_, &daily_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -417,11 +473,15 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
         sqlite3_close_v2(db);
         return false;
     }
-    db_ = db;
+    {
+        std::lock_guard lock(interruptMutex_);
+        db_ = db;
+    }
     path_ = path;
     if (version < 1 || !prepare()) {
         error = name + " holds no history yet (" + path + ").";
         finalize();
+        std::lock_guard lock(interruptMutex_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
         return false;
@@ -443,6 +503,15 @@ bool HistoryDatabase::prepare()
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
             return false;
     }
+    // A history of the first version has no day's rows (its hours serve)
+    // and no alarm flag on its records.
+    sqlite3_stmt* alerts = nullptr;
+    if (sqlite3_prepare_v3(db_, RECORD_COUNTS_ALERT_SQL, -1, SQLITE_PREPARE_PERSISTENT, &alerts, nullptr) == SQLITE_OK) {
+        sqlite3_finalize(recordCounts_);
+        recordCounts_ = alerts;
+    }
+    if (sqlite3_prepare_v3(db_, DAILY_SQL, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
+        daily_ = nullptr;
     return true;
 }
 
@@ -562,6 +631,13 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         if (sqlite3_column_type(limits_, 1) != SQLITE_NULL)
             newestRecord = sqlite3_column_int64(limits_, 1);
         foldedUntil = sqlite3_column_int64(limits_, 2);
+        // A clock that went back writes among times already kept: what was
+        // kept is asked for afresh.
+        const std::int64_t clockJumps = sqlite3_column_int64(limits_, 3);
+        if (clockJumps != kept.clockJumps) {
+            kept.clear();
+            kept.clockJumps = clockJumps;
+        }
         code = SQLITE_OK;
     }
     sqlite3_reset(limits_);
@@ -589,6 +665,8 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
             return;
         }
         const std::int64_t length = level->length;
+        if (source == Source::Hourly && length == DAY && daily_)
+            statement = daily_;
         const std::int64_t from = floorTo(span.from, length);
         const std::int64_t to = ceilTo(span.to, length);
         const std::int64_t stable = std::min(to, floorTo(std::max(stableUntil, from), length));
@@ -759,8 +837,9 @@ bool HistoryDatabase::extent(Span& span, std::string& error)
     }
     const char* const SQL =
         "SELECT min(a), max(b) FROM ("
-        " SELECT (SELECT min(t) FROM changes) AS a, (SELECT max(t) FROM changes) AS b"
-        " UNION ALL SELECT (SELECT min(hour) FROM hourly), (SELECT max(hour) + 3600 FROM hourly)"
+        " SELECT " LOOKOUT_PER_QUANTITY("min", "t", "changes") " AS a, " LOOKOUT_PER_QUANTITY("max", "t", "changes")
+        " AS b UNION ALL SELECT " LOOKOUT_PER_QUANTITY("min", "hour", "hourly") ", "
+        LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600"
         " UNION ALL SELECT (SELECT min(t) FROM events), (SELECT max(t) FROM events))";
     sqlite3_stmt* statement = nullptr;
     int code = sqlite3_prepare_v2(db_, SQL, -1, &statement, nullptr);

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,8 @@ enum Mark : unsigned {
     MARK_FIRE = 2,
     MARK_PANIC = 4,
     MARK_UNIT = 8,   // the interface unit not responding
-    MARK_RECORD = 16 // any record of the log
+    MARK_RECORD = 16, // any record of the log
+    MARK_CLOCK = 32   // the clock went back here
 };
 
 // The quantities the plot draws.
@@ -101,6 +103,13 @@ public:
 
     // Forgets the kept buckets and values (for the benchmark's first draws).
     void forget();
+    // Takes the buckets another reader of the same file kept, for each
+    // length this one keeps none of yet (a reader that went ahead on a
+    // thread of its own, so that a long range's first draw finds them).
+    void adoptKept(HistoryDatabase& other);
+    // Ends a query running on another thread at its next step (it then
+    // fails); safe from any thread.
+    void interrupt();
 
     // The first and last times anything was kept; false for an empty history.
     bool extent(Span& span, std::string& error);
@@ -127,7 +136,9 @@ private:
     sqlite3_stmt* limits_ = nullptr;
     sqlite3_stmt* foldState_ = nullptr;
     sqlite3_stmt* forward_ = nullptr;
+    sqlite3_stmt* daily_ = nullptr;
     std::unique_ptr<Kept> kept_;
+    std::mutex interruptMutex_;  // db_ against interrupt() from another thread
 };
 
 }  // namespace plot

@@ -66,6 +66,8 @@ QString marksText(unsigned marks, int records)
         parts << QStringLiteral("zone alarm");
     if (marks & MARK_UNIT)
         parts << QStringLiteral("unit not responding");
+    if (marks & MARK_CLOCK)
+        parts << QStringLiteral("the clock went back");
     if (records > 0)
         parts << QStringLiteral("%1 record%2").arg(records).arg(records == 1 ? "" : "s");
     return parts.join(QStringLiteral(", "));
@@ -277,7 +279,47 @@ HistoryWindow::HistoryWindow(QWidget* parent)
     ranges_.at(1)->setChecked(true);
 }
 
-HistoryWindow::~HistoryWindow() = default;
+HistoryWindow::~HistoryWindow()
+{
+    if (aheadThread_.joinable()) {
+        aheadStop_ = true;
+        ahead_->interrupt();
+        aheadThread_.join();
+    }
+}
+
+void HistoryWindow::readAhead(const std::string& path)
+{
+    if (aheadThread_.joinable())
+        return;
+    ahead_ = std::make_unique<HistoryDatabase>();
+    const int columns = plot_->wantedColumns();
+    const std::int64_t t = now();
+    aheadThread_ = std::thread([this, path, columns, t] {
+        HistoryDatabase& ahead = *ahead_;
+        std::string why;
+        Span all;
+        Frame frame;
+        if (!aheadStop_ && ahead.open(path, why) && !aheadStop_ && ahead.extent(all, why)) {
+            for (const std::int64_t seconds : {31 * 86400, 365 * 86400}) {
+                if (!aheadStop_)
+                    ahead.query(Span{t + 1 - seconds, t + 1}, columns, frame, why);
+            }
+            if (!aheadStop_)
+                ahead.query(Span{std::min(all.from, t - 3600), t + 1}, columns, frame, why);
+        }
+        QMetaObject::invokeMethod(this, [this] { adoptAhead(); }, Qt::QueuedConnection);
+    });
+}
+
+void HistoryWindow::adoptAhead()
+{
+    if (!aheadThread_.joinable())
+        return;
+    aheadThread_.join();
+    database_.adoptKept(*ahead_);
+    ahead_.reset();
+}
 
 std::int64_t HistoryWindow::now() const
 {
@@ -300,6 +342,7 @@ bool HistoryWindow::openDatabase(const QString& path, QString* error)
     setWindowTitle(QStringLiteral("%1 - History").arg(QFileInfo(path).fileName()));
     showLast(86400);
     followTimer_->start();
+    readAhead(QFile::encodeName(path).toStdString());
     return true;
 }
 

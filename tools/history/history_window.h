@@ -11,8 +11,10 @@
 #include <QImage>
 #include <QMainWindow>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QAction;
 class QLabel;
@@ -52,6 +54,8 @@ public:
     bool exportPng(const QString& path, QString* error);
 
     Span span() const { return span_; }
+    // Whether the reader that goes ahead at the open is still at work.
+    bool readingAhead() const { return aheadThread_.joinable(); }
     bool following() const { return following_; }
     PlotWidget* plotWidget() const { return plot_; }
     QTableView* tableView() const { return table_; }
@@ -67,6 +71,8 @@ private:
     void chooseExportCsv();
     void chooseExportPng();
     void showProblem(const QString& text);
+    void readAhead(const std::string& path);
+    void adoptAhead();
 
     HistoryDatabase database_;
     PlotWidget* plot_;
@@ -83,6 +89,12 @@ private:
     bool following_ = true;
     std::int64_t followLength_ = 86400;
     QString problem_;
+    // A reader of its own that goes ahead on a thread: the month's, the
+    // year's and the whole history's buckets, so that their first draw
+    // finds them kept.
+    std::unique_ptr<HistoryDatabase> ahead_;
+    std::thread aheadThread_;
+    std::atomic<bool> aheadStop_{false};
 };
 
 // One row of the table and of the CSV: a column of the frame, or a run of

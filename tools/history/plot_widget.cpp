@@ -401,6 +401,11 @@ void PlotWidget::paintEvent(QPaintEvent*)
             if ((pass == 0) == alarm)
                 continue;  // the records first, the alarms over them
             const double x = events.left() + (col + 0.5) * columnWidth;
+            if (!alarm && (marks & MARK_CLOCK)) {
+                // The clock went back: a short tick from the lane's top.
+                painter.fillRect(QRectF(x - 0.5, events.top(), 1, events.height() / 2), Colours::clock());
+                continue;
+            }
             if (!alarm) {
                 painter.fillRect(QRectF(x - 0.5, events.bottom() - events.height() / 3, 1, events.height() / 3),
                                  Colours::record());
@@ -465,9 +470,15 @@ QString PlotWidget::describeAt(QPointF point) const
         const int reach = std::max(1, static_cast<int>(std::ceil(3 * frame_.columns / laneRect(Lane::Events).width())));
         int first = std::max(0, col - reach), last = std::min(frame_.columns - 1, col + reach);
         const std::vector<Record> found = records_(frame_.columnStart(first), frame_.columnStart(last + 1), 21);
-        if (found.empty())
-            return when + QStringLiteral(": no records");
         QStringList lines;
+        for (int c = first; c <= last && c < static_cast<int>(frame_.marks.size()); ++c) {
+            if (frame_.marks[c] & MARK_CLOCK) {
+                lines << when + QStringLiteral(": the clock went back");
+                break;
+            }
+        }
+        if (found.empty() && lines.isEmpty())
+            return when + QStringLiteral(": no records");
         for (std::size_t i = 0; i < found.size() && i < 20; ++i)
             lines << QString::fromStdString(formatDate(found[i].t, format_) + " " +
                                             formatTime(found[i].t, format_, true) + "  " + found[i].text);

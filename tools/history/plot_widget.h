@@ -33,6 +33,7 @@ struct Colours {
     static QColor panic() { return QColor(150, 0, 170); }
     static QColor unit() { return QColor(150, 120, 0); }
     static QColor record() { return QColor(140, 140, 140); }
+    static QColor clock() { return QColor(40, 60, 160); }
     static QColor background() { return QColor(255, 255, 255); }
 };
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -60,6 +61,8 @@ void soundEnded(unsigned token, bool played);
 
 // Wayland gives a client no bell: there the beep stays unheard, and is not
 // counted as a ring.  (The alarm's notification goes out all the same.)
+Q_LOGGING_CATEGORY(soundLog, "casa.lookout.sound", QtWarningMsg)
+
 bool displayHasBell()
 {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -239,8 +242,11 @@ void soundEnded(unsigned token, bool played)
         const int wait = q.rings.plan(nowMs());
         if (wait >= 0) {
             ++q.bells;
+            qCDebug(soundLog) << "no sound for a beep: the display's bell rings";
             atTime(wait, [] { QApplication::beep(); });
         }
+    } else if (!played) {
+        qCDebug(soundLog) << "no sound for a beep, and Wayland has no bell: the beep is not heard";
     }
 }
 
