@@ -837,55 +837,39 @@ bool Store::foldHour(std::int64_t hour)
     }
     sqlite3_finalize(rows);
 
-    sqlite3_stmt* write = nullptr;
-    if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(db_,
-                                  "INSERT OR REPLACE INTO hourly(hour, quantity, low, mean_milli, high, seconds) "
-                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                                  -1, &write, nullptr);
-    for (int q : FOLDED) {
-        // An output that stayed off all hour has no row: its share is 0
-        // wherever the readings' rows show the supervisor ran.
-        const bool output = q != TEMPERATURE && q != HUMIDITY;
-        if (code != SQLITE_OK || sums[q].seconds == 0 || (output && sums[q].high == 0))
-            continue;
-        const Sum& sum = sums[q];
-        sqlite3_bind_int64(write, 1, hour);
-        sqlite3_bind_int(write, 2, q);
-        sqlite3_bind_int(write, 3, sum.low);
-        sqlite3_bind_int64(write, 4, std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds)));
-        sqlite3_bind_int(write, 5, sum.high);
-        sqlite3_bind_int64(write, 6, sum.seconds);
-        code = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-        sqlite3_reset(write);
-    }
-    sqlite3_finalize(write);
-
-    // The day's row takes the hour in.
-    sqlite3_stmt* day = nullptr;
-    if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(db_,
-                                  "INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
-                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(quantity, day) DO UPDATE SET "
-                                  "low = min(low, excluded.low), high = max(high, excluded.high), "
-                                  "mean_milli = (mean_milli * seconds + excluded.mean_milli * excluded.seconds) / "
-                                  "(seconds + excluded.seconds), seconds = seconds + excluded.seconds",
-                                  -1, &day, nullptr);
-    for (int q : FOLDED) {
-        const bool output = q != TEMPERATURE && q != HUMIDITY;
-        if (code != SQLITE_OK || sums[q].seconds == 0 || (output && sums[q].high == 0))
-            continue;
-        const Sum& sum = sums[q];
-        sqlite3_bind_int64(day, 1, hour - ((hour % 86400) + 86400) % 86400);
-        sqlite3_bind_int(day, 2, q);
-        sqlite3_bind_int(day, 3, sum.low);
-        sqlite3_bind_int64(day, 4, std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds)));
-        sqlite3_bind_int(day, 5, sum.high);
-        sqlite3_bind_int64(day, 6, sum.seconds);
-        code = sqlite3_step(day) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-        sqlite3_reset(day);
-    }
-    sqlite3_finalize(day);
+    // Each quantity's sums of the hour as one row of a table: the hour's own,
+    // then the day's, which takes the hour in.  An output that stayed off all
+    // hour has no row: its share is 0 wherever the readings' rows show the
+    // supervisor ran.
+    auto writeSums = [&](const char* sql, std::int64_t key) {
+        sqlite3_stmt* write = nullptr;
+        if (code == SQLITE_OK)
+            code = sqlite3_prepare_v2(db_, sql, -1, &write, nullptr);
+        for (int q : FOLDED) {
+            const bool output = q != TEMPERATURE && q != HUMIDITY;
+            if (code != SQLITE_OK || sums[q].seconds == 0 || (output && sums[q].high == 0))
+                continue;
+            const Sum& sum = sums[q];
+            sqlite3_bind_int64(write, 1, key);
+            sqlite3_bind_int(write, 2, q);
+            sqlite3_bind_int(write, 3, sum.low);
+            sqlite3_bind_int64(write, 4, std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds)));
+            sqlite3_bind_int(write, 5, sum.high);
+            sqlite3_bind_int64(write, 6, sum.seconds);
+            code = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+            sqlite3_reset(write);
+        }
+        sqlite3_finalize(write);
+    };
+    writeSums("INSERT OR REPLACE INTO hourly(hour, quantity, low, mean_milli, high, seconds) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+              hour);
+    writeSums("INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(quantity, day) DO UPDATE SET "
+              "low = min(low, excluded.low), high = max(high, excluded.high), "
+              "mean_milli = (mean_milli * seconds + excluded.mean_milli * excluded.seconds) / "
+              "(seconds + excluded.seconds), seconds = seconds + excluded.seconds",
+              hour - ((hour % 86400) + 86400) % 86400);
 
     sqlite3_stmt* erase = nullptr;
     if (code == SQLITE_OK)
