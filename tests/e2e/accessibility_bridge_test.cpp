@@ -6,6 +6,7 @@
 // words; a zone going into alarm is told as a text change of its lamp, the
 // fire's box is an alert, and the status field says the fire.
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/virtual_display.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"
 #include "tests/support/notification_service.h"
@@ -131,26 +132,6 @@ protected:
         ProgramTest::TearDown();
     }
 
-    QString startDisplay()
-    {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty())
-            return QString();
-        display.setProgram(xvfb);
-        display.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-        display.start();
-        if (!display.waitForStarted(10000))
-            return QString();
-        QByteArray number;
-        QElapsedTimer clock;
-        clock.start();
-        while (!number.contains('\n') && clock.elapsed() < 15000 && display.state() == QProcess::Running) {
-            display.waitForReadyRead(500);
-            number += display.readAllStandardOutput();
-        }
-        return QString::fromLatin1(number.trimmed());
-    }
-
     // The launcher on the test's session bus, with the accessibility switched
     // on as a desktop does when a screen reader runs; the address of its bus.
     QString startAccessibilityBus(const std::string& sessionBus)
@@ -260,7 +241,7 @@ TEST_F(AccessibilityBridge, AZoneAlarmIsToldAsATextChangeAndTheFiresBoxIsAnAlert
 {
     if (!QFileInfo::exists(LAUNCHER))
         GTEST_SKIP() << "at-spi2-core is not installed";
-    const QString number = startDisplay();
+    const QString number = startVirtualDisplay(display);
     if (number.isEmpty())
         GTEST_SKIP() << "no virtual X display (Xvfb) at hand";
     PrivateBus session;

@@ -3,6 +3,7 @@
 // virtual X display of its own, or under a private headless compositor
 // (weston) as a Wayland desktop runs it, the display ended under it.
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/virtual_display.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -38,34 +39,13 @@ protected:
         ProgramTest::TearDown();
     }
 
-    // Starts Xvfb on a free display number; the number, or "" when it did not start.
-    QString startDisplay()
-    {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty())
-            return QString();
-        display.setProgram(xvfb);
-        display.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-        display.start();
-        if (!display.waitForStarted(10000))
-            return QString();
-        QByteArray number;
-        QElapsedTimer clock;
-        clock.start();
-        while (!number.contains('\n') && clock.elapsed() < 15000 && display.state() == QProcess::Running) {
-            display.waitForReadyRead(500);
-            number += display.readAllStandardOutput();
-        }
-        return QString::fromLatin1(number.trimmed());
-    }
-
     QProcess display;
     QProcess program;
 };
 
 TEST_F(DisplayLoss, TheStopSequenceRunsAndTheProgramEndsWithZero)
 {
-    const QString number = startDisplay();
+    const QString number = startVirtualDisplay(display);
     if (number.isEmpty())
         GTEST_SKIP() << "no virtual X display (Xvfb) at hand";
 
