@@ -7,10 +7,13 @@
 #include "tests/qt_host/host_test.h"
 
 #include "platform/qt/desktop/beep_schedule.h"
+#include "tests/support/sound_server.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -208,6 +211,62 @@ TEST_F(BeepTest, BeepsFasterThanTheirSpacingDoNotPileUp)
     const size_t heard = sounds.started.size();
     MessageBeep(0);
     EXPECT_TRUE(pumpUntil([&] { return sounds.started.size() == heard + 1; }, 10000)) << "a later beep is heard again";
+}
+
+// The real back end on a real sound server whose sink has about a second of
+// latency: the server tells each sound's end about a second after it
+// started, yet three beeps are three sounds heard within a second (waiting
+// for each end would space them over seconds).  What the sink played is
+// recorded and its sounds counted.
+TEST(RealSounds, ThreeBeepsAreThreeSoundsWithinASecondOnASinkWithASecondOfLatency)
+{
+    if (!PrivateSoundServer::toolsPresent())
+        GTEST_SKIP() << "pulseaudio, parec or pactl is missing";
+    if (!QFileInfo::exists("/usr/share/sounds/freedesktop/stereo/bell.oga"))
+        GTEST_SKIP() << "the sound theme's bell is missing";
+    constexpr int LATENCY_MS = 1000;
+    constexpr std::int64_t SAMPLES_PER_MS = PrivateSoundServer::RATE / 1000;
+    PrivateSoundServer server(LATENCY_MS);
+    ASSERT_FALSE(server.address().empty()) << "the sound server did not start:\n" << server.log();
+    ASSERT_TRUE(server.startRecording());
+    // The loopback carries sound once its own buffer is full; until then
+    // the recording is silence, and a second of it says the chain runs.
+    ASSERT_TRUE(pumpUntil([&] { return server.recordedSamples() >= LATENCY_MS * SAMPLES_PER_MS; }, 60000))
+        << server.log();
+    EXPECT_GE(server.sinkLatencyUs(), 800000) << "the sink's latency is what this test is about";
+
+    const char* const before = std::getenv("PULSE_SERVER");
+    const std::string noServer = before ? before : "";
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    setSoundPlayer(nullptr);
+    ASSERT_TRUE(pumpUntil([] { return beepsIdle(); }, 10000));
+    const int bellsBefore = displayBellCount();
+    QElapsedTimer untilEnded;
+    untilEnded.start();
+    MessageBeep(0);
+    MessageBeep(0);
+    MessageBeep(0);
+    // Every sound has been started and told its end...
+    EXPECT_TRUE(pumpUntil([] { return beepsIdle(); }, 30000));
+    EXPECT_GE(untilEnded.elapsed(), LATENCY_MS) << "the server tells a sound's end a latency after its start";
+    // ...and what it played has come through the loopback once the
+    // recording has grown by its three latencies and a margin.
+    const std::int64_t endedAt = server.recordedSamples();
+    EXPECT_TRUE(pumpUntil(
+        [&] { return server.recordedSamples() >= endedAt + 5 * LATENCY_MS * SAMPLES_PER_MS; }, 60000));
+    ::setenv("PULSE_SERVER", noServer.c_str(), 1);
+
+    // The whole recording: nothing else plays on these sinks.
+    const std::vector<std::int16_t> samples = server.recorded();
+    const std::vector<int> starts =
+        soundStartsMs(samples, PrivateSoundServer::RATE, PrivateSoundServer::CHANNELS, 1500, 50);
+    std::string heard;
+    for (int start : starts)
+        heard += " " + std::to_string(start);
+    ASSERT_EQ(starts.size(), 3u) << "three sounds, each heard apart; heard at (ms):" << heard << " of "
+                                 << samples.size() / PrivateSoundServer::CHANNELS / SAMPLES_PER_MS;
+    EXPECT_LT(starts[2] - starts[0], 1000) << "the third sound starts within a second of the first;" << heard;
+    EXPECT_EQ(displayBellCount(), bellsBefore) << "every sound was played";
 }
 
 // The real back end, where no sound server answers (the test runner points
