@@ -11,9 +11,16 @@
 
 namespace {
 
-static_assert(UnitSimulator::OutputCount == UNIT_OUTPUT_COUNT && UnitSimulator::Heating == UNIT_HEATING &&
-                  UnitSimulator::Cooling == UNIT_COOLING && UnitSimulator::Humidifier == UNIT_HUMIDIFIER &&
-                  UnitSimulator::Audible == UNIT_AUDIBLE,
+// The two enumerations are of different types: compared as numbers.
+constexpr int number(int value)
+{
+    return value;
+}
+static_assert(number(UnitSimulator::OutputCount) == number(UNIT_OUTPUT_COUNT) &&
+                  number(UnitSimulator::Heating) == number(UNIT_HEATING) &&
+                  number(UnitSimulator::Cooling) == number(UNIT_COOLING) &&
+                  number(UnitSimulator::Humidifier) == number(UNIT_HUMIDIFIER) &&
+                  number(UnitSimulator::Audible) == number(UNIT_AUDIBLE),
               "the simulator's outputs are the unit's");
 
 // Where a reading starts: a mild day, no zone tripped, the external input on.
