@@ -211,6 +211,7 @@ void startSound(const std::string& eventId)
 {
     BeepQueue& q = queue();
     const unsigned token = ++q.token;
+    qCDebug(soundLog) << "sound" << token << "starts at" << nowMs() << "ms";
     q.unended.insert(token);
     QTimer::singleShot(LONGEST_SOUND_MS, qApp, [token] { soundEnded(token, true); });
     startPlayer(eventId, token);
@@ -238,6 +239,7 @@ void soundEnded(unsigned token, bool played)
     BeepQueue& q = queue();
     if (q.unended.erase(token) == 0)
         return;  // a late or doubled report, or one of a sound forgotten
+    qCDebug(soundLog) << "sound" << token << (played ? "ended" : "not played") << "at" << nowMs() << "ms";
     if (!played && displayHasBell()) {
         const int wait = q.rings.plan(nowMs());
         if (wait >= 0) {
@@ -258,6 +260,7 @@ void queueBeep(UINT type)
     if (!QCoreApplication::instance())
         return;
     const int wait = q.sounds.plan(nowMs());
+    qCDebug(soundLog) << "beep at" << nowMs() << "ms:" << (wait < 0 ? "dropped" : "starts in") << wait;
     if (wait < 0)
         return;
     atTime(wait, [eventId = std::string(eventIdFor(type))] { startSound(eventId); });
