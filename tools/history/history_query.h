@@ -120,7 +120,7 @@ public:
     struct Kept;
 
 private:
-    bool prepare();
+    bool prepare(int version);
     void finalize();
     bool carriedIn(std::int64_t before, std::int64_t foldedUntil, std::array<int, history::QUANTITY_SLOTS>& value,
                    std::array<bool, history::QUANTITY_SLOTS>& heard);
