@@ -83,7 +83,7 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
     sqlite3_bind_int64(walk, 2, to);
     int code;
     while ((code = sqlite3_step(walk)) == SQLITE_ROW) {
-        const int q = sqlite3_column_int(walk, 0);
+        const int q = rows == Rows::Records ? 0 : sqlite3_column_int(walk, 0);
         if (q < 0 || q > LARGEST_QUANTITY)
             continue;
         const std::int64_t t = sqlite3_column_int64(walk, 1);

@@ -375,10 +375,19 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
         return false;
     }
 
+    // Each reader's connection is used by one thread at a time (interrupt()
+    // only sets a flag), so it needs no mutex of its own: SQLite's serialised
+    // mode locks one around every step and every column read of a walk.
     sqlite3* db = nullptr;
-    int code = sqlite3_open_v2(fileUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    if (code == SQLITE_OK)
+    int code = sqlite3_open_v2(fileUri(path).c_str(), &db,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code == SQLITE_OK) {
         sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+        // A long range walks megabytes of pages: kept in the connection's
+        // cache (filled only as pages are read), a second walk does not ask
+        // the file for them again.
+        sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    }
 
     int applicationId = 0;
     int version = 0;
