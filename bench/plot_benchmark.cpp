@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The history plot's draw time by range on a synthetic house of ten years
 // (hourly rows for all but the last 31 days, then a change a minute): the
-// aggregate query and the painting of a 1000 by 600 window, at device pixel
+// grouped read and the painting of a 1000 by 600 window, at device pixel
 // ratios 1 and 2, the median of several draws.  Goals: any range at most
 // 50 ms, a year's at most twice a day's.
 //

@@ -10,6 +10,9 @@
 #include "tests/support/temp_folder.h"
 #include "tools/simulator/unit_simulator.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 namespace {
 
 constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
@@ -85,6 +88,39 @@ TEST_F(SimulatorTest, EveryInputAndOutputGoesThroughThePrintedSection)
     EXPECT_TRUE(pumpUntil([] { return poll().unitNotResponding == 1; }, LIMIT_MS));
     simulator.online->setChecked(true);
     EXPECT_TRUE(pumpUntil([] { return poll().unitNotResponding == 0; }, LIMIT_MS));
+}
+
+// Writing the section, or the help, is done before any display is up (make
+// demo writes the supervisor's settings first): the simulator answers with
+// no display at all, and a bad option is refused there too.
+TEST(SimulatorWithoutADisplay, PrintsItsSectionAndItsHelpAndRefusesABadPort)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* printed;  // on standard output, or on standard error for a refusal
+    };
+    const Case cases[] = {
+        {{"--settings"}, 0, "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=1883\r\n"},
+        {{"--port", "4242", "--topic", "-h", "--settings"}, 0, "iPort=4242\r\n"},
+        {{"--help"}, 0, "--settings"},
+        {{"--port", "0", "--settings"}, 2, "the port must be a number from 1 to 65535"},
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    for (const Case& c : cases) {
+        QProcess simulator;
+        simulator.setProcessEnvironment(environment);
+        simulator.start(LOOKOUT_BINARY_DIR "/tools/clookout-simulator", c.arguments);
+        ASSERT_TRUE(simulator.waitForFinished(LIMIT_MS)) << c.arguments.join(' ').toStdString();
+        const QString out = QString::fromUtf8(simulator.readAllStandardOutput());
+        const QString err = QString::fromUtf8(simulator.readAllStandardError());
+        EXPECT_EQ(simulator.exitStatus(), QProcess::NormalExit) << c.arguments.join(' ').toStdString() << err.toStdString();
+        EXPECT_EQ(simulator.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString() << err.toStdString();
+        EXPECT_TRUE((c.exitCode == 0 ? out : err).contains(QString::fromUtf8(c.printed)))
+            << c.arguments.join(' ').toStdString() << "\n" << out.toStdString() << err.toStdString();
+    }
 }
 
 }  // namespace

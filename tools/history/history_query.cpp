@@ -2,6 +2,7 @@
 #include "tools/history/history_query.h"
 
 #include "history/schema.h"
+#include "tools/history/grouped_read.h"
 
 #include <sqlite3.h>
 
@@ -43,46 +44,6 @@ constexpr std::int64_t CARRY_REACH = 7 * DAY;
 // one quantity in one second), then the value + 512 (0: not heard).
 constexpr std::int64_t VALUE_CODES = 1024;
 constexpr int VALUE_OFFSET = 512;
-
-const char* const RAW_SQL =
-    "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, quantity, min(value), max(value), count(*),"
-    " max(((t - ?1) * 65536 + (seq & 65535)) * 1024 +"
-    "     CASE WHEN value IS NULL OR value < -511 OR value > 511 THEN 0 ELSE value + 512 END),"
-    " max(value & 4)"
-    " FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (1, 2, 3, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 19, 21, 22)"
-    " GROUP BY col, quantity";
-
-// An hour that began before the stretch counts in its first column.
-const char* const HOURLY_SQL =
-    "SELECT (max(hour, ?1) - ?1) * ?3 / (?2 - ?1) AS col, quantity, min(low), max(high), count(*),"
-    " max(hour), sum(mean_milli), max(hour * 8192 + (mean_milli + 500) / 1000 + 4096)"
-    " FROM hourly WHERE hour > ?1 - 3600 AND hour < ?2 AND quantity IN (1, 2, 7, 8, 9)"
-    " GROUP BY col, quantity";
-
-// The records per column, and among them the alarms' own (the log's event
-// texts), which mark the lane as the alarms' changes do.
-// The same over the day's rows (one per quantity and day, summed from its
-// hours as they are folded), for stretches of years.
-const char* const DAILY_SQL =
-    "SELECT (max(day, ?1) - ?1) * ?3 / (?2 - ?1) AS col, quantity, min(low), max(high), count(*),"
-    " max(day) + 82800, sum(mean_milli), max(day * 8192 + (mean_milli + 500) / 1000 + 4096)"
-    " FROM daily WHERE day > ?1 - 86400 AND day < ?2 AND quantity IN (1, 2, 7, 8, 9)"
-    " GROUP BY col, quantity";
-
-const char* const RECORD_COUNTS_SQL =
-    "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, count(*),"
-    " max(text LIKE 'Alarm Zone % in alarm%'), max(text LIKE 'Fire Alarm Detected%'),"
-    " max(text LIKE 'Panic Alarm%'), max(text LIKE 'Interface Unit Alert%')"
-    " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
-// The same where each record says whether it is an alarm's: the texts are
-// looked at only for those few.
-const char* const RECORD_COUNTS_ALERT_SQL =
-    "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, count(*),"
-    " max(CASE WHEN alert THEN text LIKE 'Alarm Zone % in alarm%' END),"
-    " max(CASE WHEN alert THEN text LIKE 'Fire Alarm Detected%' END),"
-    " max(CASE WHEN alert THEN text LIKE 'Panic Alarm%' END),"
-    " max(CASE WHEN alert THEN text LIKE 'Interface Unit Alert%' END)"
-    " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
 
 const char* const LAST_BEFORE_SQL =
     "SELECT t, value FROM changes WHERE quantity = ?1 AND t < ?2 ORDER BY t DESC, seq DESC LIMIT 1";
@@ -230,47 +191,45 @@ void mergeHour(HourCell& into, const HourCell& from)
 
 enum class Source { Raw, Hourly, Records };
 
-// Runs one of the grouped queries over [from, to) as `columns` columns and
-// hands each row to the bucket of its column.
+// Walks one table over [from, to) as `columns` columns and hands each
+// column's group of each quantity to the bucket of its column.
 template <typename BucketOf>
-int runGrouped(sqlite3_stmt* statement, Source source, std::int64_t from, std::int64_t to, std::int64_t columns,
+int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64_t to, std::int64_t columns,
                BucketOf bucketOf)
 {
-    sqlite3_reset(statement);
-    sqlite3_bind_int64(statement, 1, from);
-    sqlite3_bind_int64(statement, 2, to);
-    sqlite3_bind_int64(statement, 3, columns);
-    int code;
-    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
-        const std::int64_t col = std::clamp<std::int64_t>(sqlite3_column_int64(statement, 0), 0, columns - 1);
-        Bucket& bucket = bucketOf(col);
+    std::vector<Group> groups;
+    const int code = readGrouped(statement, rows, from, to, columns, groups);
+    if (code != SQLITE_OK)
+        return code;
+    for (const Group& group : groups) {
+        Bucket& bucket = bucketOf(std::clamp<std::int64_t>(group.col, 0, columns - 1));
         ++bucket.resultRows;
-        if (source == Source::Records) {
-            bucket.records += sqlite3_column_int(statement, 1);
+        if (rows == Rows::Records) {
+            bucket.records += static_cast<int>(group.count);
             const unsigned alerts[] = {MARK_ZONE, MARK_FIRE, MARK_PANIC, MARK_UNIT};
             for (int i = 0; i < 4; ++i)
-                if (sqlite3_column_int(statement, 2 + i) != 0)
+                if (group.flags & (1u << i))
                     bucket.marks |= alerts[i];
             continue;
         }
-        const int q = sqlite3_column_int(statement, 1);
+        const int q = group.quantity;
         if (q < FIRST_QUANTITY || q > LAST_QUANTITY)
             continue;
-        if (source == Source::Hourly) {
+        if (rows == Rows::Hours || rows == Rows::Days) {
             if (slotOf(q) < 0)
                 continue;
             HourCell& cell = bucket.hour[slotOf(q)];
             cell.any = true;
-            cell.low = sqlite3_column_int(statement, 2);
-            cell.high = sqlite3_column_int(statement, 3);
-            cell.rows = sqlite3_column_int(statement, 4);
-            cell.lastHour = sqlite3_column_int64(statement, 5);
-            cell.meanSum = sqlite3_column_double(statement, 6) / 1000.0;
-            cell.lastMean = static_cast<int>(sqlite3_column_int64(statement, 7) % 8192) - 4096;
+            cell.low = static_cast<int>(group.low);
+            cell.high = static_cast<int>(group.high);
+            cell.rows = static_cast<int>(group.count);
+            cell.lastHour = group.lastStart;
+            cell.meanSum = static_cast<double>(group.meanSum) / 1000.0;
+            cell.lastMean = static_cast<int>(group.lastKey % 8192) - 4096;
             continue;
         }
         if (q >= ZONE1 && q <= ZONE4) {
-            if (sqlite3_column_int(statement, 6) != 0)
+            if (group.flags & 1)
                 bucket.marks |= MARK_ZONE;
             continue;
         }
@@ -279,7 +238,7 @@ int runGrouped(sqlite3_stmt* statement, Source source, std::int64_t from, std::i
             continue;
         }
         if (q == FIRE || q == PANIC || q == UNIT_NOT_RESPONDING) {
-            if (sqlite3_column_int(statement, 3) > 0)
+            if (group.heard && static_cast<int>(group.high) > 0)
                 bucket.marks |= q == FIRE ? MARK_FIRE : q == PANIC ? MARK_PANIC : MARK_UNIT;
             continue;
         }
@@ -287,16 +246,15 @@ int runGrouped(sqlite3_stmt* statement, Source source, std::int64_t from, std::i
             continue;
         RawCell& cell = bucket.raw[slotOf(q)];
         cell.any = true;
-        cell.hasHeard = sqlite3_column_type(statement, 2) != SQLITE_NULL;
-        cell.low = sqlite3_column_int(statement, 2);
-        cell.high = sqlite3_column_int(statement, 3);
-        cell.rows = sqlite3_column_int(statement, 4);
-        const int lastCode = static_cast<int>(sqlite3_column_int64(statement, 5) % VALUE_CODES);
+        cell.hasHeard = group.heard;
+        cell.low = static_cast<int>(group.low);
+        cell.high = static_cast<int>(group.high);
+        cell.rows = static_cast<int>(group.count);
+        const int lastCode = static_cast<int>(group.lastKey % VALUE_CODES);
         cell.lastHeard = lastCode != 0;
         cell.last = lastCode - VALUE_OFFSET;
     }
-    sqlite3_reset(statement);
-    return code == SQLITE_DONE ? SQLITE_OK : code;
+    return SQLITE_OK;
 }
 
 }  // namespace
@@ -478,7 +436,7 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
         db_ = db;
     }
     path_ = path;
-    if (version < 1 || !prepare()) {
+    if (version < 1 || !prepare(version)) {
         error = name + " holds no history yet (" + path + ").";
         finalize();
         std::lock_guard lock(interruptMutex_);
@@ -490,27 +448,23 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
     return true;
 }
 
-bool HistoryDatabase::prepare()
+bool HistoryDatabase::prepare(int version)
 {
     const std::pair<const char*, sqlite3_stmt**> statements[] = {
-        {RAW_SQL, &raw_},           {HOURLY_SQL, &hourly_},
+        {groupedReadSql(Rows::Changes, version), &raw_},
+        {groupedReadSql(Rows::Hours, version), &hourly_},
+        {groupedReadSql(Rows::Records, version), &recordCounts_},
         {LAST_BEFORE_SQL, &lastBefore_}, {LAST_HOUR_SQL, &lastHour_},
-        {RECORD_COUNTS_SQL, &recordCounts_}, {RECORDS_SQL, &records_},
-        {LIMITS_SQL, &limits_},     {FOLD_STATE_SQL, &foldState_},
-        {FORWARD_SQL, &forward_},
+        {RECORDS_SQL, &records_},   {LIMITS_SQL, &limits_},
+        {FOLD_STATE_SQL, &foldState_}, {FORWARD_SQL, &forward_},
     };
     for (const auto& [sql, statement] : statements) {
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
             return false;
     }
-    // A history of the first version has no day's rows (its hours serve)
-    // and no alarm flag on its records.
-    sqlite3_stmt* alerts = nullptr;
-    if (sqlite3_prepare_v3(db_, RECORD_COUNTS_ALERT_SQL, -1, SQLITE_PREPARE_PERSISTENT, &alerts, nullptr) == SQLITE_OK) {
-        sqlite3_finalize(recordCounts_);
-        recordCounts_ = alerts;
-    }
-    if (sqlite3_prepare_v3(db_, DAILY_SQL, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
+    // A history of the first version has no day's rows (its hours serve).
+    if (const char* days = groupedReadSql(Rows::Days, version);
+        !days || sqlite3_prepare_v3(db_, days, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
         daily_ = nullptr;
     return true;
 }
@@ -658,22 +612,25 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
                 break;
             }
         }
+        Rows rows = source == Source::Raw ? Rows::Changes : source == Source::Hourly ? Rows::Hours : Rows::Records;
         if (!level) {
-            // Columns shorter than a bucket: the query grouped by column.
-            code = runGrouped(statement, source, span.from, span.to, columns,
+            // Columns shorter than a bucket: the rows grouped by column.
+            code = runGrouped(statement, rows, span.from, span.to, columns,
                               [&](std::int64_t col) -> Bucket& { return collected[col]; });
             return;
         }
         const std::int64_t length = level->length;
-        if (source == Source::Hourly && length == DAY && daily_)
+        if (source == Source::Hourly && length == DAY && daily_) {
             statement = daily_;
+            rows = Rows::Days;
+        }
         const std::int64_t from = floorTo(span.from, length);
         const std::int64_t to = ceilTo(span.to, length);
         const std::int64_t stable = std::min(to, floorTo(std::max(stableUntil, from), length));
         auto fetch = [&](std::int64_t a, std::int64_t b, std::map<std::int64_t, Bucket>& into) {
             if (code != SQLITE_OK || b <= a)
                 return;
-            code = runGrouped(statement, source, a, b, (b - a) / length, [&](std::int64_t col) -> Bucket& {
+            code = runGrouped(statement, rows, a, b, (b - a) / length, [&](std::int64_t col) -> Bucket& {
                 Bucket& bucket = into[a / length + col];
                 bucket.made = thisQuery;
                 return bucket;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The plot's reading of history.sqlite: opened read-only beside the
 // supervisor that writes it, and asked for one stretch of time as so many
-// columns.  Each column's least and greatest value come from the database by
-// an aggregate query grouped by the column computed from the time, from the
+// columns.  Each column's least and greatest value are made while the
+// database walks the stretch's rows in key order (grouped_read.h), from the
 // raw changes where they are kept and from the hourly rows before that, so
-// that no stretch is ever loaded row by row.
+// that no stretch is ever held in memory.
 //
 // Long stretches are grouped into buckets of an hour, six hours or a day
-// first (the same queries, with the bucket as the column), and a bucket that
+// first (the same walks, with the bucket as the column), and a bucket that
 // can no longer change (before the newest change, before the end of the
 // folding) is kept: a year or ten years are then drawn from a few thousand
 // buckets, and following now asks the database only for what is new.
@@ -68,8 +68,8 @@ struct Frame {
     std::array<std::vector<Cell>, history::QUANTITY_SLOTS> cells;
     std::vector<unsigned> marks;   // Mark bits per column
     std::vector<int> records;      // the log's records per column
-    // What the aggregate queries returned for this frame: rows in all, and
-    // the most that went into one column.
+    // The groups (a column's or a bucket's rows of one quantity) the reads
+    // made for this frame: in all, and the most that went into one column.
     int rowsReturned = 0;
     int mostRowsInAColumn = 0;
 
@@ -120,7 +120,7 @@ public:
     struct Kept;
 
 private:
-    bool prepare();
+    bool prepare(int version);
     void finalize();
     bool carriedIn(std::int64_t before, std::int64_t foldedUntil, std::array<int, history::QUANTITY_SLOTS>& value,
                    std::array<bool, history::QUANTITY_SLOTS>& heard);

@@ -9,11 +9,36 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Printing the settings or the help opens no window, so it needs no display
+// (scripts write the section before any display is up).
+bool opensAWindow(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char* valued : {"--host", "--port", "--topic"})
+            if (std::strcmp(argv[i], valued) == 0)
+                ++i;  // its value, whatever it looks like
+        if (i >= argc)
+            break;
+        for (const char* option : {"--settings", "--help", "--help-all", "-h", "-?"})
+            if (std::strcmp(argv[i], option) == 0)
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("clookout-simulator"));
+    const std::unique_ptr<QCoreApplication> application =
+        opensAWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
+    QCoreApplication::setApplicationName(QStringLiteral("clookout-simulator"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A simulated interface unit for Casa Lookout on an MQTT broker."));
     parser.addHelpOption();
@@ -42,6 +67,10 @@ int main(int argc, char** argv)
     if (parser.isSet(settings)) {
         std::fputs(simulatorSettingsSection(options).c_str(), stdout);
         return 0;
+    }
+    if (!qobject_cast<QApplication*>(&app)) {
+        std::fprintf(stderr, "clookout-simulator: its window cannot be opened with these options\n");
+        return 2;
     }
     UnitSimulator window(options);
     window.show();
