@@ -185,7 +185,7 @@ void runDialog(HWND handle)
 {
     const Window* dialog = findWindow(handle);
     disableOwner(handle, dialog->owner);
-    keepOnScreen(dialog->widget);
+    placeForShowing(dialog->widget);
     dialog->widget->show();
     // The focused control shows its focus cue from the start, not only once
     // the keyboard has moved the focus (showing a window clears the mark).

@@ -284,7 +284,13 @@ int beeps = 0;
 
 void placeOver(QWidget* box, const Window* owner)
 {
+    // Sized for this box's contents, then fixed at that size: a box cannot
+    // be resized or maximised, and a window manager offers neither for a
+    // window whose smallest and largest sizes are one.
+    box->setMinimumSize(0, 0);
+    box->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     box->adjustSize();
+    box->setFixedSize(box->size());
     const QSize size = framedGeometry(box).size();
     QRect area;
     if (owner && owner->widget && owner->widget->isVisible())
@@ -293,7 +299,7 @@ void placeOver(QWidget* box, const Window* owner)
         area = screen->availableGeometry();
     if (area.isValid())
         moveFrameTo(box, area.center() - QPoint(size.width() / 2, size.height() / 2));
-    keepOnScreen(box);
+    placeForShowing(box);
 }
 
 }  // namespace

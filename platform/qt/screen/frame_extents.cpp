@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QMargins>
+#include <QVariant>
 #include <QWidget>
 
 namespace qthost {
 
 namespace {
+
+// Where the program last put the frame of a window not shown yet.
+constexpr const char* PLACED_FRAME_PROPERTY = "lookoutPlacedFrame";
 
 bool framedByDesktop(const QWidget* window)
 {
@@ -65,12 +69,28 @@ void moveFrameTo(QWidget* window, const QPoint& position)
 {
     if (!window)
         return;
+    if (!window->isVisible())
+        window->setProperty(PLACED_FRAME_PROPERTY, position);
     if (frameKnown(window) || !framedByDesktop(window)) {
         window->move(position);
         return;
     }
     const QMargins margins = learnedMargins(window);
     window->move(position + QPoint(margins.left(), margins.top()));
+}
+
+std::optional<QPoint> placedFrame(const QWidget* window)
+{
+    const QVariant placed = window ? window->property(PLACED_FRAME_PROPERTY) : QVariant();
+    if (!placed.isValid())
+        return std::nullopt;
+    return placed.toPoint();
+}
+
+void forgetPlacedFrame(QWidget* window)
+{
+    if (window)
+        window->setProperty(PLACED_FRAME_PROPERTY, QVariant());
 }
 
 }  // namespace qthost

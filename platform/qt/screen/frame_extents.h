@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <optional>
+
 class QWidget;
 
 namespace qthost {
@@ -17,7 +19,16 @@ namespace qthost {
 QRect framedGeometry(const QWidget* window);
 
 // Moves the window so that its frame, as framedGeometry gives it, begins at
-// this position.
+// this position.  A window not shown yet keeps the position for its show.
 void moveFrameTo(QWidget* window, const QPoint& position);
+
+// The frame position moveFrameTo last gave the window while it was not
+// shown, until forgotten.  The toolkit's own idea of a hidden window's place
+// can change meanwhile: a window manager answering the request for a frame
+// tells the window the place it would give it, and that news reaches the
+// toolkit whenever its events next run (inside a message box of the start,
+// say) and replaces the position not yet shown.
+std::optional<QPoint> placedFrame(const QWidget* window);
+void forgetPlacedFrame(QWidget* window);
 
 }  // namespace qthost

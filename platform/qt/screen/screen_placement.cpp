@@ -42,4 +42,15 @@ void keepOnScreen(QWidget* window)
         moveFrameTo(window, frame.topLeft() + shift);
 }
 
+void placeForShowing(QWidget* window)
+{
+    if (!window)
+        return;
+    if (const auto placed = placedFrame(window))
+        moveFrameTo(window, *placed);
+    keepOnScreen(window);
+    // Shown, the window is where the desktop puts it: the operator may move it.
+    forgetPlacedFrame(window);
+}
+
 }  // namespace qthost

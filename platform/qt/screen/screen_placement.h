@@ -18,4 +18,11 @@ QPoint leastMoveOnto(const QRect& frame, const QRect& area);
 // screen stays where it is.
 void keepOnScreen(QWidget* window);
 
+// Places a window just before it shows: at the frame position the program
+// gave it while hidden (whatever the toolkit heard of it since), then kept
+// on the screen.  The show that follows hands the window manager that
+// position as the program's own, so that no placement policy of the
+// manager's moves the window elsewhere.
+void placeForShowing(QWidget* window);
+
 }  // namespace qthost

@@ -232,7 +232,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
         return 0;
     }
     if ((style & WS_VISIBLE) && created->widget) {
-        keepOnScreen(created->widget);
+        placeForShowing(created->widget);
         created->widget->show();
     }
     return handle;
@@ -246,7 +246,7 @@ BOOL ShowWindow(HWND handle, int showCommand)
     QWidget* widget = window->widget;
     const BOOL wasVisible = widget->isVisible() ? TRUE : FALSE;
     if (!wasVisible && showCommand != SW_HIDE)
-        keepOnScreen(widget);
+        placeForShowing(widget);
     switch (showCommand) {
     case SW_HIDE:
         widget->hide();
