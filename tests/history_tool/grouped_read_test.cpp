@@ -4,14 +4,18 @@
 // awkward rows (values not heard or beyond the value code, several changes
 // in one second, orders beyond 16 bits, hours begun before the stretch,
 // negative means, alerts and texts that disagree), for both schema versions
-// and a table of stretches and column counts, every group is the same.
+// and a table of stretches and column counts, every group is the same.  And
+// the plot reads a file of the first version, as it was left, as it reads the
+// same rows migrated.
 #include "tests/support/history_house.h"
 #include "tests/support/temp_folder.h"
 #include "tools/history/grouped_read.h"
+#include "tools/history/history_query.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <tuple>
 #include <vector>
 
@@ -248,6 +252,64 @@ TEST_P(GroupedReadTest, TheWalkGivesTheGroupsTheAggregateQueryGave)
     }
     EXPECT_GT(groups, 2000) << "the fixture has rows to group";
     sqlite3_close(db);
+}
+
+// A file of the first version (keyed by time first, no day's rows, no alarm
+// flags on the records), read-only as it was left, draws the frames of the
+// same file migrated to this version, wherever a column is shorter than a day
+// (from a day on, the migrated file's day's rows serve).
+TEST_F(GroupedReadTest, AFirstVersionFileDrawsAsTheSameRowsMigrated)
+{
+    const std::string first = inWork("first.sqlite"), migrated = inWork("migrated.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(first.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, migrationSql(0), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    writeAwkward(db, 1);
+    // The migration flags the alarms' texts as the writer writes them; a
+    // text in other letters is looked at only in a file of the first version.
+    // The first version's program named its quantities as this one does.
+    const std::string stamp = "DELETE FROM events WHERE text GLOB 'alarm*';"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                              std::to_string(LAST_QUANTITY) +
+                              ") INSERT INTO quantities SELECT i, 'q' || i, '' FROM n; PRAGMA application_id = " +
+                              std::to_string(APPLICATION_ID) + "; PRAGMA user_version = 1;";
+    ASSERT_EQ(sqlite3_exec(db, stamp.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    std::filesystem::copy_file(first, migrated);
+    ASSERT_EQ(sqlite3_open(migrated.c_str(), &db), SQLITE_OK);
+    int code = 0;
+    std::string error;
+    ASSERT_EQ(prepareSchema(db, code, error), Fitness::Ours) << error;
+    sqlite3_close(db);
+
+    HistoryDatabase old, current;
+    ASSERT_TRUE(old.open(first, error)) << error;
+    ASSERT_TRUE(current.open(migrated, error)) << error;
+    int compared = 0;
+    for (const Stretch& s : STRETCHES) {
+        if (s.to - s.from >= 86400 * s.columns)
+            continue;
+        for (const int columns : {static_cast<int>(s.columns), 40, 700}) {
+            Frame a, b;
+            ASSERT_TRUE(old.query(Span{s.from, s.to}, columns, a, error)) << error;
+            ASSERT_TRUE(current.query(Span{s.from, s.to}, columns, b, error)) << error;
+            const std::string where = "[" + std::to_string(s.from - T0) + ", " + std::to_string(s.to - T0) + ") in " +
+                                      std::to_string(columns);
+            EXPECT_EQ(a.marks, b.marks) << where;
+            EXPECT_EQ(a.records, b.records) << where;
+            EXPECT_EQ(a.rowsReturned, b.rowsReturned) << where;
+            for (const int q : PLOTTED) {
+                for (int col = 0; col < columns; ++col) {
+                    const Cell &x = a.cell(q, col), &y = b.cell(q, col);
+                    EXPECT_TRUE(x.known == y.known && x.low == y.low && x.high == y.high && x.share == y.share &&
+                                x.rows == y.rows && x.hourly == y.hourly)
+                        << where << ", quantity " << q << ", column " << col;
+                    compared += x.known;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000) << "cells with something in them";
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, GroupedReadTest, testing::Values(1, 2),

@@ -462,7 +462,6 @@ bool HistoryDatabase::prepare(int version)
     const std::pair<const char*, sqlite3_stmt**> statements[] = {
         {groupedReadSql(Rows::Changes, version), &raw_},
         {groupedReadSql(Rows::Hours, version), &hourly_},
-        {groupedReadSql(Rows::Records, version), &recordCounts_},
         {LAST_BEFORE_SQL, &lastBefore_}, {LAST_HOUR_SQL, &lastHour_},
         {RECORDS_SQL, &records_},   {LIMITS_SQL, &limits_},
         {FOLD_STATE_SQL, &foldState_}, {FORWARD_SQL, &forward_},
@@ -471,7 +470,14 @@ bool HistoryDatabase::prepare(int version)
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
             return false;
     }
-    // A history of the first version has no day's rows (its hours serve).
+    // A history of the first version has no alarm flag on its records (the
+    // texts of all are looked at) and no day's rows (its hours serve); a
+    // file that says it is newer but lacks them is read as the first was.
+    if (sqlite3_prepare_v3(db_, groupedReadSql(Rows::Records, version), -1, SQLITE_PREPARE_PERSISTENT, &recordCounts_,
+                           nullptr) != SQLITE_OK &&
+        sqlite3_prepare_v3(db_, groupedReadSql(Rows::Records, 1), -1, SQLITE_PREPARE_PERSISTENT, &recordCounts_,
+                           nullptr) != SQLITE_OK)
+        return false;
     if (const char* days = groupedReadSql(Rows::Days, version);
         !days || sqlite3_prepare_v3(db_, days, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
         daily_ = nullptr;
