@@ -4,7 +4,8 @@
 // awkward rows (values not heard or beyond the value code, several changes
 // in one second, orders beyond 16 bits, hours begun before the stretch,
 // negative means, alerts and texts that disagree), for both schema versions
-// and a table of stretches and column counts, every group is the same.  And
+// and a table of stretches and column counts, every group is the same, and
+// SQLite sorts nothing for them.  And
 // the plot reads a file of the first version, as it was left, as it reads the
 // same rows migrated.
 #include "tests/support/history_house.h"
@@ -251,6 +252,19 @@ TEST_P(GroupedReadTest, TheWalkGivesTheGroupsTheAggregateQueryGave)
         }
     }
     EXPECT_GT(groups, 2000) << "the fixture has rows to group";
+    // ... and SQLite walks each table in the order of its key, sorting
+    // nothing first (what made a long range's first draw slow).
+    for (const Kind& kind : kinds) {
+        sqlite3_stmt* plan = nullptr;
+        const std::string explain = std::string("EXPLAIN QUERY PLAN ") + groupedReadSql(kind.rows, version);
+        ASSERT_EQ(sqlite3_prepare_v2(db, explain.c_str(), -1, &plan, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        std::string steps;
+        while (sqlite3_step(plan) == SQLITE_ROW)
+            steps += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)) + std::string("; ");
+        sqlite3_finalize(plan);
+        EXPECT_NE(steps.find("USING PRIMARY KEY"), std::string::npos) << steps;
+        EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
+    }
     sqlite3_close(db);
 }
 
