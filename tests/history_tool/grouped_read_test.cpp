@@ -5,9 +5,8 @@
 // in one second, orders beyond 16 bits, hours begun before the stretch,
 // negative means, alerts and texts that disagree), for both schema versions
 // and a table of stretches and column counts, every group is the same, and
-// SQLite sorts nothing for them.  And
-// the plot reads a file of the first version, as it was left, as it reads the
-// same rows migrated.
+// SQLite sorts nothing for them.  And the plot reads a file of the first
+// version, as it was left, as it reads the same rows migrated.
 #include "tests/support/history_house.h"
 #include "tests/support/temp_folder.h"
 #include "tools/history/grouped_read.h"
