@@ -25,6 +25,14 @@ void stop(QProcess& process)
     process.waitForFinished(10000);
 }
 
+// A client of the server at this address: pactl or parec.
+QProcessEnvironment clientOf(const QString& address)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", address);
+    return environment;
+}
+
 }  // namespace
 
 bool PrivateSoundServer::toolsPresent()
@@ -77,9 +85,7 @@ PrivateSoundServer::PrivateSoundServer(int latencyMs) : folder_(QDir::tempPath()
     while (waited.elapsed() < 30000 && server_.state() == QProcess::Running) {
         if (QFileInfo::exists(socket)) {
             QProcess info;
-            QProcessEnvironment clientEnvironment = QProcessEnvironment::systemEnvironment();
-            clientEnvironment.insert("PULSE_SERVER", "unix:" + socket);
-            info.setProcessEnvironment(clientEnvironment);
+            info.setProcessEnvironment(clientOf("unix:" + socket));
             info.start("pactl", {"info"});
             if (info.waitForFinished(10000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0) {
                 address_ = ("unix:" + socket).toStdString();
@@ -106,9 +112,7 @@ bool PrivateSoundServer::startRecording()
 {
     if (address_.empty())
         return false;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PULSE_SERVER", QString::fromStdString(address_));
-    recorder_.setProcessEnvironment(environment);
+    recorder_.setProcessEnvironment(clientOf(QString::fromStdString(address_)));
     recorder_.setStandardOutputFile(folder_.filePath("monitor.raw"));
     recorder_.setStandardErrorFile(folder_.filePath("recorder.log"));
     recorder_.start("parec", {"--device=tape.monitor", "--raw", "--format=s16le", QString("--rate=%1").arg(RATE),
@@ -137,9 +141,7 @@ std::int64_t PrivateSoundServer::recordedSamples() const
 std::int64_t PrivateSoundServer::sinkLatencyUs()
 {
     QProcess list;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PULSE_SERVER", QString::fromStdString(address_));
-    list.setProcessEnvironment(environment);
+    list.setProcessEnvironment(clientOf(QString::fromStdString(address_)));
     list.start("pactl", {"list", "sinks"});
     if (!list.waitForFinished(10000) || list.exitCode() != 0)
         return -1;
