@@ -40,7 +40,7 @@ static double now_ms(void)
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-static int ignore_x_error(Display *display, XErrorEvent *error)
+static int ignore_x_error(Display* display, XErrorEvent* error)
 {
     (void)display;
     (void)error;
@@ -86,7 +86,7 @@ static int child_ended(void)
 
 /* The window's title, from WM_NAME whatever its encoding (the titles
  * compared are plain ASCII). */
-static int has_title(Display *display, Window window, const char *title)
+static int has_title(Display* display, Window window, const char* title)
 {
     XTextProperty property;
     if (!XGetWMName(display, window, &property) || !property.value)
@@ -96,7 +96,7 @@ static int has_title(Display *display, Window window, const char *title)
     return same;
 }
 
-static int dark_pixels(XImage *image, int x, int y, int w, int h)
+static int dark_pixels(XImage* image, int x, int y, int w, int h)
 {
     int count = 0;
     for (int j = y; j < y + h && j < image->height; ++j)
@@ -110,7 +110,7 @@ static int dark_pixels(XImage *image, int x, int y, int w, int h)
 }
 
 /* The pixels outside the ignored rectangle, as bytes to compare. */
-static void copy_compared(XImage *image, int ix, int iy, int iw, int ih, char *out)
+static void copy_compared(XImage* image, int ix, int iy, int iw, int ih, char* out)
 {
     const size_t row = (size_t)image->bytes_per_line;
     memcpy(out, image->data, row * image->height);
@@ -125,9 +125,9 @@ static void copy_compared(XImage *image, int ix, int iy, int iw, int ih, char *o
     }
 }
 
-static void dump_ppm(XImage *image, const char *path)
+static void dump_ppm(XImage* image, const char* path)
 {
-    FILE *file = fopen(path, "wb");
+    FILE* file = fopen(path, "wb");
     if (!file) {
         fprintf(stderr, "desktop_watch: cannot write %s\n", path);
         return;
@@ -142,12 +142,12 @@ static void dump_ppm(XImage *image, const char *path)
     fclose(file);
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
-    const char *title = NULL;
+    const char* title = NULL;
     int mx = 0, my = 0, mw = 0, mh = 0, mn = 1;
     int ix = 0, iy = 0, iw = 0, ih = 0;
-    const char *dump = NULL;
+    const char* dump = NULL;
     int stable_ms = 300, timeout_ms = 20000, keep = 0, have_marker = 0;
     int i = 1;
     for (; i < argc; ++i) {
@@ -179,7 +179,7 @@ int main(int argc, char **argv)
     if (!title || !have_marker || i >= argc || stable_ms <= 0 || timeout_ms <= 0)
         usage();
 
-    Display *display = XOpenDisplay(NULL);
+    Display* display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "desktop_watch: cannot open the display %s\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
         return 2;
@@ -248,12 +248,12 @@ int main(int argc, char **argv)
     int marked = 0;
     while (!frame) {
         const double polled = now_ms();
-        XImage *image = XGetImage(display, window, 0, 0, w, h, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, window, 0, 0, w, h, AllPlanes, ZPixmap);
         if (image) {
             const size_t size = (size_t)image->bytes_per_line * image->height;
             if (size != current_size) {
                 free(current);
-                current = (char *)malloc(size);
+                current = (char*)malloc(size);
                 current_size = size;
                 if (!current) {
                     fprintf(stderr, "desktop_watch: out of memory\n");
@@ -263,7 +263,7 @@ int main(int argc, char **argv)
             }
             copy_compared(image, ix, iy, iw, ih, current);
             if (!previous || size != previous_size || memcmp(previous, current, size) != 0) {
-                char *swap = previous;
+                char* swap = previous;
                 const size_t swap_size = previous_size;
                 previous = current;
                 previous_size = current_size;

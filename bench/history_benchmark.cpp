@@ -43,8 +43,8 @@ std::int64_t intPragma(const std::string& path, const char* sql)
 {
     sqlite3* db = nullptr;
     std::int64_t value = -1;
-    if (sqlite3_open_v2(("file:" + path + "?mode=ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                        nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(("file:" + path + "?mode=ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
             value = sqlite3_column_int64(statement, 0);
@@ -111,7 +111,8 @@ void size(int years, double goalMb)
     std::printf("history size, %2d year%s: %6.2f MB (file %.2f MB, of it free %.2f MB; WAL %.2f MB)  goal <= %.0f MB  "
                 "%s   [%lld raw changes, %lld hourly rows, %lld events; written in %.1f s]\n",
                 years, years == 1 ? " " : "s", total, file / MB, static_cast<double>(free) / MB, wal / MB, goalMb,
-                total <= goalMb ? "met" : "MISSED", static_cast<long long>(intPragma(path, "SELECT count(*) FROM changes")),
+                total <= goalMb ? "met" : "MISSED",
+                static_cast<long long>(intPragma(path, "SELECT count(*) FROM changes")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM hourly")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM events")), seconds);
 }

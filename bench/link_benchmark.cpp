@@ -5,8 +5,8 @@
 #include "core/monitor_state.h"
 #include "core/monitoring_cycle.h"
 #include "platform/interface_unit/interface_unit.h"
-#include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
+#include "platform/interface_unit/link/unit_payload.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 

@@ -21,8 +21,8 @@ namespace {
 int answeredBox(HWND owner, UINT style, int answer)
 {
     QTimer::singleShot(0, [answer] { pressMessageBoxButton(answer); });
-    return MessageBox(owner, "Clookout.ini cannot be written. The settings of this run are not saved.",
-                      "File Error", style);
+    return MessageBox(owner, "Clookout.ini cannot be written. The settings of this run are not saved.", "File Error",
+                      style);
 }
 
 void BM_MessageBoxWithIcon(benchmark::State& state)

@@ -69,8 +69,8 @@ int main(int argc, char** argv)
         const char* name;
         std::int64_t seconds;
     };
-    const Range ranges[] = {{"hour", 3600},           {"day", 86400},          {"week", 7 * 86400},
-                            {"month", 31 * 86400},    {"year", 365 * 86400},   {"ten years", 3650 * 86400},
+    const Range ranges[] = {{"hour", 3600},           {"day", 86400},        {"week", 7 * 86400},
+                            {"month", 31 * 86400},    {"year", 365 * 86400}, {"ten years", 3650 * 86400},
                             {"a year ago, a day", -1}};
     std::printf("%-18s %5s %8s %12s %12s %10s %10s %8s\n", "range", "ratio", "columns", "first ms", "following ms",
                 "query ms", "paint ms", "rows");
@@ -170,16 +170,18 @@ int main(int argc, char** argv)
                 into->push_back(timer.nsecsElapsed() / 1e6);
             }
         }
-        std::printf("read ahead at the open, on a thread of its own: %.2f ms; then the first draw of the month %.2f ms, "
-                    "of the year %.2f ms, of all ten years %.2f ms\n",
-                    median(aheads), median(months), median(years), median(alls));
+        std::printf(
+            "read ahead at the open, on a thread of its own: %.2f ms; then the first draw of the month %.2f ms, "
+            "of the year %.2f ms, of all ten years %.2f ms\n",
+            median(aheads), median(months), median(years), median(alls));
     }
     std::printf("following draws: slowest %.2f ms (goal at most 50 ms): %s\n", worstFollowing,
                 worstFollowing <= 50 ? "met" : "NOT met");
     std::printf("first draws (nothing kept): slowest %.2f ms (goal at most 50 ms): %s\n", worstFirst,
                 worstFirst <= 50 ? "met" : "NOT met: a long range's first draw reads its rows once");
     std::printf("a year's draw against a day's: %.2fx following, %.2fx first (goal at most 2x): %s, %s\n", year / day,
-                yearFirst / dayFirst, year <= 2 * day ? "met" : "NOT met", yearFirst <= 2 * dayFirst ? "met" : "NOT met");
+                yearFirst / dayFirst, year <= 2 * day ? "met" : "NOT met",
+                yearFirst <= 2 * dayFirst ? "met" : "NOT met");
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -51,12 +51,30 @@ void uncounted(void* block)
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return counted(std::malloc(size ? size : 1)); }
-void* operator new[](std::size_t size) { return counted(std::malloc(size ? size : 1)); }
-void operator delete(void* block) noexcept { uncounted(block); }
-void operator delete[](void* block) noexcept { uncounted(block); }
-void operator delete(void* block, std::size_t) noexcept { uncounted(block); }
-void operator delete[](void* block, std::size_t) noexcept { uncounted(block); }
+void* operator new(std::size_t size)
+{
+    return counted(std::malloc(size ? size : 1));
+}
+void* operator new[](std::size_t size)
+{
+    return counted(std::malloc(size ? size : 1));
+}
+void operator delete(void* block) noexcept
+{
+    uncounted(block);
+}
+void operator delete[](void* block) noexcept
+{
+    uncounted(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    uncounted(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    uncounted(block);
+}
 
 namespace {
 

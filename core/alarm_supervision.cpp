@@ -52,8 +52,8 @@ void promptFire(HWND window)
     if (s.fireInput == 1 && s.firePromptShown == 0) {
         s.firePromptShown = 1;
         s.firePromptOpen = 1;
-        const int result = MessageBox(window, "A Fire Alarm has been detected !", "Fire Alarm Detection",
-                                      MB_OK | MB_ICONHAND);
+        const int result =
+            MessageBox(window, "A Fire Alarm has been detected !", "Fire Alarm Detection", MB_OK | MB_ICONHAND);
         s.firePromptOpen = 0;
         if (result == IDOK) {
             s.fireAcknowledged = 1;

@@ -53,8 +53,7 @@ void decideUnits()
         s.coolingOn = 0;
         s.heatingOn = 0;
         break;
-    default:
-        break;  // a mode from a hand-edited file: count and units stay as they are
+    default: break;  // a mode from a hand-edited file: count and units stay as they are
     }
 }
 

@@ -8,10 +8,10 @@
 #include "platform/winapi.h"
 
 struct HistoryHooks {
-    void (*started)(HWND window) = nullptr;    // the start sequence begins, before its start record
-    void (*ticked)(HWND window) = nullptr;     // after a tick's own steps
+    void (*started)(HWND window) = nullptr;      // the start sequence begins, before its start record
+    void (*ticked)(HWND window) = nullptr;       // after a tick's own steps
     void (*logged)(const char* text) = nullptr;  // a record the log receives (its event text)
-    void (*stopped)() = nullptr;               // after the stop sequence's own steps
+    void (*stopped)() = nullptr;                 // after the stop sequence's own steps
 };
 
 void setHistoryHooks(const HistoryHooks& hooks);

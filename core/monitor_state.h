@@ -7,13 +7,13 @@
 
 struct MonitorState {
     // Settings (settings file; Set Temperature, Set Humidity, Set Alarms dialogs)
-    char setTemperature[3];     // digit text, "68" by default
-    int16_t temperatureMode;    // 0 off, 1 heat, 2 cool
-    char setHumidity[3];        // digit text, "50" by default
-    int16_t humidityMode;       // 0 off, 1 on, 2 controlled
-    int16_t zoneEnabled[4];     // flag per zone
-    int16_t zoneDelayed[4];     // flag per zone
-    int16_t audibleOn;          // the operator's audible-alarm switch
+    char setTemperature[3];   // digit text, "68" by default
+    int16_t temperatureMode;  // 0 off, 1 heat, 2 cool
+    char setHumidity[3];      // digit text, "50" by default
+    int16_t humidityMode;     // 0 off, 1 on, 2 controlled
+    int16_t zoneEnabled[4];   // flag per zone
+    int16_t zoneDelayed[4];   // flag per zone
+    int16_t audibleOn;        // the operator's audible-alarm switch
 
     // Readings (written only by the interface-unit poll)
     char currentTemperature[3];
@@ -26,7 +26,7 @@ struct MonitorState {
 
     // Derived outputs
     int16_t zoneInAlarm[4];
-    int16_t audibleOutput;      // 0 ready, 1 alarming
+    int16_t audibleOutput;  // 0 ready, 1 alarming
     int16_t heatingOn;
     int16_t coolingOn;
     int16_t humidifierOn;
@@ -38,9 +38,9 @@ struct MonitorState {
     // Latches of alarm supervision
     int16_t unitFailureHandled;
     int16_t firePromptShown;
-    int16_t firePromptOpen;     // the fire message box is on the screen now
+    int16_t firePromptOpen;  // the fire message box is on the screen now
     int16_t fireAcknowledged;
-    int16_t fireLogState;       // 0 nothing logged, 1 detected logged, 2 acknowledged logged
+    int16_t fireLogState;  // 0 nothing logged, 1 detected logged, 2 acknowledged logged
     int16_t panicLatched;
 
     // The text of the next event: 23 to 25 characters and the terminator.

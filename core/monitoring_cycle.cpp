@@ -7,8 +7,8 @@
 #include "core/monitor_state.h"
 #include "core/tick_snapshot.h"
 #include "platform/interface_unit/interface_unit.h"
-#include "storage/event_log.h"
 #include "platform/interface_unit/interface_unit_settings.h"
+#include "storage/event_log.h"
 #include "storage/settings_file.h"
 #include "ui/panel/date_time_line.h"
 #include "ui/panel/panel_description.h"
@@ -20,7 +20,7 @@
 namespace {
 // Whether the last poll took its readings from a linked interface unit.
 bool lastPollLinked = false;
-}
+}  // namespace
 
 void startMonitoring(HWND window)
 {
@@ -121,8 +121,8 @@ void pollInterfaceUnit()
         else
             monitorState.externalInput = 1;
         copyFlagReading(monitorState.fireInput, unit, UNIT_FIRE);
-        statusChanged = statusChanged || monitorState.externalInput != externalBefore ||
-                        monitorState.fireInput != fireBefore;
+        statusChanged =
+            statusChanged || monitorState.externalInput != externalBefore || monitorState.fireInput != fireBefore;
         copyFlagReading(monitorState.panicInput, unit, UNIT_PANIC);
         monitorState.unitNotResponding = unit.unitNotResponding == 1 ? 1 : 0;
         return;

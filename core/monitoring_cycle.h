@@ -17,4 +17,3 @@ bool readingsLinked();
 void showNewReadings(HWND window);
 // Hands the state after an evaluation to the interface unit's link.
 void reportToInterfaceUnit();
-

@@ -9,7 +9,7 @@
 namespace {
 // Set once the stop sequence of this run has begun.
 bool stopped = false;
-}
+}  // namespace
 
 void beginMonitoringRun()
 {

@@ -63,8 +63,7 @@ bool change(const RemoteCommand& command)
         changed = setPoint(s.setHumidity, command.setPoint);
         changed = setFlag(s.humidityMode, command.mode) || changed;
         break;
-    default:
-        break;
+    default: break;
     }
     return changed;
 }
@@ -72,14 +71,9 @@ bool change(const RemoteCommand& command)
 void apply(HWND window, const RemoteCommand& command)
 {
     switch (command.kind) {
-    case REMOTE_CODE_REFUSED:
-        logText(window, REMOTE_CODE_REFUSED_TEXT);
-        return;
-    case REMOTE_LOCKED_OUT:
-        logText(window, REMOTE_CODE_LOCKED_TEXT);
-        return;
-    default:
-        break;
+    case REMOTE_CODE_REFUSED: logText(window, REMOTE_CODE_REFUSED_TEXT); return;
+    case REMOTE_LOCKED_OUT: logText(window, REMOTE_CODE_LOCKED_TEXT); return;
+    default: break;
     }
     // A command that asks for what is set already changes nothing and is
     // not logged: a dashboard repeating itself cannot fill the log.

@@ -20,11 +20,10 @@
 
 namespace {
 
-const char HEADER[] =
-    "        Casa Lookout Log File  \r\n"
-    "\r\n"
-    "   Date      Time          Event\r\n"
-    "\r\n";
+const char HEADER[] = "        Casa Lookout Log File  \r\n"
+                      "\r\n"
+                      "   Date      Time          Event\r\n"
+                      "\r\n";
 constexpr std::size_t RECORD_LENGTH = 46;
 constexpr std::size_t EVENT_WIDTH = 23;
 

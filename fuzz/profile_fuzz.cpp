@@ -110,8 +110,8 @@ void check(bool ok)
 void readWithin(const std::string& section, const char* key, const std::string& defaultValue, int size)
 {
     std::vector<char> buffer(static_cast<std::size_t>(size) + 8, '\x7f');
-    const int length = GetPrivateProfileString(section.c_str(), key, defaultValue.c_str(), buffer.data(), size,
-                                               FILE_NAME);
+    const int length =
+        GetPrivateProfileString(section.c_str(), key, defaultValue.c_str(), buffer.data(), size, FILE_NAME);
     check(length >= 0);
     if (size > 0) {
         check(length < size);

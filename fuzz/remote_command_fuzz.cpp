@@ -29,9 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // The first byte picks the topic; the rest is the payload.
     static const char* const topics[] = {
-        "b/set/alarm",          "b/set/zone1/enabled",     "b/set/zone4/delayed",   "b/set/audible",
-        "b/set/temperature/target", "b/set/temperature/mode", "b/set/humidity/target", "b/set/humidity/mode",
-        "b/set/humidity/power", "b/set/zone5/enabled",     "b/set/",                "b/other",
+        "b/set/alarm",
+        "b/set/zone1/enabled",
+        "b/set/zone4/delayed",
+        "b/set/audible",
+        "b/set/temperature/target",
+        "b/set/temperature/mode",
+        "b/set/humidity/target",
+        "b/set/humidity/mode",
+        "b/set/humidity/power",
+        "b/set/zone5/enabled",
+        "b/set/",
+        "b/other",
     };
     const std::string topic = topics[data[0] % (sizeof topics / sizeof topics[0])];
     const std::string payload(reinterpret_cast<const char*>(data + 1), size - 1);

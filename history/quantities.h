@@ -12,18 +12,18 @@
 namespace history {
 
 enum Quantity : int {
-    TEMPERATURE = 1,      // the reading; none while not heard
+    TEMPERATURE = 1,  // the reading; none while not heard
     HUMIDITY = 2,
     SET_TEMPERATURE = 3,
     TEMPERATURE_MODE = 4,  // 0 off, 1 heat, 2 cool
     SET_HUMIDITY = 5,
-    HUMIDITY_MODE = 6,     // 0 off, 1 on, 2 controlled
-    HEATING = 7,           // the outputs: 0 off, 1 running
+    HUMIDITY_MODE = 6,  // 0 off, 1 on, 2 controlled
+    HEATING = 7,        // the outputs: 0 off, 1 running
     COOLING = 8,
     HUMIDIFIER = 9,
     AUDIBLE_OUTPUT = 10,
-    AUDIBLE_SWITCH = 11,   // the operator's audible-alarm switch
-    ZONE1 = 12,            // a zone: see zoneState
+    AUDIBLE_SWITCH = 11,  // the operator's audible-alarm switch
+    ZONE1 = 12,           // a zone: see zoneState
     ZONE2 = 13,
     ZONE3 = 14,
     ZONE4 = 15,
@@ -31,9 +31,9 @@ enum Quantity : int {
     PANIC = 17,
     EXTERNAL_INPUT = 18,
     UNIT_NOT_RESPONDING = 19,
-    UNIT_LINKED = 20,      // 1 readings from a linked unit, 0 the fixed readings
-    RUNNING = 21,          // 1 the supervisor runs, 0 it stopped (or was killed: at its last commit)
-    CLOCK_BACK = 22,       // the clock went back by this many seconds
+    UNIT_LINKED = 20,  // 1 readings from a linked unit, 0 the fixed readings
+    RUNNING = 21,      // 1 the supervisor runs, 0 it stopped (or was killed: at its last commit)
+    CLOCK_BACK = 22,   // the clock went back by this many seconds
     FIRST_QUANTITY = TEMPERATURE,
     LAST_QUANTITY = CLOCK_BACK,
 };
@@ -58,8 +58,7 @@ constexpr bool observed(int q)
 // window; the others change seldom and keep their raw changes for ever.
 constexpr bool folded(int q)
 {
-    return q == TEMPERATURE || q == HUMIDITY || q == HEATING || q == COOLING || q == HUMIDIFIER ||
-           q == AUDIBLE_OUTPUT;
+    return q == TEMPERATURE || q == HUMIDITY || q == HEATING || q == COOLING || q == HUMIDIFIER || q == AUDIBLE_OUTPUT;
 }
 
 const char* quantityName(int q);
@@ -74,10 +73,7 @@ constexpr int NOT_HEARD = INT32_MIN;
 struct HouseState {
     std::array<int, QUANTITY_SLOTS> value{};
     void set(int q, std::optional<int> v) { value[q] = v ? *v : NOT_HEARD; }
-    std::optional<int> get(int q) const
-    {
-        return value[q] == NOT_HEARD ? std::nullopt : std::optional<int>(value[q]);
-    }
+    std::optional<int> get(int q) const { return value[q] == NOT_HEARD ? std::nullopt : std::optional<int>(value[q]); }
     bool operator==(const HouseState&) const = default;
 };
 

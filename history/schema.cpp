@@ -207,8 +207,7 @@ Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
     }
     const std::string stamp = "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
                               "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
-    if (!fillQuantities(db, code, error) || !exec(db, stamp.c_str(), code, error) ||
-        !exec(db, "COMMIT", code, error)) {
+    if (!fillQuantities(db, code, error) || !exec(db, stamp.c_str(), code, error) || !exec(db, "COMMIT", code, error)) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return Fitness::Ours;
     }

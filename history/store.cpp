@@ -43,19 +43,14 @@ std::string reasonOf(int code, const std::string& detail)
 {
     switch (code & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return "another program holds it locked";
-    case SQLITE_FULL:
-        return "the disk is full";
+    case SQLITE_LOCKED: return "another program holds it locked";
+    case SQLITE_FULL: return "the disk is full";
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return "it or its folder is read-only or cannot be opened";
-    case SQLITE_IOERR:
-        return "the disk reports an error (" + detail + ")";
-    default:
-        return detail.empty() ? std::string(sqlite3_errstr(code)) : detail;
+    case SQLITE_AUTH: return "it or its folder is read-only or cannot be opened";
+    case SQLITE_IOERR: return "the disk reports an error (" + detail + ")";
+    default: return detail.empty() ? std::string(sqlite3_errstr(code)) : detail;
     }
 }
 
@@ -449,8 +444,9 @@ bool Store::openDatabase()
         int persist = 1;
         sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         char* message = nullptr;
-        code = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = 1048576;", nullptr, nullptr,
-                            &message);
+        code = sqlite3_exec(
+            db_, "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = 1048576;",
+            nullptr, nullptr, &message);
         if (message) {
             error = message;
             sqlite3_free(message);
@@ -460,8 +456,8 @@ bool Store::openDatabase()
         code = sqlite3_prepare_v3(db_, "INSERT INTO changes(t, quantity, seq, value) VALUES (?1, ?2, ?3, ?4)", -1,
                                   SQLITE_PREPARE_PERSISTENT, &insertChange_, nullptr);
     if (code == SQLITE_OK)
-        code = sqlite3_prepare_v3(db_, "INSERT INTO events(t, seq, text, imported, alert) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
-                                  SQLITE_PREPARE_PERSISTENT, &insertEvent_, nullptr);
+        code = sqlite3_prepare_v3(db_, "INSERT INTO events(t, seq, text, imported, alert) VALUES (?1, ?2, ?3, ?4, ?5)",
+                                  -1, SQLITE_PREPARE_PERSISTENT, &insertEvent_, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES (?1, ?2)", -1,
                                   SQLITE_PREPARE_PERSISTENT, &setMeta_, nullptr);
@@ -562,8 +558,7 @@ void Store::markKilledRun()
 {
     sqlite3_stmt* statement = nullptr;
     std::optional<int> running;
-    if (sqlite3_prepare_v2(db_,
-                           "SELECT value FROM changes WHERE quantity = ?1 ORDER BY t DESC, seq DESC LIMIT 1", -1,
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM changes WHERE quantity = ?1 ORDER BY t DESC, seq DESC LIMIT 1", -1,
                            &statement, nullptr) == SQLITE_OK) {
         sqlite3_bind_int(statement, 1, RUNNING);
         if (sqlite3_step(statement) == SQLITE_ROW)
@@ -812,10 +807,11 @@ bool Store::foldHour(std::int64_t hour)
     int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* rows = nullptr;
     if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(db_,
-                                  "SELECT t, quantity, value FROM changes WHERE quantity IN (?3, ?4, ?5, ?6, ?7, ?8, ?9) "
-                                  "AND t >= ?1 AND t < ?2 ORDER BY t, seq",
-                                  -1, &rows, nullptr);
+        code =
+            sqlite3_prepare_v2(db_,
+                               "SELECT t, quantity, value FROM changes WHERE quantity IN (?3, ?4, ?5, ?6, ?7, ?8, ?9) "
+                               "AND t >= ?1 AND t < ?2 ORDER BY t, seq",
+                               -1, &rows, nullptr);
     if (code == SQLITE_OK) {
         sqlite3_bind_int64(rows, 1, hour);
         sqlite3_bind_int64(rows, 2, end);
@@ -873,9 +869,9 @@ bool Store::foldHour(std::int64_t hour)
 
     sqlite3_stmt* erase = nullptr;
     if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(db_,
-                                  "DELETE FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (?3, ?4, ?5, ?6, ?7, ?8)",
-                                  -1, &erase, nullptr);
+        code = sqlite3_prepare_v2(
+            db_, "DELETE FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (?3, ?4, ?5, ?6, ?7, ?8)", -1, &erase,
+            nullptr);
     if (code == SQLITE_OK) {
         sqlite3_bind_int64(erase, 1, hour);
         sqlite3_bind_int64(erase, 2, end);

@@ -33,8 +33,8 @@ struct StoreOptions {
     int commitIntervalMs = 1000;      // the longest a change waits for its commit
     int retryIntervalMs = 2000;       // how soon a paused history tries again
     int checkpointIntervalMs = 30000;
-    int foldHoursPerPass = 4;         // hours folded in one pass of the writer, each its own transaction
-    int vanishCheckMs = 5000;         // how often the file at the name is looked at
+    int foldHoursPerPass = 4;  // hours folded in one pass of the writer, each its own transaction
+    int vanishCheckMs = 5000;  // how often the file at the name is looked at
     // UTC seconds now, for the folding's window and the name of a file moved
     // aside; the real clock when empty.
     std::function<std::int64_t()> clock;
@@ -43,9 +43,9 @@ struct StoreOptions {
 // One change or one log record waiting for its commit.
 struct Item {
     std::int64_t t = 0;
-    int quantity = 0;            // 0: an event
-    std::optional<int> value;    // a change's value; none: not heard
-    std::string text;            // an event's text
+    int quantity = 0;          // 0: an event
+    std::optional<int> value;  // a change's value; none: not heard
+    std::string text;          // an event's text
     bool imported = false;
 };
 
@@ -80,8 +80,8 @@ public:
     void close(int limitMs);
 
     struct Status {
-        bool open = false;     // the database is open and writable
-        bool paused = false;   // a failure holds the history
+        bool open = false;    // the database is open and writable
+        bool paused = false;  // a failure holds the history
         std::uint64_t committedItems = 0;
         std::uint64_t droppedItems = 0;  // given up while the queue was full
         std::uint64_t commits = 0;

@@ -7,9 +7,9 @@
 #include "platform/winapi.h"
 
 // Kinds and states of a described part.
-constexpr UINT AI_TEXT = 0x0000;          // a line or field of text
-constexpr UINT AI_INDICATOR = 0x0001;     // a lamp: its text is its state in words
-constexpr UINT AI_UNAVAILABLE = 0x0010;   // shown as switched off
+constexpr UINT AI_TEXT = 0x0000;         // a line or field of text
+constexpr UINT AI_INDICATOR = 0x0001;    // a lamp: its text is its state in words
+constexpr UINT AI_UNAVAILABLE = 0x0010;  // shown as switched off
 
 // Describes one part of the window's client area, known by `id`: its name,
 // what it shows (text) and where (client pixels).  Called again whenever the

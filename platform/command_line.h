@@ -101,8 +101,8 @@ inline int answer(const Program& program, int argc, char** argv, std::vector<std
         std::printf("%s (Casa Lookout) %s\n", program.name, LOOKOUT_VERSION);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     case Action::Refuse:
-        std::fprintf(stderr, "%s: unexpected argument '%s'\nUsage: %s %s\nTry '%s --help' for more.\n",
-                     program.name, parsed.refused.c_str(), program.name, program.usage, program.name);
+        std::fprintf(stderr, "%s: unexpected argument '%s'\nUsage: %s %s\nTry '%s --help' for more.\n", program.name,
+                     parsed.refused.c_str(), program.name, program.usage, program.name);
         return 2;
     }
     return 2;

@@ -107,23 +107,47 @@ struct OFSTRUCT {
 // ---------------------------------------------------------------------------
 // Helpers that stand for the platform's macros
 // ---------------------------------------------------------------------------
-inline constexpr WORD LOWORD(DWORD value) { return static_cast<WORD>(value & 0xFFFF); }
-inline constexpr WORD HIWORD(DWORD value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+inline constexpr WORD LOWORD(DWORD value)
+{
+    return static_cast<WORD>(value & 0xFFFF);
+}
+inline constexpr WORD HIWORD(DWORD value)
+{
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
 inline constexpr LONG MAKELONG(WORD low, WORD high)
 {
     return static_cast<LONG>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
-inline constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return MAKELONG(low, high); }
+inline constexpr LPARAM MAKELPARAM(WORD low, WORD high)
+{
+    return MAKELONG(low, high);
+}
 inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
 {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
-inline constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-inline constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-inline constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
-inline LPCSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)); }
+inline constexpr BYTE GetRValue(COLORREF c)
+{
+    return static_cast<BYTE>(c & 0xFF);
+}
+inline constexpr BYTE GetGValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+inline constexpr BYTE GetBValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
+inline LPCSTR MAKEINTRESOURCE(WORD id)
+{
+    return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id));
+}
 // True when a resource name is an integer identifier made by MAKEINTRESOURCE.
-inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
+inline bool IS_INTRESOURCE(LPCSTR name)
+{
+    return (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
+}
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -293,8 +317,8 @@ constexpr HFILE HFILE_ERROR = -1;
 // ---------------------------------------------------------------------------
 ATOM RegisterClass(const WNDCLASS* windowClass);
 BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
-HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
-                  HWND parent, HMENU menu, HINSTANCE instance, void* creationData);
+HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height, HWND parent,
+                  HMENU menu, HINSTANCE instance, void* creationData);
 BOOL ShowWindow(HWND window, int showCommand);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);

@@ -58,8 +58,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR /*commandLine*
     const int height = by * 154 / 8;
 
     mainWindow = CreateWindow(mainClassName, "Casa Lookout",
-                              WS_OVERLAPPED | WS_VISIBLE | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
-                                  WS_MINIMIZEBOX,
+                              WS_OVERLAPPED | WS_VISIBLE | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                               x, y, width, height, 0, 0, appInstance, nullptr);
     if (mainWindow == 0) {
         LoadString(appInstance, IDS_CREATEFAILED, messageBuffer, sizeof messageBuffer);

@@ -6,8 +6,8 @@
 #include "shell/application.h"
 #include "storage/event_log.h"
 #include "storage/settings_file.h"
-#include "ui/panel/date_time_line.h"
 #include "ui/dialogs.h"
+#include "ui/panel/date_time_line.h"
 #include "ui/panel/status_panel.h"
 
 namespace {
@@ -61,32 +61,15 @@ void exitSequence(HWND window)
 bool runCommand(HWND window, WPARAM command)
 {
     switch (command) {
-    case IDM_VIEWLOG:
-        WinExec("Notepad logfile.dat", SW_SHOW);
-        return true;
-    case IDM_VIEWSETTINGS:
-        runDialog(window, "SETUP", SETUPMSGPROC);
-        return true;
-    case IDM_EXIT:
-        exitSequence(window);
-        return true;
-    case IDM_SETALARM:
-        runSettingsDialog(window, "SETALARM", SETALARMMSGPROC, REMOTE_ALARMS);
-        return true;
-    case IDM_SETTEMP:
-        runSettingsDialog(window, "SETTEMP", SETTEMPMSGPROC, REMOTE_TEMPERATURE);
-        return true;
-    case IDM_SETHUMID:
-        runSettingsDialog(window, "SETHUMID", SETHUMIDMSGPROC, REMOTE_HUMIDITY);
-        return true;
-    case IDM_HELPINDEX:
-        WinHelp(window, "CLOOKOUT.HLP", HELP_INDEX, 0);
-        return true;
-    case IDM_ABOUT:
-        runDialog(window, "MABOUT", MABOUTMSGPROC);
-        return true;
-    default:
-        return false;
+    case IDM_VIEWLOG: WinExec("Notepad logfile.dat", SW_SHOW); return true;
+    case IDM_VIEWSETTINGS: runDialog(window, "SETUP", SETUPMSGPROC); return true;
+    case IDM_EXIT: exitSequence(window); return true;
+    case IDM_SETALARM: runSettingsDialog(window, "SETALARM", SETALARMMSGPROC, REMOTE_ALARMS); return true;
+    case IDM_SETTEMP: runSettingsDialog(window, "SETTEMP", SETTEMPMSGPROC, REMOTE_TEMPERATURE); return true;
+    case IDM_SETHUMID: runSettingsDialog(window, "SETHUMID", SETHUMIDMSGPROC, REMOTE_HUMIDITY); return true;
+    case IDM_HELPINDEX: WinHelp(window, "CLOOKOUT.HLP", HELP_INDEX, 0); return true;
+    case IDM_ABOUT: runDialog(window, "MABOUT", MABOUTMSGPROC); return true;
+    default: return false;
     }
 }
 
@@ -95,15 +78,10 @@ bool runCommand(HWND window, WPARAM command)
 LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CREATE:
-        startMonitoring(window);
-        return 0;
-    case WM_DESTROY:
-        KillTimer(window, MONITOR_TIMER_ID);
-        return 0;
+    case WM_CREATE: startMonitoring(window); return 0;
+    case WM_DESTROY: KillTimer(window, MONITOR_TIMER_ID); return 0;
     case WM_MOVE:
-    case WM_SIZE:
-        return 0;
+    case WM_SIZE: return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         BeginPaint(window, &paint);
@@ -111,9 +89,7 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(window, &paint);
         return 0;
     }
-    case WM_CLOSE:
-        closeSequence(window);
-        return 0;
+    case WM_CLOSE: closeSequence(window); return 0;
     case WM_ENDSESSION:
         // The session ends or the program is told to stop: keep the run's
         // settings and log the stop before the platform ends the program,
@@ -139,11 +115,8 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         holdRemoteCommands(false);
         applyRemoteCommands(window);
         return 0;
-    case WM_REMOTE_COMMAND:
-        applyRemoteCommands(window);
-        return 0;
-    default:
-        break;
+    case WM_REMOTE_COMMAND: applyRemoteCommands(window); return 0;
+    default: break;
     }
     return DefWindowProc(window, message, wParam, lParam);
 }

@@ -31,7 +31,7 @@ struct HeldRecord {
 
 struct LogWriter {
     bool running = false;
-    HeldRecord current{};   // the running call's own record, until it is written
+    HeldRecord current{};  // the running call's own record, until it is written
     bool currentPending = false;
     std::deque<HeldRecord> held;
     bool unwritableReported = false;

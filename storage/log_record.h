@@ -11,11 +11,10 @@
 constexpr long LOG_SIZE_LIMIT = 46080;
 
 // The four header lines at the top of every log.
-constexpr char LOG_HEADER[] =
-    "        Casa Lookout Log File  \r\n"
-    "\r\n"
-    "   Date      Time          Event\r\n"
-    "\r\n";
+constexpr char LOG_HEADER[] = "        Casa Lookout Log File  \r\n"
+                              "\r\n"
+                              "   Date      Time          Event\r\n"
+                              "\r\n";
 constexpr std::size_t LOG_HEADER_LENGTH = sizeof LOG_HEADER - 1;
 
 // One record:

@@ -69,7 +69,8 @@ void loadSettings(HWND window)
     EndProfileBatch(SETTINGS_FILE);
     settingsUnreadable = !readable;
     if (!readable)
-        MessageBox(window, "Clookout.ini cannot be read. The defaults are used for this run and the file is not changed.",
+        MessageBox(window,
+                   "Clookout.ini cannot be read. The defaults are used for this run and the file is not changed.",
                    "File Error", MB_OK | MB_ICONEXCLAMATION);
 
     for (int zone = 0; zone < 4; ++zone)

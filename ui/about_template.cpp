@@ -4,7 +4,15 @@
 #include "ui/dialogs.h"
 
 const DialogTemplate MABOUT_TEMPLATE = {
-    "MABOUT", 0x904000C0, 126, 23, 103, 185, "About Casa Lookout", "COURIER", 10,
+    "MABOUT",
+    0x904000C0,
+    126,
+    23,
+    103,
+    185,
+    "About Casa Lookout",
+    "COURIER",
+    10,
     {
         {402, "static", "Casa Lookout", 28, 25, 55, 15, 0x50020000},
         {1, "button", "OK", 29, 159, 40, 14, 0x50010000},

@@ -3,8 +3,7 @@
 
 #include "ui/dialog_placement.h"
 
-BOOL handleDialogMessage(const DialogBehaviour& behaviour, HWND dialog, UINT message, WPARAM wParam,
-                         LPARAM lParam)
+BOOL handleDialogMessage(const DialogBehaviour& behaviour, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -13,9 +12,7 @@ BOOL handleDialogMessage(const DialogBehaviour& behaviour, HWND dialog, UINT mes
             behaviour.fill(dialog);
         return TRUE;
 
-    case WM_CLOSE:
-        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
+    case WM_CLOSE: PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); return TRUE;
 
     case WM_COMMAND:
         switch (wParam) {
@@ -24,9 +21,7 @@ BOOL handleDialogMessage(const DialogBehaviour& behaviour, HWND dialog, UINT mes
                 behaviour.store(dialog);
             EndDialog(dialog, 1);
             break;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            break;
+        case IDCANCEL: EndDialog(dialog, 0); break;
         default:
             if (behaviour.command)
                 behaviour.command(dialog, wParam, lParam);

@@ -12,8 +12,14 @@ constexpr int ZONE_COUNT = 4;
 constexpr int AUDIBLE_BOX = 214;
 
 // Zone k (1 to 4) has its Enable box at 199 + 2k and its Delayed box at 200 + 2k.
-constexpr int enableBox(int zone) { return 199 + 2 * zone; }
-constexpr int delayedBox(int zone) { return 200 + 2 * zone; }
+constexpr int enableBox(int zone)
+{
+    return 199 + 2 * zone;
+}
+constexpr int delayedBox(int zone)
+{
+    return 200 + 2 * zone;
+}
 
 void fillBoxes(HWND dialog)
 {

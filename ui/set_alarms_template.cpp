@@ -3,7 +3,15 @@
 #include "ui/dialogs.h"
 
 const DialogTemplate SETALARM_TEMPLATE = {
-    "SETALARM", 0x90C800C0, 30, 36, 205, 138, "Alarm Control", "Helv", 10,
+    "SETALARM",
+    0x90C800C0,
+    30,
+    36,
+    205,
+    138,
+    "Alarm Control",
+    "Helv",
+    10,
     {
         {201, "button", "Enable", 13, 59, 40, 10, 0x50010003},
         {202, "button", "Delayed", 13, 80, 40, 10, 0x50010003},

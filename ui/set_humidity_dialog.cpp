@@ -13,12 +13,12 @@ namespace {
 char humidityPick[4];
 
 const SetPointDialog HUMIDITY_FORM = {
-    301,                               // the list
-    20,                                // "20" at index 0
-    51,                                // to "70"
+    301,  // the list
+    20,   // "20" at index 0
+    51,   // to "70"
     &monitorState.setHumidity,
     &monitorState.humidityMode,
-    {304, 305, 306},                   // On, Off, Controlled
+    {304, 305, 306},  // On, Off, Controlled
     {1, 0, 2},
     &humidityPick,
     false,

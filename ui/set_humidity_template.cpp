@@ -4,7 +4,15 @@
 #include "ui/dialogs.h"
 
 const DialogTemplate SETHUMID_TEMPLATE = {
-    "SETHUMID", 0x90C800C0, 9, 18, 206, 146, "Humidity Control", "Helv", 10,
+    "SETHUMID",
+    0x90C800C0,
+    9,
+    18,
+    206,
+    146,
+    "Humidity Control",
+    "Helv",
+    10,
     {
         {301, "listbox", "", 25, 43, 40, 88, 0x50A10003},
         {302, "static", "Set", 34, 19, 20, 8, 0x50020000},

@@ -32,8 +32,7 @@ void fillSetPointDialog(const SetPointDialog& form, HWND dialog)
 
     for (int b = 0; b < 3; ++b) {
         const int button = form.modeButtons[b];
-        checkRadioGroup(dialog, groupOf(button),
-                        static_cast<int16_t>(*form.mode == form.buttonModes[b] ? button : 0));
+        checkRadioGroup(dialog, groupOf(button), static_cast<int16_t>(*form.mode == form.buttonModes[b] ? button : 0));
     }
 }
 

@@ -10,13 +10,13 @@
 
 struct SetPointDialog {
     int listId;
-    int lowestValue;             // the value at index 0
+    int lowestValue;  // the value at index 0
     int valueCount;
-    char (*setPoint)[3];         // the stored set point
-    int16_t* mode;               // the stored mode
-    int modeButtons[3];          // in the order they are set at opening and tested at OK
-    int16_t buttonModes[3];      // the mode each of them stands for
-    char (*pick)[4];             // the text picked during this opening
+    char (*setPoint)[3];     // the stored set point
+    int16_t* mode;           // the stored mode
+    int modeButtons[3];      // in the order they are set at opening and tested at OK
+    int16_t buttonModes[3];  // the mode each of them stands for
+    char (*pick)[4];         // the text picked during this opening
     bool doubleClickClosesAsOk;
 };
 

@@ -13,12 +13,12 @@ namespace {
 char temperaturePick[4];
 
 const SetPointDialog TEMPERATURE_FORM = {
-    101,                               // the list
-    50,                                // "50" at index 0
-    41,                                // to "90"
+    101,  // the list
+    50,   // "50" at index 0
+    41,   // to "90"
     &monitorState.setTemperature,
     &monitorState.temperatureMode,
-    {106, 107, 108},                   // Heat, Cool, Off
+    {106, 107, 108},  // Heat, Cool, Off
     {1, 2, 0},
     &temperaturePick,
     true,

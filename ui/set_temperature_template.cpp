@@ -3,7 +3,15 @@
 #include "ui/dialogs.h"
 
 const DialogTemplate SETTEMP_TEMPLATE = {
-    "SETTEMP", 0x90C800C0, 9, 18, 206, 146, "Temperature Control", "Helv", 10,
+    "SETTEMP",
+    0x90C800C0,
+    9,
+    18,
+    206,
+    146,
+    "Temperature Control",
+    "Helv",
+    10,
     {
         {101, "listbox", "", 25, 43, 40, 88, 0x50A10003},
         {102, "static", "Set", 34, 19, 20, 8, 0x50020000},

@@ -4,7 +4,15 @@
 #include "ui/dialogs.h"
 
 const DialogTemplate SETUP_TEMPLATE = {
-    "SETUP", 0x90C800C0, 6, 18, 235, 168, "View Settings", "HELV", 8,
+    "SETUP",
+    0x90C800C0,
+    6,
+    18,
+    235,
+    168,
+    "View Settings",
+    "HELV",
+    8,
     {
         {101, "static", "Setup Information", 90, 10, 76, 9, 0x50020000},
         {102, "static", "Set Temperature:", 15, 45, 61, 8, 0x50020000},

@@ -12,11 +12,11 @@
 #include <string>
 
 struct DashboardSettings {
-    bool discovery = false;          // announce the entities (on by default with a broker)
-    std::string discoveryPrefix;     // "homeassistant" by default
-    bool remoteControl = false;      // commands from the dashboard are taken
-    std::string codeFile;            // a file of the user's own holding the code
-    bool codeToArm = false;          // arming and set points need the code too
+    bool discovery = false;       // announce the entities (on by default with a broker)
+    std::string discoveryPrefix;  // "homeassistant" by default
+    bool remoteControl = false;   // commands from the dashboard are taken
+    std::string codeFile;         // a file of the user's own holding the code
+    bool codeToArm = false;       // arming and set points need the code too
 };
 
 // What one accepted command changes, or what the core is to log about a

@@ -54,19 +54,19 @@ struct UnitTarget {
 };
 
 struct InterfaceUnitSettings {
-    std::string host;            // empty: no link, the fixed readings
+    std::string host;  // empty: no link, the fixed readings
     int port = 1883;
     std::string clientId;
     std::string user;
-    std::string passwordFile;    // a file of the user's own; never the password itself
+    std::string passwordFile;  // a file of the user's own; never the password itself
     bool tls = false;
     std::string caFile;
     std::string certFile;
     std::string keyFile;
-    int offlineLimit = 30;       // seconds the broker may be unreachable
-    int readingLimit = 0;        // seconds without any reading; 0: no limit
-    bool celsius = false;        // temperatures arrive in Celsius
-    std::string baseTopic;       // where the supervisor publishes its own state
+    int offlineLimit = 30;  // seconds the broker may be unreachable
+    int readingLimit = 0;   // seconds without any reading; 0: no limit
+    bool celsius = false;   // temperatures arrive in Celsius
+    std::string baseTopic;  // where the supervisor publishes its own state
     UnitSource readings[UNIT_READING_COUNT];
     UnitSource availability;
     UnitTarget outputs[UNIT_OUTPUT_COUNT];
@@ -88,7 +88,7 @@ struct SupervisorReport {
     int16_t zoneInAlarm[4];
     int16_t fireInput;
     int16_t panicInput;
-    int16_t output[UNIT_OUTPUT_COUNT];   // heating, cooling, humidifier, audible output
+    int16_t output[UNIT_OUTPUT_COUNT];  // heating, cooling, humidifier, audible output
     char temperature[3];
     char humidity[3];
     // The settings and the rest a dashboard shows.

@@ -26,7 +26,7 @@ enum class UnitState {
 
 struct UnitReadingRow {
     UnitReading id;
-    const char* key;    // in [Interface Unit]: topic|field|tripped
+    const char* key;  // in [Interface Unit]: topic|field|tripped
     UnitKind kind;
     const char* topic;  // its state topic under sBaseTopic; also the simulator's topic under its own
     UnitState state;
@@ -45,8 +45,8 @@ struct UnitOutputRow {
 
 namespace unit_rows {
 
-constexpr UnitReadingRow number(UnitReading id, const char* key, const char* topic,
-                                char (SupervisorReport::*digits)[3], const char* label)
+constexpr UnitReadingRow number(UnitReading id, const char* key, const char* topic, char (SupervisorReport::*digits)[3],
+                                const char* label)
 {
     return {id, key, UnitKind::Number, topic, UnitState::Digits, digits, nullptr, label};
 }

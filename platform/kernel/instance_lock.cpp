@@ -34,10 +34,10 @@ const char* const TOKEN_NAME = "casa-lookout.activation";
 constexpr std::size_t LONGEST_TOKEN = 512;
 
 struct LockState {
-    int fd = -1;             // the lock this copy holds
-    std::string ownPath;     // the lock file this copy holds
-    std::string heldPath;    // the lock file another copy holds
-    std::string failures;    // why no lock could be had
+    int fd = -1;           // the lock this copy holds
+    std::string ownPath;   // the lock file this copy holds
+    std::string heldPath;  // the lock file another copy holds
+    std::string failures;  // why no lock could be had
 };
 
 LockState& state()
@@ -189,7 +189,8 @@ bool holdsLock(pid_t pid, int fd, const struct stat& info)
 bool isThisProgramOfThisUser(pid_t pid, int signal)
 {
     const std::string proc = "/proc/" + std::to_string(pid);
-    struct stat mine {}, theirs {};
+    struct stat mine {
+    }, theirs{};
     if (::stat("/proc/self/exe", &mine) != 0 || ::stat((proc + "/exe").c_str(), &theirs) != 0 ||
         mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino)
         return false;
@@ -289,12 +290,8 @@ InstanceLock takeInstanceLock()
             writeOwner(lock.fd);
             lock.ownPath = path;
             return InstanceLock::Taken;
-        case Attempt::Held:
-            lock.heldPath = path;
-            return InstanceLock::HeldByAnother;
-        case Attempt::Unusable:
-            lock.failures += path + ": " + reason + "\n";
-            break;
+        case Attempt::Held: lock.heldPath = path; return InstanceLock::HeldByAnother;
+        case Attempt::Unusable: lock.failures += path + ": " + reason + "\n"; break;
         }
     }
     return InstanceLock::Unavailable;

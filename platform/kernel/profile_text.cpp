@@ -67,14 +67,10 @@ bool keyName(std::string_view line, std::string_view& key)
 const char* endBytes(uint32_t end)
 {
     switch (end) {
-    case 1:
-        return "\n";
-    case 2:
-        return "\r";
-    case 3:
-        return "\r\n";
-    default:
-        return "";
+    case 1: return "\n";
+    case 2: return "\r";
+    case 3: return "\r\n";
+    default: return "";
     }
 }
 
@@ -201,7 +197,8 @@ void ProfileText::eraseLines(std::size_t first, std::size_t last)
     for (auto it = to; it != sections_.end(); ++it)
         *it -= last - first;
     sections_.erase(from, to);
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(last));
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(last));
     if (first > 0 && first < lines_.size() && wouldMerge(lines_[first - 1], lines_[first]))
         setEnd(lines_[first], CR_LF);
 }

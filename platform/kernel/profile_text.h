@@ -68,9 +68,9 @@ private:
     void eraseLines(std::size_t first, std::size_t last);
 
     std::string file_;
-    std::string added_;  // the text of lines the calls wrote
+    std::string added_;          // the text of lines the calls wrote
     std::size_t bomLength_ = 0;  // an editor's UTF-8 mark before the first line, kept
     std::vector<Line> lines_;
     std::vector<std::size_t> sections_;  // the section lines, in file order: a look-up skips the rest
-    End newLineEnd_ = CR_LF;  // for lines the calls add: the first line end of the file
+    End newLineEnd_ = CR_LF;             // for lines the calls add: the first line end of the file
 };

@@ -2,8 +2,8 @@
 // Desktop notifications and the description for assistive technology, kept
 // apart from the book of calls: they sit beside the drawing and the log and
 // must not change the order of what tests compare there.
-#include "platform/accessibility.h"
 #include "platform/alerts.h"
+#include "platform/accessibility.h"
 #include "platform/scripted/recorder.h"
 
 #include <map>

@@ -10,9 +10,7 @@ DLGPROC MakeProcInstance(DLGPROC procedure, HINSTANCE)
     return procedure;
 }
 
-void FreeProcInstance(DLGPROC)
-{
-}
+void FreeProcInstance(DLGPROC) {}
 
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC)
 {

@@ -146,8 +146,8 @@ HBRUSH CreateSolidBrush(COLORREF colour)
 BOOL DeleteObject(HGDIOBJ object)
 {
     auto& brushes = drawing().brushes;
-    const auto it = std::find_if(brushes.begin(), brushes.end(),
-                                 [object](const LiveBrush& live) { return live.handle == object; });
+    const auto it =
+        std::find_if(brushes.begin(), brushes.end(), [object](const LiveBrush& live) { return live.handle == object; });
     if (it == brushes.end()) {
         record("DeleteObject", object);
         return FALSE;

@@ -31,12 +31,17 @@ void appendArgument(std::string& out, Colour colour);
 void appendArgument(std::string& out, Text text);
 void appendArgument(std::string& out, Hex hex);
 void appendArgument(std::string& out, const RECT& rect);
-inline void appendArgument(std::string& out, int16_t value) { appendArgument(out, static_cast<int>(value)); }
-inline void appendArgument(std::string& out, uint16_t value) { appendArgument(out, static_cast<int>(value)); }
+inline void appendArgument(std::string& out, int16_t value)
+{
+    appendArgument(out, static_cast<int>(value));
+}
+inline void appendArgument(std::string& out, uint16_t value)
+{
+    appendArgument(out, static_cast<int>(value));
+}
 
 // Records name(arg,arg,...) when recording is on; builds nothing otherwise.
-template <typename... Args>
-void record(const char* name, const Args&... args)
+template <typename... Args> void record(const char* name, const Args&... args)
 {
     if (!recordingOn())
         return;

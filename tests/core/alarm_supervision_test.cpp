@@ -95,7 +95,7 @@ TEST_F(AlarmTest, OneQuietTickRestartsTheDelayAndClearsTheAlarm)
     evaluate();
     EXPECT_EQ(monitorState.zoneInAlarm[1], 1);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{"Alarm Zone 2 in alarm  ", "Alarm Zone 2 cleared   ",
-                                                         "Alarm Zone 2 in alarm  "}));
+                                                        "Alarm Zone 2 in alarm  "}));
 }
 
 struct ZoneCase {
@@ -118,18 +118,17 @@ TEST_P(ZoneAlarmRule, DecidesTheZoneFromExactFlagValues)
     EXPECT_EQ(loggedEvents().size(), c.inAlarm == 1 ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ZoneAlarmRule,
-    testing::Values(ZoneCase{1, 0, 1, 0, 0, 1},      // undelayed, enabled: at once
-                    ZoneCase{1, 0, 0, 0, 0, 0},      // neither enabled nor delayed: never
-                    ZoneCase{0, 0, 1, 0, 0, 0},      // quiet
-                    ZoneCase{1, 1, 0, 28, 29, 0},    // 29th tick
-                    ZoneCase{1, 1, 0, 29, 30, 1},    // 30th tick
-                    ZoneCase{0, 1, 1, 40, 0, 0},     // no longer tripped
-                    ZoneCase{1, 0, 2, 0, 0, 0},      // enabled 2 is not 1
-                    ZoneCase{1, 2, 1, 40, 0, 0},     // delayed 2: neither delayed nor undelayed
-                    ZoneCase{2, 0, 1, 0, 0, 0},      // tripped 2 is not 1
-                    ZoneCase{2, 1, 1, 29, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, ZoneAlarmRule,
+                         testing::Values(ZoneCase{1, 0, 1, 0, 0, 1},    // undelayed, enabled: at once
+                                         ZoneCase{1, 0, 0, 0, 0, 0},    // neither enabled nor delayed: never
+                                         ZoneCase{0, 0, 1, 0, 0, 0},    // quiet
+                                         ZoneCase{1, 1, 0, 28, 29, 0},  // 29th tick
+                                         ZoneCase{1, 1, 0, 29, 30, 1},  // 30th tick
+                                         ZoneCase{0, 1, 1, 40, 0, 0},   // no longer tripped
+                                         ZoneCase{1, 0, 2, 0, 0, 0},    // enabled 2 is not 1
+                                         ZoneCase{1, 2, 1, 40, 0, 0},   // delayed 2: neither delayed nor undelayed
+                                         ZoneCase{2, 0, 1, 0, 0, 0},    // tripped 2 is not 1
+                                         ZoneCase{2, 1, 1, 29, 0, 0}));
 
 TEST_F(AlarmTest, SwitchingOffTheDelayOfATrippedEnabledZoneAlarmsOnTheNextTick)
 {
@@ -218,7 +217,8 @@ TEST_F(AlarmTest, APanicThatStaysIsAnnouncedOnce)
     // Beeps, then the record, then the box.
     EXPECT_EQ(loggedWhenBoxShown, std::vector<std::string>{"Panic Alarm Tripped    "});
     const auto calls = scripted::callTexts();
-    const auto boxAt = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("MessageBox", 0) == 0; });
+    const auto boxAt =
+        std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("MessageBox", 0) == 0; });
     ASSERT_GE(boxAt - calls.begin(), 3);
     EXPECT_EQ(std::vector<std::string>(boxAt - 3, boxAt), std::vector<std::string>(3, "MessageBeep(0)"));
     EXPECT_EQ(loggedEvents().size(), 1u);
@@ -292,7 +292,7 @@ TEST_F(AlarmTest, ATickInsideTheUnitFailureBoxDoesNotHandleItAgain)
 TEST_F(AlarmTest, UnitFailureLogsAlertThenStopThenTheRestOfTheTick)
 {
     monitorState.unitNotResponding = 1;
-    monitorState.zoneEnabled[1] = 1;  // goes into alarm this tick
+    monitorState.zoneEnabled[1] = 1;   // goes into alarm this tick
     monitorState.temperatureMode = 2;  // cooling starts this tick
     monitorState.temperatureCount = 29;
     setText(monitorState.setTemperature, "68");
@@ -315,7 +315,7 @@ TEST_F(AlarmTest, UnitFailureLogsAlertThenStopThenTheRestOfTheTick)
     EXPECT_EQ(scripted::beepCount(), 3);
 
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{"Interface Unit Alert   ", "Casa Lookout stopped   ",
-                                                         "Alarm Zone 2 in alarm  ", "Cooling unit started   "}));
+                                                        "Alarm Zone 2 in alarm  ", "Cooling unit started   "}));
     ASSERT_EQ(scripted::postedMessages().size(), 1u);
     const MSG& quit = scripted::postedMessages()[0];
     EXPECT_EQ(quit.hwnd, window);
@@ -376,7 +376,7 @@ TEST_F(FireTest, ConfirmedAfterNestedTicksKeepsBeepsRecordsAndOrder)
     });
     evaluate();
     EXPECT_EQ(nestedOpen, 1);
-    EXPECT_EQ(fireBoxes(), 1);        // no second box from the nested ticks
+    EXPECT_EQ(fireBoxes(), 1);            // no second box from the nested ticks
     EXPECT_EQ(scripted::beepCount(), 6);  // three per nested tick, none after OK
     EXPECT_EQ(monitorState.fireAcknowledged, 1);
     EXPECT_EQ(monitorState.audibleOn, 0);

@@ -191,7 +191,7 @@ struct HumidifierCase {
     int16_t humidityMode;
     const char* reading;  // set point 50
     int16_t temperatureMode;
-    int16_t heating;       // the heating as this tick decides it
+    int16_t heating;  // the heating as this tick decides it
     int16_t before;
     int16_t after;
 };
@@ -215,17 +215,16 @@ TEST_P(HumidifierRule, FollowsTheFiveTestsInOrder)
     EXPECT_EQ(monitorState.humidifierOn, c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HumidifierRule,
-    testing::Values(HumidifierCase{1, "49", 0, 0, 0, 0}, HumidifierCase{1, "49", 0, 0, 1, 1},
-                    HumidifierCase{1, "49", 1, 0, 1, 1}, HumidifierCase{1, "51", 1, 0, 1, 1},
-                    HumidifierCase{1, "51", 1, 0, 0, 0}, HumidifierCase{1, "48", 1, 0, 0, 1},
-                    HumidifierCase{1, "52", 1, 0, 1, 0}, HumidifierCase{2, "48", 1, 1, 0, 1},
-                    HumidifierCase{2, "48", 1, 0, 1, 0}, HumidifierCase{2, "50", 1, 0, 1, 1},
-                    HumidifierCase{2, "52", 1, 1, 1, 0}, HumidifierCase{0, "30", 1, 1, 1, 0},
-                    HumidifierCase{1, "30", 2, 0, 1, 0}, HumidifierCase{2, "30", 2, 0, 1, 0},
-                    HumidifierCase{5, "30", 1, 0, 1, 1}, HumidifierCase{5, "30", 1, 0, 0, 0},
-                    HumidifierCase{5, "60", 1, 0, 1, 0}, HumidifierCase{5, "30", 2, 0, 1, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, HumidifierRule,
+                         testing::Values(HumidifierCase{1, "49", 0, 0, 0, 0}, HumidifierCase{1, "49", 0, 0, 1, 1},
+                                         HumidifierCase{1, "49", 1, 0, 1, 1}, HumidifierCase{1, "51", 1, 0, 1, 1},
+                                         HumidifierCase{1, "51", 1, 0, 0, 0}, HumidifierCase{1, "48", 1, 0, 0, 1},
+                                         HumidifierCase{1, "52", 1, 0, 1, 0}, HumidifierCase{2, "48", 1, 1, 0, 1},
+                                         HumidifierCase{2, "48", 1, 0, 1, 0}, HumidifierCase{2, "50", 1, 0, 1, 1},
+                                         HumidifierCase{2, "52", 1, 1, 1, 0}, HumidifierCase{0, "30", 1, 1, 1, 0},
+                                         HumidifierCase{1, "30", 2, 0, 1, 0}, HumidifierCase{2, "30", 2, 0, 1, 0},
+                                         HumidifierCase{5, "30", 1, 0, 1, 1}, HumidifierCase{5, "30", 1, 0, 0, 0},
+                                         HumidifierCase{5, "60", 1, 0, 1, 0}, HumidifierCase{5, "30", 2, 0, 1, 0}));
 
 TEST_F(ClimateTest, HumidifierChangesAreRepaintedAndLogged)
 {
@@ -251,7 +250,7 @@ TEST_F(ClimateTest, ControlledHumidifierStartsAndStopsWithTheHeating)
     tickWithTemperature("75");
     EXPECT_EQ(monitorState.humidifierOn, 0);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{"Heating unit started   ", "Humidifier on          ",
-                                                         "Temperature normal     ", "Humidifier off         "}));
+                                                        "Temperature normal     ", "Humidifier off         "}));
 }
 
 TEST_F(ClimateTest, ControlledHumidifierKeepsRunningWhenTheHeatingStopsInsideTheHumidityBand)

@@ -56,8 +56,12 @@ TEST_F(LinkedPollTest, NothingHeardIsQuietAndShowsAsDashes)
 
 TEST_F(LinkedPollTest, HeardReadingsAreTakenAsThePanelShowsThem)
 {
-    InterfaceUnitReadings readings = heard({{UNIT_TEMPERATURE, 7}, {UNIT_HUMIDITY, 55}, {UNIT_ZONE3, 1},
-                                            {UNIT_EXTERNAL_INPUT, 0}, {UNIT_FIRE, 1}, {UNIT_PANIC, 1}});
+    InterfaceUnitReadings readings = heard({{UNIT_TEMPERATURE, 7},
+                                            {UNIT_HUMIDITY, 55},
+                                            {UNIT_ZONE3, 1},
+                                            {UNIT_EXTERNAL_INPUT, 0},
+                                            {UNIT_FIRE, 1},
+                                            {UNIT_PANIC, 1}});
     readings.unitNotResponding = 1;
     scripted::linkInterfaceUnit(readings);
     pollInterfaceUnit();

@@ -44,9 +44,10 @@ TEST_F(CycleTest, StartReadsConventionsSettingsLogsStartPollsAndPaints)
     EXPECT_EQ(loggedEvents(), std::vector<std::string>{"Casa Lookout started   "});
     // The panel shows the poll's readings; no evaluation has run, so the
     // tripped zones 2 and 4 are yellow, the quiet ones green.
-    EXPECT_EQ(scripted::callTexts("FillRect"),
-              (std::vector<std::string>{"FillRect(71,116,94,139,0x0000FF00)", "FillRect(166,116,189,139,0x0000FFFF)",
-                                        "FillRect(261,116,284,139,0x0000FF00)", "FillRect(356,116,379,139,0x0000FFFF)"}));
+    EXPECT_EQ(
+        scripted::callTexts("FillRect"),
+        (std::vector<std::string>{"FillRect(71,116,94,139,0x0000FF00)", "FillRect(166,116,189,139,0x0000FFFF)",
+                                  "FillRect(261,116,284,139,0x0000FF00)", "FillRect(356,116,379,139,0x0000FFFF)"}));
     const auto texts = scripted::callTexts("TextOut");
     EXPECT_NE(std::find(texts.begin(), texts.end(), "TextOut(169,199,\"70\")"), texts.end());
     EXPECT_EQ(monitorState.zoneInAlarm[1], 0);
@@ -72,7 +73,8 @@ TEST_F(CycleTest, AQuietTickOnlyRedrawsTheDateLine)
     readIntlSettings();
     monitorTick(window);
     EXPECT_EQ(scripted::callTexts(),
-              (std::vector<std::string>{"GetDC(256)", "DrawText(\"  Sun  3/07/93            9:05:03 PM \",-1,71,34,379,54,0x121)",
+              (std::vector<std::string>{"GetDC(256)",
+                                        "DrawText(\"  Sun  3/07/93            9:05:03 PM \",-1,71,34,379,54,0x121)",
                                         "ReleaseDC(256)"}));
     EXPECT_TRUE(loggedEvents().empty());
 }
@@ -139,7 +141,7 @@ TEST_F(CycleTest, AChangeLoggedByANestedTickIsLoggedAgainByTheOuterTick)
     });
     evaluateReadings(window);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{"Panic Alarm Tripped    ", "Heating unit started   ",
-                                                         "Heating unit started   "}));
+                                                        "Heating unit started   "}));
     const auto repaints = scripted::callTexts("InvalidateRect");
     EXPECT_EQ(std::count(repaints.begin(), repaints.end(), "InvalidateRect(256,1,246,129,269,1)"), 2);
 }

@@ -14,7 +14,8 @@ protected:
     void SetUp() override
     {
         MonitorTest::SetUp();
-        writeFile(inWork("LOGFILE.DAT"), "        Casa Lookout Log File  \r\n\r\n   Date      Time          Event\r\n\r\n");
+        writeFile(inWork("LOGFILE.DAT"),
+                  "        Casa Lookout Log File  \r\n\r\n   Date      Time          Event\r\n\r\n");
         writeFile(inConfig("clookout.ini"), "[ Configuration]\r\nsTemper=68\r\nsHumidity=50\r\nalarm1Set=1\r\n");
         startMonitoring(window);
         scripted::clearCalls();
@@ -58,11 +59,10 @@ TEST_F(RemoteControlTest, EachCommandIsAppliedAsTheDialogsOkWithARecordARepaintA
     EXPECT_EQ(monitorState.temperatureMode, 1);
     EXPECT_STREQ(monitorState.setHumidity, "60");
     EXPECT_EQ(monitorState.humidityMode, 0);
-    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, logged(ALARMS_SET_REMOTELY),
-                                                        logged(THERMOSTAT_SET_REMOTELY),
-                                                        logged(HUMIDITY_SET_REMOTELY)}));
-    EXPECT_EQ(scripted::callTexts("InvalidateRect"),
-              (std::vector<std::string>(3, "InvalidateRect(256,NULL,1)")));
+    EXPECT_EQ(loggedEvents(),
+              (std::vector<std::string>{STARTED, logged(ALARMS_SET_REMOTELY), logged(THERMOSTAT_SET_REMOTELY),
+                                        logged(HUMIDITY_SET_REMOTELY)}));
+    EXPECT_EQ(scripted::callTexts("InvalidateRect"), (std::vector<std::string>(3, "InvalidateRect(256,NULL,1)")));
     const std::string saved = readFile(inConfig("clookout.ini"));
     EXPECT_NE(saved.find("sTemper=75\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("alarm2Set=1\r\n"), std::string::npos) << saved;
@@ -80,8 +80,8 @@ TEST_F(RemoteControlTest, RefusalsAndTheLockOutAreLoggedAndChangeNothing)
     scripted::queueRemoteCommand(only(REMOTE_CODE_REFUSED));
     scripted::queueRemoteCommand(only(REMOTE_LOCKED_OUT));
     applyRemoteCommands(window);
-    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, logged(REMOTE_CODE_REFUSED_TEXT),
-                                                        logged(REMOTE_CODE_LOCKED_TEXT)}));
+    EXPECT_EQ(loggedEvents(),
+              (std::vector<std::string>{STARTED, logged(REMOTE_CODE_REFUSED_TEXT), logged(REMOTE_CODE_LOCKED_TEXT)}));
     EXPECT_EQ(repaints(), 0);
     // Every record fits the log's 23 characters whole.
     for (const char* text : {ALARMS_SET_REMOTELY, THERMOSTAT_SET_REMOTELY, HUMIDITY_SET_REMOTELY,
@@ -97,7 +97,7 @@ TEST_F(RemoteControlTest, ACommandWaitsForItsOwnDialogAndForTheTick)
     scripted::queueRemoteCommand(alarms(2, 1));
     scripted::queueRemoteCommand(setPoint(REMOTE_TEMPERATURE, 80, -1));
     applyRemoteCommands(window);
-    EXPECT_EQ(monitorState.zoneEnabled[2], 0);       // waits for Set Alarms
+    EXPECT_EQ(monitorState.zoneEnabled[2], 0);        // waits for Set Alarms
     EXPECT_STREQ(monitorState.setTemperature, "80");  // another dialog's: at once
 
     // The dialog's OK stores its own boxes; the command comes after it.
@@ -109,8 +109,8 @@ TEST_F(RemoteControlTest, ACommandWaitsForItsOwnDialogAndForTheTick)
     applyRemoteCommands(window);
     EXPECT_EQ(monitorState.zoneEnabled[2], 1);
     EXPECT_EQ(monitorState.zoneEnabled[3], 1);
-    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, logged(THERMOSTAT_SET_REMOTELY),
-                                                        logged(ALARMS_SET_REMOTELY)}));
+    EXPECT_EQ(loggedEvents(),
+              (std::vector<std::string>{STARTED, logged(THERMOSTAT_SET_REMOTELY), logged(ALARMS_SET_REMOTELY)}));
 }
 
 TEST_F(RemoteControlTest, NothingIsAppliedOnceTheStopHasBegun)

@@ -80,15 +80,9 @@ TEST_P(CancellingDialogs, EndWithZeroAndChangeNothing)
     const int result = runDialog(c.dialog, c.procedure, [&](HWND dialog) {
         c.clicks(dialog);
         switch (c.way) {
-        case Way::CancelButton:
-            click(dialog, IDCANCEL);
-            break;
-        case Way::Escape:
-            pressEscape(dialog);
-            break;
-        case Way::TitleBarClose:
-            closeFromTitleBar(dialog);
-            break;
+        case Way::CancelButton: click(dialog, IDCANCEL); break;
+        case Way::Escape: pressEscape(dialog); break;
+        case Way::TitleBarClose: closeFromTitleBar(dialog); break;
         }
     });
 

@@ -106,8 +106,8 @@ protected:
         plain.lpszClassName = "PLACEMENTTEST";
         ASSERT_NE(RegisterClass(&plain), 0);
         // No caption: the client area is the whole window, 501 by 301.
-        placementWindow_ = CreateWindow("PLACEMENTTEST", "", WS_POPUP | WS_VISIBLE, 40, 30, 501, 301, 0, 0,
-                                        appInstance, nullptr);
+        placementWindow_ =
+            CreateWindow("PLACEMENTTEST", "", WS_POPUP | WS_VISIBLE, 40, 30, 501, 301, 0, 0, appInstance, nullptr);
         ASSERT_NE(placementWindow_, 0);
         RECT client;
         GetClientRect(placementWindow_, &client);
@@ -157,8 +157,8 @@ TEST_F(CentringArithmetic, HalvesDropTheRemainderAndTheOffsetMovesTheTop)
         MoveWindow(dialog, 0, 0, 301, 201, FALSE);
         ASSERT_EQ(frameOf(dialog).size(), QSize(301, 201));
         for (const Placement& p : placements) {
-            SCOPED_TRACE("window at " + std::to_string(p.windowLeft) + "," + std::to_string(p.windowTop) +
-                         ", offset " + std::to_string(p.yOffset));
+            SCOPED_TRACE("window at " + std::to_string(p.windowLeft) + "," + std::to_string(p.windowTop) + ", offset " +
+                         std::to_string(p.yOffset));
             MoveWindow(placementWindow_, p.windowLeft, p.windowTop, 501, 301, FALSE);
             centerDialog(dialog, p.yOffset);
             EXPECT_EQ(frameOf(dialog), QRect(p.expectLeft, p.expectTop, 301, 201));

@@ -50,8 +50,7 @@ TEST_F(DialogsWhileTicking, ZoneEnabledWithOkGoesIntoAlarmAtTheNextTick)
     const int result = runDialog("SETALARM", SETALARMMSGPROC, [&](HWND dialog) {
         // A tick under the dialog, with zone 2 still disabled, raises nothing.
         std::strcpy(monitorState.currentTemperature, "99");
-        ASSERT_TRUE(pumpUntil([] { return std::strcmp(monitorState.currentTemperature, "70") == 0; },
-                              TICKS_WAIT_MS));
+        ASSERT_TRUE(pumpUntil([] { return std::strcmp(monitorState.currentTemperature, "70") == 0; }, TICKS_WAIT_MS));
         EXPECT_EQ(logText().find(ZONE_2_IN_ALARM), std::string::npos);
 
         click(dialog, 203);  // Enable zone 2, not delayed
@@ -147,7 +146,8 @@ void PrintTo(const ConfirmedSetting& c, std::ostream* out)
 }
 
 const ConfirmedSetting CONFIRMED_SETTINGS[] = {
-    {"SetAlarms", "Set Alarms",
+    {"SetAlarms",
+     "Set Alarms",
      [](HWND dialog) {
          DialogTest::click(dialog, 205);  // zone 3 enabled
          DialogTest::click(dialog, 208);  // zone 4 delayed, which enables it too
@@ -155,13 +155,15 @@ const ConfirmedSetting CONFIRMED_SETTINGS[] = {
          DialogTest::click(dialog, IDOK);
      },
      {"alarm3Set=1", "alarm4Set=1", "alarm4Delay=1", "alarm3Delay=0", "audibleon=1"}},
-    {"SetTemperature", "Set Temperature",
+    {"SetTemperature",
+     "Set Temperature",
      [](HWND dialog) {
          DialogTest::click(dialog, 107);  // Cool
          DialogTest::doubleClickItem(dialog, 101, "75");
      },
      {"sTemper=75", "cTemper=2"}},
-    {"SetHumidity", "Set Humidity",
+    {"SetHumidity",
+     "Set Humidity",
      [](HWND dialog) {
          DialogTest::clickItem(dialog, 301, "55");
          DialogTest::click(dialog, 306);  // Controlled

@@ -61,7 +61,10 @@ protected:
         DialogTest::TearDown();
     }
 
-    QAccessibleInterface* windowInterface() const { return QAccessible::queryAccessibleInterface(widgetOf(mainWindow)); }
+    QAccessibleInterface* windowInterface() const
+    {
+        return QAccessible::queryAccessibleInterface(widgetOf(mainWindow));
+    }
 };
 
 TEST_F(PanelAccessibility, TheMainWindowShowsEachPartOfThePanelByName)

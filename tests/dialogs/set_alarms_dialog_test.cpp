@@ -13,8 +13,14 @@
 namespace {
 
 constexpr int AUDIBLE = 214;
-int enableBox(int zone) { return 199 + 2 * zone; }
-int delayedBox(int zone) { return 200 + 2 * zone; }
+int enableBox(int zone)
+{
+    return 199 + 2 * zone;
+}
+int delayedBox(int zone)
+{
+    return 200 + 2 * zone;
+}
 
 enum Box { ENABLE, DELAYED };
 
@@ -111,8 +117,8 @@ TEST_F(SetAlarmsDialog, OpensOnTheStoredBoxesAndOkStoresEachBox)
             EXPECT_EQ(IsDlgButtonChecked(dialog, delayedBox(zone)), static_cast<UINT>(delayed[zone - 1]));
         }
         EXPECT_EQ(IsDlgButtonChecked(dialog, AUDIBLE), 1u);
-        click(dialog, AUDIBLE);      // audible off, touching nothing else
-        click(dialog, enableBox(3)); // zone 3 enabled
+        click(dialog, AUDIBLE);       // audible off, touching nothing else
+        click(dialog, enableBox(3));  // zone 3 enabled
         for (int zone = 1; zone <= 4; ++zone)
             EXPECT_EQ(IsDlgButtonChecked(dialog, delayedBox(zone)), static_cast<UINT>(delayed[zone - 1]));
         click(dialog, IDOK);

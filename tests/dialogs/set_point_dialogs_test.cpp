@@ -31,10 +31,26 @@ struct SetPointDialog {
 };
 
 const SetPointDialog SET_POINT_DIALOGS[] = {
-    {"SETTEMP", SETTEMPMSGPROC, 101, 50, 41, &monitorState.setTemperature, &monitorState.temperatureMode,
-     {106, 107, 108}, {1, 2, 0}, true},
-    {"SETHUMID", SETHUMIDMSGPROC, 301, 20, 51, &monitorState.setHumidity, &monitorState.humidityMode,
-     {304, 305, 306}, {1, 0, 2}, false},
+    {"SETTEMP",
+     SETTEMPMSGPROC,
+     101,
+     50,
+     41,
+     &monitorState.setTemperature,
+     &monitorState.temperatureMode,
+     {106, 107, 108},
+     {1, 2, 0},
+     true},
+    {"SETHUMID",
+     SETHUMIDMSGPROC,
+     301,
+     20,
+     51,
+     &monitorState.setHumidity,
+     &monitorState.humidityMode,
+     {304, 305, 306},
+     {1, 0, 2},
+     false},
 };
 
 // Test names carry the case's name, not its bytes.
@@ -176,8 +192,8 @@ TEST_P(SetPointDialogs, OkTakesTheModeOfTheLastCheckedButtonInOrder)
         bool first, second, third;
         int lastChecked;
     };
-    const Checked cases[] = {{true, true, false, 1}, {true, false, true, 2}, {false, true, true, 2},
-                             {true, true, true, 2}};
+    const Checked cases[] = {
+        {true, true, false, 1}, {true, false, true, 2}, {false, true, true, 2}, {true, true, true, 2}};
     for (const Checked& c : cases) {
         SCOPED_TRACE("checked " + std::to_string(c.first) + std::to_string(c.second) + std::to_string(c.third));
         *d.mode = 3;

@@ -74,8 +74,7 @@ public slots:
 };
 
 // Waits while this process answers its side of the buses.
-template <typename Condition>
-bool serveUntil(Condition condition, int limitMs = 20000)
+template <typename Condition> bool serveUntil(Condition condition, int limitMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -270,8 +269,9 @@ TEST_F(AccessibilityBridge, AZoneAlarmIsToldAsATextChangeAndTheFiresBoxIsAnAlert
     ASSERT_TRUE(house.connect());
     const int enabled[4] = {1, 0, 0, 0};
     const int none[4] = {0, 0, 0, 0};
-    prepareFiles(settingsFile("68", "50", 0, 0, enabled, none, 1) + "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" +
-                 std::to_string(broker.port()) + "\r\nsZone1=house/zone1\r\nsFire=house/smoke\r\n");
+    prepareFiles(settingsFile("68", "50", 0, 0, enabled, none, 1) +
+                 "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+                 "\r\nsZone1=house/zone1\r\nsFire=house/smoke\r\n");
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");

@@ -107,8 +107,7 @@ std::set<uint> idsOf(const std::vector<Notified>& notified)
 
 // Waits while the test's own service answers (for a program in another
 // process, or after the run in this one).
-template <typename Condition>
-bool serveUntil(Condition condition, int limitMs = 20000)
+template <typename Condition> bool serveUntil(Condition condition, int limitMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -155,23 +154,24 @@ TEST_P(StopWithAlarms, TakesTheRunsNotificationsAway)
     EXPECT_EQ(loggedEvents().back(), "Casa Lookout stopped   ");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, StopWithAlarms,
-    testing::Values(Stop{"Exit",
-                         [](ProgramDriver& driver) {
-                             driver.then("Exit", [] { return chooseMenuItem("Exit"); });
-                             driver.then("Yes", [] {
-                                 return messageBoxShows("Are you sure you wish to exit Casa Lookout ?") &&
-                                        pressMessageBoxButton(IDYES);
-                             });
-                         }},
-                    Stop{"Close", [](ProgramDriver& driver) {
-                             driver.then("close", [] {
-                                 findMainWindow()->close();
-                                 return true;
-                             });
-                         }}),
-    [](const testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, StopWithAlarms,
+                         testing::Values(Stop{"Exit",
+                                              [](ProgramDriver& driver) {
+                                                  driver.then("Exit", [] { return chooseMenuItem("Exit"); });
+                                                  driver.then("Yes", [] {
+                                                      return messageBoxShows(
+                                                                 "Are you sure you wish to exit Casa Lookout ?") &&
+                                                             pressMessageBoxButton(IDYES);
+                                                  });
+                                              }},
+                                         Stop{"Close",
+                                              [](ProgramDriver& driver) {
+                                                  driver.then("close", [] {
+                                                      findMainWindow()->close();
+                                                      return true;
+                                                  });
+                                              }}),
+                         [](const testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
 
 // The real program in a process of its own, stopped by a signal: its
 // notifications are gone with it.

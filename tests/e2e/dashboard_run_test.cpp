@@ -130,17 +130,14 @@ TEST_F(DashboardRun, EveryCommandKindIsAppliedLoggedPaintedAndSavedAtTheStop)
         return true;
     });
     send("zone2/enabled", "on");
-    driver.then("zone 2 armed, its lamp lit", [] {
-        return monitorState.zoneEnabled[1] == 1 && pixel(177, 127) == GREEN_LAMP;
-    });
+    driver.then("zone 2 armed, its lamp lit",
+                [] { return monitorState.zoneEnabled[1] == 1 && pixel(177, 127) == GREEN_LAMP; });
     send("audible", "on");
-    driver.then("the audible alarm on", [] {
-        return monitorState.audibleOn == 1 && showsColour(area(170, 248, 140, 20), GREEN_TEXT);
-    });
+    driver.then("the audible alarm on",
+                [] { return monitorState.audibleOn == 1 && showsColour(area(170, 248, 140, 20), GREEN_TEXT); });
     send("zone3/delayed", "{\"value\":\"on\",\"code\":\"" + CODE + "\"}");
-    driver.then("zone 3 delayed and so enabled", [] {
-        return monitorState.zoneDelayed[2] == 1 && monitorState.zoneEnabled[2] == 1;
-    });
+    driver.then("zone 3 delayed and so enabled",
+                [] { return monitorState.zoneDelayed[2] == 1 && monitorState.zoneEnabled[2] == 1; });
     send("temperature/target", "75.0");
     driver.then("the set point 75 on the panel", [=] {
         return std::string(monitorState.setTemperature) == "75" && area(70, 196, 25, 24) != *setTemperature;
@@ -167,9 +164,9 @@ TEST_F(DashboardRun, EveryCommandKindIsAppliedLoggedPaintedAndSavedAtTheStop)
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, ALARMS, ALARMS, ALARMS, THERMOSTAT, THERMOSTAT,
                                                         HUMIDITY, HUMIDITY, ALARMS, STOPPED}));
     const std::string saved = settings();
-    for (const std::string line : {"sTemper=75", "sHumidity=60", "cTemper=1", "cHumidity=1", "alarm1Set=1",
-                                   "alarm2Set=1", "alarm3Set=1", "alarm4Set=1", "alarm3Delay=1", "alarm2Delay=0",
-                                   "audibleon=1"})
+    for (const std::string line :
+         {"sTemper=75", "sHumidity=60", "cTemper=1", "cHumidity=1", "alarm1Set=1", "alarm2Set=1", "alarm3Set=1",
+          "alarm4Set=1", "alarm3Delay=1", "alarm2Delay=0", "audibleon=1"})
         EXPECT_NE(saved.find(line + "\r\n"), std::string::npos) << line << "\n" << saved;
     // The section is kept as it was, the code file is not named in the log.
     EXPECT_NE(saved.find("iRemoteControl=1"), std::string::npos);
@@ -182,13 +179,11 @@ TEST_F(DashboardRun, DisarmingNeedsTheCodeAndFiveWrongOnesLockItOut)
     connected();
     send("alarm", "DISARM");  // no code at all
     send("alarm", "{\"action\":\"DISARM\",\"code\":\"0000\"}");
-    driver.then("two refusals logged, zone 1 still armed", [] {
-        return remoteCommandsIgnored() == 2 && monitorState.zoneEnabled[0] == 1;
-    });
+    driver.then("two refusals logged, zone 1 still armed",
+                [] { return remoteCommandsIgnored() == 2 && monitorState.zoneEnabled[0] == 1; });
     send("alarm", "{\"action\":\"DISARM\",\"code\":\"" + CODE + "\"}");
-    driver.then("disarmed with the code, the lamp out", [] {
-        return monitorState.zoneEnabled[0] == 0 && pixel(82, 127) != GREEN_LAMP;
-    });
+    driver.then("disarmed with the code, the lamp out",
+                [] { return monitorState.zoneEnabled[0] == 0 && pixel(82, 127) != GREEN_LAMP; });
     send("alarm", "ARM_AWAY");  // arming needs none
     driver.then("armed", [] { return monitorState.zoneEnabled[3] == 1; });
     for (int i = 0; i < 5; ++i)
@@ -226,9 +221,8 @@ TEST_F(DashboardRun, ACodeFileOthersCanReadIsRefusedWithAMessage)
     connected();
     send("alarm", "{\"action\":\"DISARM\",\"code\":\"" + CODE + "\"}");
     send("zone2/enabled", "on");
-    driver.then("the disarm refused, the arming taken", [] {
-        return monitorState.zoneEnabled[1] == 1 && monitorState.zoneEnabled[0] == 1;
-    });
+    driver.then("the disarm refused, the arming taken",
+                [] { return monitorState.zoneEnabled[1] == 1 && monitorState.zoneEnabled[0] == 1; });
     close();
     EXPECT_EQ(driver.run(60000), 0);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, REFUSED, ALARMS, STOPPED}));
@@ -258,9 +252,8 @@ TEST_F(DashboardRun, ACommandWhileSetAlarmsIsOpenWaitsForItToClose)
     driver.then("the dialog is open", [] { return activeModalWindow() != 0; });
     send("zone3/enabled", "on");
     send("temperature/target", "77");  // another dialog's settings: taken at once
-    driver.then("the set point taken, zone 3 waiting", [] {
-        return std::string(monitorState.setTemperature) == "77" && remoteCommandsWaiting() == 0;
-    });
+    driver.then("the set point taken, zone 3 waiting",
+                [] { return std::string(monitorState.setTemperature) == "77" && remoteCommandsWaiting() == 0; });
     driver.wait(1200);  // a tick with the dialog open
     driver.then("zone 3 still as it was; OK", [] {
         EXPECT_EQ(monitorState.zoneEnabled[2], 0);
@@ -336,9 +329,9 @@ TEST_F(DashboardRun, TwoSupervisorsWithTheirOwnClientIdsNeverMeet)
         ::chmod((root + "/run").c_str(), 0700);
         writeFile(root + "/LOGFILE.DAT", logHeader());
         writeFile(root + "/config/casa-lookout/clookout.ini",
-                  defaultSettingsFile() + "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" +
-                      std::to_string(broker.port()) + "\r\nsClientId=" + name + "\r\nsBaseTopic=" + name + "\r\n" +
-                      extra);
+                  defaultSettingsFile() +
+                      "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
+                      "\r\nsClientId=" + name + "\r\nsBaseTopic=" + name + "\r\n" + extra);
         auto program = std::make_unique<ProgramProcess>();
         program->start(root, {{"XDG_CONFIG_HOME", root + "/config"}, {"XDG_RUNTIME_DIR", root + "/run"}});
         return program;
@@ -353,8 +346,8 @@ TEST_F(DashboardRun, TwoSupervisorsWithTheirOwnClientIdsNeverMeet)
     };
     auto a = house("house-a", "");
     auto b = house("house-b", "");
-    ASSERT_TRUE(pumpUntil([&] { return configsOf("house-a").size() == 21 && configsOf("house-b").size() == 21; },
-                          20000))
+    ASSERT_TRUE(
+        pumpUntil([&] { return configsOf("house-a").size() == 21 && configsOf("house-b").size() == 21; }, 20000))
         << a->errors() << b->errors();
     std::set<QString> uniqueIds, devices;
     for (const auto& node : {"house-a", "house-b"})

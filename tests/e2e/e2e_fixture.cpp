@@ -60,8 +60,8 @@ std::vector<std::string> ProgramTest::loggedEvents() const
 bool isRecord(const std::string& record, const std::string& event)
 {
     static const std::regex stamp(R"( \d\d/\d\d/\d\d  \d\d:\d\d:\d\d \t)");
-    return record.size() == 46 && std::regex_match(record.substr(0, 21), stamp) &&
-           record.substr(21, 23) == event && record.substr(44) == "\r\n";
+    return record.size() == 46 && std::regex_match(record.substr(0, 21), stamp) && record.substr(21, 23) == event &&
+           record.substr(44) == "\r\n";
 }
 
 ProgramProcess::~ProgramProcess()

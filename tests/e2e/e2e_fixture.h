@@ -36,8 +36,7 @@ bool isRecord(const std::string& record, const std::string& event);
 
 // Waits, outside the program's loop (for a program in another process), until
 // the condition holds; false when it still does not after the limit.
-template <typename Condition>
-bool waitFor(Condition condition, int limitMs = 15000)
+template <typename Condition> bool waitFor(Condition condition, int limitMs = 15000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -44,17 +44,15 @@ protected:
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [&boxes] {
             if (activeMessageBox()) {
-                boxes.push_back(activeMessageBoxCaption().toStdString() + ": " +
-                                activeMessageBoxText().toStdString());
+                boxes.push_back(activeMessageBoxCaption().toStdString() + ": " + activeMessageBoxText().toStdString());
                 EXPECT_NE(activeMessageBoxOwner(), 0);
                 pressMessageBoxButton(IDOK);
             }
         });
         answerer.start();
         driver.then("the main window", [] { return findMainWindow() != nullptr; });
-        driver.then("the history's first commit", [] {
-            return history::supervisorStore() && history::supervisorStore()->status().commits > 0;
-        });
+        driver.then("the history's first commit",
+                    [] { return history::supervisorStore() && history::supervisorStore()->status().commits > 0; });
         driver.wait(1500);
         driver.then("close", [] {
             if (activeMessageBox())

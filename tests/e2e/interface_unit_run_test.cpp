@@ -47,9 +47,8 @@ protected:
 
     void answer(const QString& text, int button)
     {
-        driver.then("the box \"" + text.toStdString() + "\"", [text, button] {
-            return messageBoxShows(text) && pressMessageBoxButton(button);
-        });
+        driver.then("the box \"" + text.toStdString() + "\"",
+                    [text, button] { return messageBoxShows(text) && pressMessageBoxButton(button); });
     }
 
     void publish(const std::string& what, const std::string& topic, const std::string& payload)
@@ -86,9 +85,8 @@ TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
         return true;
     });
     publish("the house says 18 C", "house/climate", "{\"temperature\":18.3,\"linkquality\":90}");
-    driver.then("the panel shows 65 F", [=] {
-        return std::string(monitorState.currentTemperature) == "65" && temperatureField() != *unheard;
-    });
+    driver.then("the panel shows 65 F",
+                [=] { return std::string(monitorState.currentTemperature) == "65" && temperatureField() != *unheard; });
     // Skip the 30 ticks of demand: the next tick starts the heating.
     driver.then("the heating is wanted", [] {
         monitorState.temperatureCount = 40;
@@ -99,13 +97,11 @@ TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
                house->latest["lookout/heating"] == "on";
     });
     publish("the front door opens", "house/door", "{\"contact\":false}");
-    driver.then("zone 1 in alarm", [this] {
-        return monitorState.zoneInAlarm[0] == 1 && house->latest["lookout/zone1"] == "in alarm";
-    });
+    driver.then("zone 1 in alarm",
+                [this] { return monitorState.zoneInAlarm[0] == 1 && house->latest["lookout/zone1"] == "in alarm"; });
     publish("the front door closes", "house/door", "{\"contact\":true}");
-    driver.then("zone 1 cleared", [this] {
-        return monitorState.zoneInAlarm[0] == 0 && house->latest["lookout/zone1"] == "armed";
-    });
+    driver.then("zone 1 cleared",
+                [this] { return monitorState.zoneInAlarm[0] == 0 && house->latest["lookout/zone1"] == "armed"; });
     publish("smoke", "house/smoke", "ON");
     answer("A Fire Alarm has been detected !", IDOK);
     publish("no more smoke", "house/smoke", "OFF");
@@ -120,10 +116,10 @@ TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
         return true;
     });
     EXPECT_EQ(driver.run(60000), 0);
-    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, "Heating unit started   ", "Alarm Zone 1 in alarm  ",
-                                                        "Alarm Zone 1 cleared   ", "Fire Alarm Detected    ",
-                                                        "Fire Alarm Acknowledged", "Fire Alarm Cleared     ",
-                                                        "Panic Alarm Tripped    ", STOPPED}));
+    EXPECT_EQ(loggedEvents(),
+              (std::vector<std::string>{STARTED, "Heating unit started   ", "Alarm Zone 1 in alarm  ",
+                                        "Alarm Zone 1 cleared   ", "Fire Alarm Detected    ", "Fire Alarm Acknowledged",
+                                        "Fire Alarm Cleared     ", "Panic Alarm Tripped    ", STOPPED}));
     // The settings written at the stop keep the section as it was.
     EXPECT_NE(settings().find(section), std::string::npos) << settings();
     EXPECT_TRUE(house->hears("lookout/status", "offline"));
@@ -173,9 +169,8 @@ TEST_F(HouseRun, TheHouseIsHeardWhileADialogIsOpen)
     driver.then("View Settings", [] { return chooseMenuItem("View Settings"); });
     driver.then("the dialog is open", [] { return activeModalWindow() != 0; });
     publish("zone 1 trips", "house/zone1", "ON");
-    driver.then("zone 1 in alarm, the dialog still open", [this] {
-        return monitorState.zoneInAlarm[0] == 1 && house->latest["lookout/zone1"] == "in alarm";
-    });
+    driver.then("zone 1 in alarm, the dialog still open",
+                [this] { return monitorState.zoneInAlarm[0] == 1 && house->latest["lookout/zone1"] == "in alarm"; });
     driver.then("the dialog answered", [] {
         EXPECT_NE(activeModalWindow(), 0u);
         SendMessage(activeModalWindow(), WM_COMMAND, IDOK, 0);
@@ -296,9 +291,7 @@ TEST_F(HouseRun, TheStatusFieldFollowsTheFireAndTheExternalInput)
         return true;
     });
     publish("the external input on", "house/external", "ON");
-    driver.then("Audible Enabled again", [=] {
-        return monitorState.externalInput == 1 && statusField() == *enabled;
-    });
+    driver.then("Audible Enabled again", [=] { return monitorState.externalInput == 1 && statusField() == *enabled; });
     publish("smoke", "house/smoke", "ON");
     driver.then("Fire Detected while the box is open", [=] {
         if (!messageBoxShows("A Fire Alarm has been detected !") || !onlyRed(statusField()))
@@ -307,13 +300,11 @@ TEST_F(HouseRun, TheStatusFieldFollowsTheFireAndTheExternalInput)
         EXPECT_NE(*fire, *disabled);
         return pressMessageBoxButton(IDOK);
     });
-    driver.then("Fire Detected after OK, nothing of Enabled left", [=] {
-        return activeMessageBox() == nullptr && monitorState.audibleOn == 0 && statusField() == *fire;
-    });
+    driver.then("Fire Detected after OK, nothing of Enabled left",
+                [=] { return activeMessageBox() == nullptr && monitorState.audibleOn == 0 && statusField() == *fire; });
     publish("no more smoke", "house/smoke", "OFF");
-    driver.then("Audible Disabled once the fire has cleared", [=] {
-        return monitorState.fireLogState == 0 && statusField() == *disabled;
-    });
+    driver.then("Audible Disabled once the fire has cleared",
+                [=] { return monitorState.fireLogState == 0 && statusField() == *disabled; });
     publish("smoke again", "house/smoke", "ON");
     driver.then("Fire Detected over Audible Disabled, nothing of it left", [=] {
         return messageBoxShows("A Fire Alarm has been detected !") && statusField() == *fire &&
@@ -333,8 +324,8 @@ TEST_F(HouseRun, TheStatusFieldFollowsTheFireAndTheExternalInput)
     EXPECT_EQ(driver.run(60000), 0);
     EXPECT_EQ(loggedEvents(),
               (std::vector<std::string>{STARTED, "Fire Alarm Detected    ", "Fire Alarm Acknowledged",
-                                        "Fire Alarm Cleared     ", "Fire Alarm Detected    ",
-                                        "Fire Alarm Acknowledged", "Fire Alarm Cleared     ", STOPPED}));
+                                        "Fire Alarm Cleared     ", "Fire Alarm Detected    ", "Fire Alarm Acknowledged",
+                                        "Fire Alarm Cleared     ", STOPPED}));
 }
 
 // The unit's failure ends the run: its own notification and the zone's both

@@ -38,8 +38,8 @@ constexpr std::size_t LOG_LIMIT = 46080;
 // logs); the stop adds the other twelve.
 const std::string OLD_SETTINGS = "; the operator's own line, kept\r\n[ Configuration]\r\nalarm2Set=1\r\n";
 const std::pair<const char*, const char*> NEW_KEYS[] = {
-    {"sTemper", "68"},    {"sHumidity", "50"},   {"cTemper", "0"},     {"cHumidity", "0"},   {"alarm1Set", "0"},
-    {"alarm2Set", "1"},   {"alarm3Set", "0"},    {"alarm4Set", "0"},   {"alarm1Delay", "0"}, {"alarm2Delay", "0"},
+    {"sTemper", "68"},    {"sHumidity", "50"},  {"cTemper", "0"},   {"cHumidity", "0"},   {"alarm1Set", "0"},
+    {"alarm2Set", "1"},   {"alarm3Set", "0"},   {"alarm4Set", "0"}, {"alarm1Delay", "0"}, {"alarm2Delay", "0"},
     {"alarm3Delay", "0"}, {"alarm4Delay", "0"}, {"audibleon", "0"},
 };
 
@@ -129,11 +129,11 @@ std::string historyIntegrity(const std::string& path)
 enum class Kill { Now, TermThenKill, Term };
 
 struct Moment {
-    int size;         // records in the prefilled log
-    bool backup;      // a LOGFILE.BAK from before
+    int size;     // records in the prefilled log
+    bool backup;  // a LOGFILE.BAK from before
     Kill kill;
-    int afterMs;      // from the start to the first signal
-    int intoStopMs;   // from SIGTERM to SIGKILL
+    int afterMs;     // from the start to the first signal
+    int intoStopMs;  // from SIGTERM to SIGKILL
 };
 
 std::string describe(const Moment& m)

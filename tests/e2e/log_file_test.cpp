@@ -109,7 +109,8 @@ TEST_P(LinkedLog, ALinkToAnythingButARegularFileIsNeverWrittenThrough)
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkedLog,
     testing::Values(
-        LinkCase{"dangling", [](const std::string& l, const std::string& o) { fs::create_symlink(o + "/made.dat", l); }},
+        LinkCase{"dangling",
+                 [](const std::string& l, const std::string& o) { fs::create_symlink(o + "/made.dat", l); }},
         LinkCase{"dangling and relative",
                  [](const std::string& l, const std::string&) { fs::create_symlink("../outside/made.dat", l); }},
         LinkCase{"to a device", [](const std::string& l, const std::string&) { fs::create_symlink("/dev/null", l); }},

@@ -145,8 +145,8 @@ TEST_F(OneCopyLock, NoLockAnywhereIsSaidAndTheProgramDoesNotRun)
     setenv("XDG_RUNTIME_DIR", (root + "/runtime-file").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config-file").c_str(), 1);
     const QString expected = QString::fromStdString(
-        "Casa Lookout cannot tell whether another copy of it is already running: no lock file can be made.\n\n" +
-        root + "/runtime-file/casa-lookout.lock: Not a directory\n" + root +
+        "Casa Lookout cannot tell whether another copy of it is already running: no lock file can be made.\n\n" + root +
+        "/runtime-file/casa-lookout.lock: Not a directory\n" + root +
         "/config-file/casa-lookout/casa-lookout.lock: Not a directory\n"
         "\nCasa Lookout does not start, so that two copies never write the same log and settings.");
     driver.then("the message that no lock can be had", [&] {

@@ -3,8 +3,8 @@
 // as a second process beside this one.
 #include "tests/e2e/e2e_fixture.h"
 
-#include <QElapsedTimer>
 #include "platform/qt_host.h"
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -124,8 +124,7 @@ TEST_F(OneCopy, StopSignalsRunTheStopSequenceOnce)
         EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(other.exitCode(), 0);
         const auto events = loggedEvents();
-        EXPECT_EQ(std::count(events.begin(), events.end(), STOPPED),
-                  std::count(events.begin(), events.end(), STARTED));
+        EXPECT_EQ(std::count(events.begin(), events.end(), STOPPED), std::count(events.begin(), events.end(), STARTED));
         EXPECT_EQ(events.back(), STOPPED);
         EXPECT_EQ(settings(), "; the operator's note\r\n" + settingsText);
     }

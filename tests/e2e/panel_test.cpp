@@ -73,9 +73,8 @@ TEST_F(Panel, LampsAndFieldsShowTheStateBeforeAndAfterTheFirstTick)
         monitorState.temperatureCount = 40;
         return true;
     });
-    driver.then("the first tick repainted the zone row", [] {
-        return monitorState.zoneInAlarm[1] == 1 && lamp(panel(), 2) == RED;
-    });
+    driver.then("the first tick repainted the zone row",
+                [] { return monitorState.zoneInAlarm[1] == 1 && lamp(panel(), 2) == RED; });
     driver.then("the panel after the first tick", [] {
         const QImage image = panel();
         if (pixelsOf(image, TEXT_GREEN, 321, 246, 449, 269) == 0)
@@ -148,11 +147,11 @@ TEST_F(Panel, CoolingAndASilencedAlarmShowInTheirColours)
         const QImage image = panel();
         if (pixelsOf(image, TEXT_BLUE, 1, 246, 129, 269) == 0)
             return false;
-        EXPECT_GT(pixelsOf(image, TEXT_BLUE, 40, 250, 129, 269), 20);    // "Cooling "
-        EXPECT_EQ(pixelsOf(image, TEXT_RED, 1, 246, 129, 269), 0);       // not "Heating "
-        EXPECT_GT(pixelsOf(image, TEXT_RED, 170, 250, 320, 270), 20);    // "Audible Disabled"
+        EXPECT_GT(pixelsOf(image, TEXT_BLUE, 40, 250, 129, 269), 20);  // "Cooling "
+        EXPECT_EQ(pixelsOf(image, TEXT_RED, 1, 246, 129, 269), 0);     // not "Heating "
+        EXPECT_GT(pixelsOf(image, TEXT_RED, 170, 250, 320, 270), 20);  // "Audible Disabled"
         EXPECT_EQ(pixelsOf(image, TEXT_GREEN, 170, 250, 320, 270), 0);
-        EXPECT_EQ(notWhite(image, 321, 246, 449, 269), 0);               // no humidification
+        EXPECT_EQ(notWhite(image, 321, 246, 449, 269), 0);  // no humidification
         return true;
     });
     driver.then("close", [] {
@@ -180,9 +179,7 @@ TEST_F(Panel, TicksRunNestedInsideAMessageBoxOpenedByATick)
         monitorState.zoneEnabled[3] = 1;  // armed while the box is open
         return true;
     });
-    driver.then("a tick nested inside the box puts zone 4 in alarm", [] {
-        return monitorState.zoneInAlarm[3] == 1;
-    });
+    driver.then("a tick nested inside the box puts zone 4 in alarm", [] { return monitorState.zoneInAlarm[3] == 1; });
     driver.then("the box is still open; close it", [] {
         return messageBoxShows("Logfile.dat not found. New Logfile created.") && pressMessageBoxButton(IDOK);
     });

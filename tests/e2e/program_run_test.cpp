@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
+#include "platform/qt_host.h"
 #include <QAction>
 #include <QColor>
 #include <QIcon>
 #include <QImage>
-#include <QStringList>
 #include <QMenu>
 #include <QMenuBar>
-#include "platform/qt_host.h"
+#include <QStringList>
 #include <QWidget>
 
 namespace {
@@ -106,14 +106,16 @@ TEST_F(ProgramRun, ExitAnsweredNoGoesOnAndYesStops)
     prepareFiles(settingsFile("72", "45", 1, 2, enabled, none, 1));
     waitForMainWindow(driver);
     driver.then("Exit", [] { return chooseMenuItem("Exit"); });
-    answerBox(driver, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit", MB_YESNO | MB_ICONHAND, IDNO);
+    answerBox(driver, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit", MB_YESNO | MB_ICONHAND,
+              IDNO);
     // Zone 2 is enabled and tripped: the first tick puts it in alarm.
     driver.then("ticks go on after No", [this] {
         const auto events = loggedEvents();
         return events.size() == 2 && events[1] == "Alarm Zone 2 in alarm  ";
     });
     driver.then("Exit again", [] { return chooseMenuItem("Exit"); });
-    answerBox(driver, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit", MB_YESNO | MB_ICONHAND, IDYES);
+    answerBox(driver, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit", MB_YESNO | MB_ICONHAND,
+              IDYES);
 
     EXPECT_EQ(driver.run(), 0);
 

@@ -125,11 +125,11 @@ TEST_F(RunScript, AFirstStartWithoutADisplayMonitorsAtOnceAndCtrlCStopsIt)
                                      << fs::directory_iterator(tmp())->path().string();
 
     const std::string out = terminal();
-    for (const std::string& text : std::vector<std::string>
-         {"No display found", "LOGFILE.DAT is not in this folder", "clookout.ini is not in " + home() + "/.config",
-          "\"File Error\" answered with OK: Logfile.dat not found. New Logfile created.",
-          "\"File Error\" answered with OK: Clookout.ini not found. New initialize file created.",
-          "tail -f " + workDir() + "/LOGFILE.DAT", "Stopping Casa Lookout"})
+    for (const std::string& text : std::vector<std::string>{
+             "No display found", "LOGFILE.DAT is not in this folder", "clookout.ini is not in " + home() + "/.config",
+             "\"File Error\" answered with OK: Logfile.dat not found. New Logfile created.",
+             "\"File Error\" answered with OK: Clookout.ini not found. New initialize file created.",
+             "tail -f " + workDir() + "/LOGFILE.DAT", "Stopping Casa Lookout"})
         EXPECT_NE(out.find(text), std::string::npos) << "missing: " << text << "\nin:\n" << out;
     EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << out;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The settings file as the running program meets it: one that cannot be read,
 // and one kept behind a symlink.
-#include "tests/e2e/e2e_fixture.h"
 #include "platform/qt_host.h"
+#include "tests/e2e/e2e_fixture.h"
 
 #include <QWidget>
 

@@ -43,9 +43,7 @@ protected:
     void exitWithYes()
     {
         driver.then("Exit", [] { return chooseMenuItem("Exit"); });
-        driver.then("Yes", [] {
-            return messageBoxShows(EXIT_QUESTION) && pressMessageBoxButton(IDYES);
-        });
+        driver.then("Yes", [] { return messageBoxShows(EXIT_QUESTION) && pressMessageBoxButton(IDYES); });
     }
 
     long stopRecords() const
@@ -114,11 +112,13 @@ TEST_P(LateArrivalTest, WhileTheCannotBeWrittenBoxIsOpenNoSecondStopBegins)
 INSTANTIATE_TEST_SUITE_P(
     StopOnce, LateArrivalTest,
     testing::Values(LateArrival{"the title bar's Close", [] { findMainWindow()->close(); }},
-                    LateArrival{"a close message", [] { PostMessage(findWindowByTitle("Casa Lookout"), WM_CLOSE, 0, 0); }},
+                    LateArrival{"a close message",
+                                [] { PostMessage(findWindowByTitle("Casa Lookout"), WM_CLOSE, 0, 0); }},
                     LateArrival{"Exit again", [] { chooseMenuItem("Exit"); }}),
     [](const testing::TestParamInfo<LateArrival>& info) {
         std::string name = info.param.name;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 

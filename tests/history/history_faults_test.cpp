@@ -252,8 +252,7 @@ void execOn(const std::string& path, const char* sql)
 }
 
 const BadFile BAD_FILES[] = {
-    {"text", [](const std::string& p) { writeBytes(p, "these are my notes, not a database\n"); },
-     "is not a database"},
+    {"text", [](const std::string& p) { writeBytes(p, "these are my notes, not a database\n"); }, "is not a database"},
     {"another program's database",
      [](const std::string& p) { execOn(p, "CREATE TABLE recipes(name TEXT); INSERT INTO recipes VALUES ('soup');"); },
      "is another program's database"},

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -92,7 +92,9 @@ protected:
     {
         const bool done = history::supervisorStore() && store().flush(20000);
         if (!done && history::supervisorStore())
-            ADD_FAILURE() << "the history is paused: " << store().status().lastError << " committed " << store().status().committedItems << " commits " << store().status().commits << " open " << store().status().open;
+            ADD_FAILURE() << "the history is paused: " << store().status().lastError << " committed "
+                          << store().status().committedItems << " commits " << store().status().commits << " open "
+                          << store().status().open;
         return done;
     }
     std::string database() const { return inWork("history.sqlite"); }
@@ -101,8 +103,8 @@ protected:
     std::vector<std::string> changesAt(std::int64_t t) const
     {
         std::vector<std::string> found;
-        for (const auto& row : query("SELECT name, value FROM changes_named WHERE t = " + std::to_string(t) +
-                                     " ORDER BY name"))
+        for (const auto& row :
+             query("SELECT name, value FROM changes_named WHERE t = " + std::to_string(t) + " ORDER BY name"))
             found.push_back(row[0] + "=" + row[1]);
         return found;
     }

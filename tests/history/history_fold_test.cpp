@@ -52,9 +52,10 @@ protected:
     }
     Rows hourly(std::int64_t hour, const char* name)
     {
-        return queryFile(inWork("history.sqlite"),
-                         "SELECT low, mean_milli, high, seconds FROM hourly JOIN quantities ON id = quantity WHERE hour = " +
-                             std::to_string(hour) + " AND name = '" + name + "'");
+        return queryFile(
+            inWork("history.sqlite"),
+            "SELECT low, mean_milli, high, seconds FROM hourly JOIN quantities ON id = quantity WHERE hour = " +
+                std::to_string(hour) + " AND name = '" + name + "'");
     }
 
     std::atomic<std::int64_t> clock{H0};
@@ -85,9 +86,9 @@ TEST_F(Folding, AnHourBecomesItsLowMeanHighAndAnOutputItsShare)
               (Rows{{"0"}}));
     EXPECT_EQ(queryFile(inWork("history.sqlite"), "SELECT value FROM changes_named WHERE name = 'set_temperature'"),
               (Rows{{"68"}}));
-    EXPECT_EQ(queryFile(inWork("history.sqlite"),
-                        "SELECT group_concat(value, '') FROM changes_named WHERE name = 'running'"),
-              (Rows{{"10"}}));
+    EXPECT_EQ(
+        queryFile(inWork("history.sqlite"), "SELECT group_concat(value, '') FROM changes_named WHERE name = 'running'"),
+        (Rows{{"10"}}));
 }
 
 TEST_F(Folding, AReadingNotHeardCountsNoSecondsAndTheWindowIsKeptRaw)
@@ -100,9 +101,9 @@ TEST_F(Folding, AReadingNotHeardCountsNoSecondsAndTheWindowIsKeptRaw)
     clock = H0 + DAY + 3600 + 1800;  // only the first hour is past the window
     store->foldNow(1000);
     EXPECT_EQ(hourly(H0, "temperature"), (Rows{{"70", "71000", "72", "2400"}})) << "the unheard third is no value";
-    EXPECT_EQ(queryFile(inWork("history.sqlite"),
-                        "SELECT value FROM changes_named WHERE name = 'temperature' ORDER BY t"),
-              (Rows{{"73"}}))
+    EXPECT_EQ(
+        queryFile(inWork("history.sqlite"), "SELECT value FROM changes_named WHERE name = 'temperature' ORDER BY t"),
+        (Rows{{"73"}}))
         << "the last day's changes stay raw";
     EXPECT_EQ(queryFile(inWork("history.sqlite"), "SELECT value FROM meta WHERE key = 'folded_until'"),
               (Rows{{std::to_string(H0 + 3600)}}));
@@ -120,13 +121,14 @@ TEST_F(Folding, FoldsInStepsOfAnHourEachItsOwnTransaction)
               (Rows{{"1"}}));
     store->foldNow(100);
     EXPECT_EQ(store->status().foldedHours, 6u);
-    EXPECT_EQ(queryFile(inWork("history.sqlite"),
-                        "SELECT count(*), min(low), max(high), sum(seconds) FROM hourly_named WHERE name = 'temperature'"),
-              (Rows{{"6", "60", "79", std::to_string(6 * 3600)}}));
+    EXPECT_EQ(
+        queryFile(inWork("history.sqlite"),
+                  "SELECT count(*), min(low), max(high), sum(seconds) FROM hourly_named WHERE name = 'temperature'"),
+        (Rows{{"6", "60", "79", std::to_string(6 * 3600)}}));
     // The heating ran every other half hour: half of each hour.
-    EXPECT_EQ(queryFile(inWork("history.sqlite"),
-                        "SELECT min(mean), max(mean) FROM hourly_named WHERE name = 'heating'"),
-              (Rows{{"0.5", "0.5"}}));
+    EXPECT_EQ(
+        queryFile(inWork("history.sqlite"), "SELECT min(mean), max(mean) FROM hourly_named WHERE name = 'heating'"),
+        (Rows{{"0.5", "0.5"}}));
 }
 
 }  // namespace

@@ -19,11 +19,16 @@ TEST_F(HistoryTest, TheFirstTickWritesTheWholeHouseAndAQuietTickNothing)
     const std::int64_t first = now + 1;
     tick();
     ASSERT_TRUE(flush());
-    EXPECT_EQ(changesAt(first),
-              (Strings{"audible_output=0", "audible_switch=0", "cooling=0", "external_input=1", "fire=0",
-                       "heating=0", "humidifier=0", "humidity=40", "humidity_mode=0", "panic=0",
-                       "set_humidity=50", "set_temperature=68", "temperature=70", "temperature_mode=0",
-                       "unit_linked=0", "unit_not_responding=0", "zone1=0", "zone2=2", "zone3=0", "zone4=2"}));
+    EXPECT_EQ(changesAt(first), (Strings{"audible_output=0", "audible_switch=0",
+                                         "cooling=0",        "external_input=1",
+                                         "fire=0",           "heating=0",
+                                         "humidifier=0",     "humidity=40",
+                                         "humidity_mode=0",  "panic=0",
+                                         "set_humidity=50",  "set_temperature=68",
+                                         "temperature=70",   "temperature_mode=0",
+                                         "unit_linked=0",    "unit_not_responding=0",
+                                         "zone1=0",          "zone2=2",
+                                         "zone3=0",          "zone4=2"}));
     const std::string count = query("SELECT count(*) FROM changes")[0][0];
     tick(30);
     ASSERT_TRUE(flush());
@@ -68,7 +73,8 @@ const TickCase FIXED_READINGS_CASES[] = {
      },
      {"heating=1", "set_temperature=75", "temperature_mode=1"}},
     {"a quiet zone is armed", [] { monitorState.zoneEnabled[0] = 1; }, {"zone1=1"}},
-    {"a tripped zone is armed and goes into alarm", [] { monitorState.zoneEnabled[1] = 1; },
+    {"a tripped zone is armed and goes into alarm",
+     [] { monitorState.zoneEnabled[1] = 1; },
      {"audible_output=1", "zone2=7"}},
     {"the audible switch", [] { monitorState.audibleOn = 1; }, {"audible_switch=1"}},
 };
@@ -119,11 +125,11 @@ const TickCase LINKED_CASES[] = {
     {"a new temperature", [] { linkWith([](auto& u) { u.value[UNIT_TEMPERATURE] = 71; }); }, {"temperature=71"}},
     {"a new humidity", [] { linkWith([](auto& u) { u.value[UNIT_HUMIDITY] = 44; }); }, {"humidity=44"}},
     {"a temperature no longer heard is a gap, not a zero",
-     [] { linkWith([](auto& u) { u.heard[UNIT_TEMPERATURE] = 0; }); }, {"temperature=NULL"}},
+     [] { linkWith([](auto& u) { u.heard[UNIT_TEMPERATURE] = 0; }); },
+     {"temperature=NULL"}},
     {"a zone trips", [] { linkWith([](auto& u) { u.value[UNIT_ZONE3] = 1; }); }, {"zone3=2"}},
     {"the panic input", [] { linkWith([](auto& u) { u.value[UNIT_PANIC] = 1; }); }, {"audible_output=1", "panic=1"}},
-    {"the external input", [] { linkWith([](auto& u) { u.value[UNIT_EXTERNAL_INPUT] = 0; }); },
-     {"external_input=0"}},
+    {"the external input", [] { linkWith([](auto& u) { u.value[UNIT_EXTERNAL_INPUT] = 0; }); }, {"external_input=0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Linked, LinkedTickWrites, testing::ValuesIn(LINKED_CASES));
@@ -162,13 +168,12 @@ TEST_F(HistoryTest, TheLogsPastBecomesEventsOnceAtTheFirstStart)
     std::tm local = makeLocalTime(1993, 3, 2, 9, 10, 30);
     local.tm_isdst = -1;
     const std::string humidifierAt = std::to_string(std::mktime(&local));
-    EXPECT_EQ(query("SELECT text, imported FROM events ORDER BY seq"),
-              (Rows{{"Zone 1 in alarm", "1"},
-                    {"Zone 1 alarm cleared", "1"},
-                    {"Casa Lookout started", "1"},
-                    {"Humidifier on", "1"},
-                    {"Casa Lookout started", "0"},
-                    {"Casa Lookout stopped", "0"}}));
+    EXPECT_EQ(query("SELECT text, imported FROM events ORDER BY seq"), (Rows{{"Zone 1 in alarm", "1"},
+                                                                             {"Zone 1 alarm cleared", "1"},
+                                                                             {"Casa Lookout started", "1"},
+                                                                             {"Humidifier on", "1"},
+                                                                             {"Casa Lookout started", "0"},
+                                                                             {"Casa Lookout stopped", "0"}}));
     EXPECT_EQ(query("SELECT t FROM events WHERE text = 'Humidifier on'"), (Rows{{humidifierAt}}));
 
     // The next start imports nothing again.

@@ -49,13 +49,12 @@ const char* const GROUPED_RECORDS_UNFLAGGED =
     " max(text LIKE 'Alarm Zone % in alarm%'), max(text LIKE 'Fire Alarm Detected%'),"
     " max(text LIKE 'Panic Alarm%'), max(text LIKE 'Interface Unit Alert%')"
     " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
-const char* const GROUPED_RECORDS =
-    "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, 0, count(*),"
-    " max(CASE WHEN alert THEN text LIKE 'Alarm Zone % in alarm%' END),"
-    " max(CASE WHEN alert THEN text LIKE 'Fire Alarm Detected%' END),"
-    " max(CASE WHEN alert THEN text LIKE 'Panic Alarm%' END),"
-    " max(CASE WHEN alert THEN text LIKE 'Interface Unit Alert%' END)"
-    " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
+const char* const GROUPED_RECORDS = "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, 0, count(*),"
+                                    " max(CASE WHEN alert THEN text LIKE 'Alarm Zone % in alarm%' END),"
+                                    " max(CASE WHEN alert THEN text LIKE 'Fire Alarm Detected%' END),"
+                                    " max(CASE WHEN alert THEN text LIKE 'Panic Alarm%' END),"
+                                    " max(CASE WHEN alert THEN text LIKE 'Interface Unit Alert%' END)"
+                                    " FROM events WHERE t >= ?1 AND t < ?2 GROUP BY col";
 
 using Row = std::tuple<std::int64_t, int, std::int64_t, bool, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
                        std::int64_t, unsigned>;
@@ -137,8 +136,8 @@ void writeAwkward(sqlite3* db, int version)
     std::int64_t seq = 1;
     std::string changes, hours, events;
     auto change = [&](std::int64_t t, int q, const std::string& value, std::int64_t order = 0) {
-        changes += (changes.empty() ? "" : ",") + std::string("(") + std::to_string(t) + "," + std::to_string(q) +
-                   "," + std::to_string(order ? order : seq++) + "," + value + ")";
+        changes += (changes.empty() ? "" : ",") + std::string("(") + std::to_string(t) + "," + std::to_string(q) + "," +
+                   std::to_string(order ? order : seq++) + "," + value + ")";
     };
     for (std::int64_t t = T0; t < T0 + 3 * 86400; t += 97) {
         const std::int64_t i = (t - T0) / 97;
@@ -179,8 +178,8 @@ void writeAwkward(sqlite3* db, int version)
         }
     }
     exec("INSERT INTO hourly(hour, quantity, low, mean_milli, high, seconds) VALUES " + hours);
-    const char* const texts[] = {"Alarm Zone 2 in alarm", "Fire Alarm Detected", "Panic Alarm",
-                                 "Interface Unit Alert  ", "Heating on", "alarm zone 1 IN ALARM now"};
+    const char* const texts[] = {"Alarm Zone 2 in alarm",  "Fire Alarm Detected", "Panic Alarm",
+                                 "Interface Unit Alert  ", "Heating on",          "alarm zone 1 IN ALARM now"};
     for (std::int64_t t = T0 + 30; t < T0 + 3 * 86400; t += 1301) {
         const std::int64_t i = (t - T0) / 1301;
         const std::string text = texts[i % 6];
@@ -325,7 +324,8 @@ TEST_F(GroupedReadTest, AFirstVersionFileDrawsAsTheSameRowsMigrated)
     EXPECT_GT(compared, 10000) << "cells with something in them";
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, GroupedReadTest, testing::Values(1, 2),
-                         [](const testing::TestParamInfo<int>& info) { return "Version" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Versions, GroupedReadTest, testing::Values(1, 2), [](const testing::TestParamInfo<int>& info) {
+    return "Version" + std::to_string(info.param);
+});
 
 }  // namespace

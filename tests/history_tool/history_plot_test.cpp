@@ -148,8 +148,7 @@ TEST_F(HistoryPlot, HoveringTellsTheValuesAndTheRecords)
 {
     writeDay();
     openWindow();
-    const QString reading =
-        plot()->describeAt(QPointF(xOfTime(H0 + 3 * HOUR), plot()->valueY(Lane::Temperature, 70)));
+    const QString reading = plot()->describeAt(QPointF(xOfTime(H0 + 3 * HOUR), plot()->valueY(Lane::Temperature, 70)));
     EXPECT_TRUE(reading.contains(QStringLiteral("temperature 70°, set 72°"))) << reading.toStdString();
     EXPECT_TRUE(reading.contains(QStringLiteral("humidity 40%, set 45%"))) << reading.toStdString();
     EXPECT_TRUE(reading.contains(QStringLiteral("heating ran"))) << reading.toStdString();
@@ -187,8 +186,9 @@ TEST_F(HistoryPlot, TenYearsAreReadAFewRowsPerColumn)
     ASSERT_EQ(sqlite3_open(inWork("history.sqlite").c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO hourly(hour, quantity, low, mean_milli, high, seconds) VALUES (?1, ?2, ?3, ?4, ?5, 3600)",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO hourly(hour, quantity, low, mean_milli, high, seconds) VALUES (?1, ?2, ?3, ?4, ?5, 3600)", -1,
+        &insert, nullptr);
     const std::int64_t start = H0 - 10 * 365 * DAY;
     for (std::int64_t hour = start; hour < H0; hour += HOUR)
         for (int q : {1, 2}) {
@@ -265,10 +265,11 @@ TEST_F(HistoryPlot, CsvAndTheTableHoldTheShownRows)
     const QString path = QString::fromStdString(inWork("shown.csv"));
     QString error;
     ASSERT_TRUE(window->exportCsv(path, &error)) << error.toStdString();
-    const QStringList lines = QString::fromStdString(readFile(inWork("shown.csv"))).split(QLatin1Char('\n'),
-                                                                                           Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromStdString(readFile(inWork("shown.csv"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 100);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("from,to,temperature_low,temperature_high,"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("from,to,temperature_low,temperature_high,")))
+        << lines[0].toStdString();
     const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d,"));
     EXPECT_TRUE(iso.match(lines[1]).hasMatch()) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral(",70,70,72,72,40,40,45,45,0.00,0.00,0.00,1,")))

@@ -94,10 +94,7 @@ protected:
         return *window;
     }
 
-    QImage picture() const
-    {
-        return window->plotWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage picture() const { return window->plotWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     // The colour at a point of the plot in logical coordinates.
     QColor pixelAt(const QImage& image, double x, double y) const
@@ -152,8 +149,7 @@ TEST_F(HistoryPlotTest, TheHeatingRunsAsABandAndTheZoneAlarmIsAMarkWithItsRecord
     EXPECT_EQ(pixelAt(image, xAt(DAY0 + 3 * 3600), heatingY), Colours::heating());
     EXPECT_NE(pixelAt(image, xAt(DAY0 + 5 * 3600), heatingY), Colours::heating());
     EXPECT_NE(pixelAt(image, xAt(DAY0 + 1 * 3600), heatingY), Colours::heating());
-    EXPECT_NE(pixelAt(image, xAt(DAY0 + 3 * 3600), plot->laneRect(Lane::Cooling).center().y()),
-              Colours::cooling());
+    EXPECT_NE(pixelAt(image, xAt(DAY0 + 3 * 3600), plot->laneRect(Lane::Cooling).center().y()), Colours::cooling());
 
     const QPointF mark(xAt(DAY0 + 6 * 3600), plot->laneRect(Lane::Events).center().y());
     EXPECT_EQ(pixelAt(image, mark.x(), mark.y()), Colours::zone());
@@ -245,8 +241,10 @@ TEST_F(HistoryPlotTest, TenYearsComeAsAtMostAFewRowsPerColumnAndDrawWithoutGaps)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM hourly) + (SELECT count(*) FROM changes) + "
-                           "(SELECT count(*) FROM events)", -1, &count, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT (SELECT count(*) FROM hourly) + (SELECT count(*) FROM changes) + "
+                       "(SELECT count(*) FROM events)",
+                       -1, &count, nullptr);
     ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
     const std::int64_t held = sqlite3_column_int64(count, 0);
     sqlite3_finalize(count);
@@ -344,8 +342,8 @@ TEST_F(HistoryPlotTest, TheRangesTheKeysTheWheelAndADragChooseTheStretch)
         int action;
         std::int64_t length;
     };
-    for (const Case c : {Case{0, 3600}, Case{2, 7 * 86400}, Case{3, 31 * 86400}, Case{4, 365 * 86400},
-                         Case{1, 86400}}) {
+    for (const Case c :
+         {Case{0, 3600}, Case{2, 7 * 86400}, Case{3, 31 * 86400}, Case{4, 365 * 86400}, Case{1, 86400}}) {
         shown.rangeAction(c.action)->trigger();
         EXPECT_EQ(shown.span().length(), c.length);
         EXPECT_EQ(shown.span().to, NOW + 1);
@@ -516,8 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, IntlTimes,
     testing::Values(IntlCase{"Defaults", IntlFormat{}, "12/24/26", "2:05:09 PM"},
                     IntlCase{"DayFirst24Hours", IntlFormat{1, 1, ".", ".", "AM", "PM"}, "24.12.26", "14.05.09"},
-                    IntlCase{"YearFirstOwnSuffixes", IntlFormat{2, 0, "-", ":", "am", "pm"}, "26-12-24",
-                             "2:05:09 pm"}),
+                    IntlCase{"YearFirstOwnSuffixes", IntlFormat{2, 0, "-", ":", "am", "pm"}, "26-12-24", "2:05:09 pm"}),
     [](const testing::TestParamInfo<IntlCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HistoryPlotTest, TheTimesAreReadFromWinIniAsTheDateLineReadsThem)
@@ -571,7 +568,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "is not Casa Lookout's history"},
         BadFile{"ANewerVersion",
                 [](const std::string& p) {
-                    { HistoryHouse house(p); }
+                    {
+                        HistoryHouse house(p);
+                    }
                     sqlite3* db = nullptr;
                     sqlite3_open(p.c_str(), &db);
                     sqlite3_exec(db, "PRAGMA user_version = 99;", nullptr, nullptr, nullptr);

@@ -22,6 +22,6 @@ TEST(ViewerHistory, TheFileMenuOpensTheHistoryBesideTheLog)
     EXPECT_TRUE(inFileMenu);
 
     const HistoryLaunch launch = historyLaunchFor(QStringLiteral("/home/ann/.local/state/casa-lookout/LOGFILE.DAT"));
-    EXPECT_EQ(launch.arguments,
-              (QStringList{QStringLiteral("--"), QStringLiteral("/home/ann/.local/state/casa-lookout/history.sqlite")}));
+    EXPECT_EQ(launch.arguments, (QStringList{QStringLiteral("--"),
+                                             QStringLiteral("/home/ann/.local/state/casa-lookout/history.sqlite")}));
 }

@@ -67,9 +67,9 @@ protected:
                              "/CN=Test CA " + name, "-keyout", f + "-ca.key", "-out", f + "-ca.pem"}) &&
                run(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
                              f + "-server.key", "-out", f + "-server.csr"}) &&
-               run(openssl, {"x509", "-req", "-in", f + "-server.csr", "-CA", f + "-ca.pem", "-CAkey",
-                             f + "-ca.key", "-CAcreateserial", "-days", "2", "-out", f + "-server.pem",
-                             "-extfile", writeExtensions(f)});
+               run(openssl,
+                   {"x509", "-req", "-in", f + "-server.csr", "-CA", f + "-ca.pem", "-CAkey", f + "-ca.key",
+                    "-CAcreateserial", "-days", "2", "-out", f + "-server.pem", "-extfile", writeExtensions(f)});
     }
 
     // A client certificate and its key, signed by the authority `name`.
@@ -79,8 +79,8 @@ protected:
         const QString openssl = QStringLiteral("openssl");
         return run(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=lookout", "-keyout",
                              f + "-client.key", "-out", f + "-client.csr"}) &&
-               run(openssl, {"x509", "-req", "-in", f + "-client.csr", "-CA", f + "-ca.pem", "-CAkey",
-                             f + "-ca.key", "-CAcreateserial", "-days", "2", "-out", f + "-client.pem"});
+               run(openssl, {"x509", "-req", "-in", f + "-client.csr", "-CA", f + "-ca.pem", "-CAkey", f + "-ca.key",
+                             "-CAcreateserial", "-days", "2", "-out", f + "-client.pem"});
     }
 
     // The broker takes only the user lookout with the password in

@@ -4,9 +4,9 @@
 // they point at really carried, and the commands taken, refused or ignored.
 #include "platform/interface_unit/dashboard.h"
 #include "platform/interface_unit/interface_unit.h"
-#include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/link/dashboard_link.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"
@@ -51,7 +51,10 @@ protected:
         TempFolderTest::TearDown();
     }
     void open() { openInterfaceUnit(0, settings); }
-    bool linkConnects() { return pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS); }
+    bool linkConnects()
+    {
+        return pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS);
+    }
 
     static SupervisorReport someReport()
     {
@@ -94,7 +97,8 @@ protected:
 constexpr std::size_t ENTITY_COUNT = 21;
 
 // What the dashboard reads on each state topic fits what the config says.
-void expectStateFits(const std::string& component, const QJsonObject& config, const std::map<std::string, std::string>& latest)
+void expectStateFits(const std::string& component, const QJsonObject& config,
+                     const std::map<std::string, std::string>& latest)
 {
     for (const QString& key : config.keys()) {
         if (!key.endsWith("_topic") || key.contains("command"))
@@ -115,8 +119,7 @@ void expectStateFits(const std::string& component, const QJsonObject& config, co
         } else if (key == "action_topic") {
             EXPECT_TRUE(std::set<std::string>({"off", "heating", "cooling", "idle", "humidifying"}).count(value));
         } else if (component == "alarm_control_panel") {
-            EXPECT_TRUE(std::set<std::string>({"disarmed", "armed_away", "armed_custom_bypass", "pending",
-                                               "triggered"})
+            EXPECT_TRUE(std::set<std::string>({"disarmed", "armed_away", "armed_custom_bypass", "pending", "triggered"})
                             .count(value));
         } else {
             bool number = false;
@@ -201,7 +204,8 @@ TEST_F(DashboardLinkTest, ThePrefixIsTheSettings)
     ASSERT_TRUE(linkConnects());
     Peer dashboard(broker, "dashboard");
     ASSERT_TRUE(dashboard.connect());
-    EXPECT_TRUE(pumpUntil([&] { return dashboard.latest.count("dash/switch/casa-lookout/audible_setting/config"); }, LIMIT_MS));
+    EXPECT_TRUE(
+        pumpUntil([&] { return dashboard.latest.count("dash/switch/casa-lookout/audible_setting/config"); }, LIMIT_MS));
     EXPECT_TRUE(configs(dashboard).empty());
 }
 
@@ -272,8 +276,8 @@ TEST_F(DashboardLinkTest, TheDocumentedAccessFileGivesEachItsTopics)
     writeFile(folder + "/acl", acl);
     writeFile(folder + "/passwords", "");
     for (const char* user : {"lookout", "dashboard"}) {
-        ASSERT_EQ(QProcess::execute("mosquitto_passwd",
-                                    {"-b", QString::fromStdString(folder + "/passwords"), user, "pw of " + QString(user)}),
+        ASSERT_EQ(QProcess::execute("mosquitto_passwd", {"-b", QString::fromStdString(folder + "/passwords"), user,
+                                                         "pw of " + QString(user)}),
                   0);
     }
     broker.extraConfig = "password_file " + folder + "/passwords\nacl_file " + folder + "/acl";
@@ -313,8 +317,9 @@ TEST_F(DashboardLinkTest, TheDocumentedAccessFileGivesEachItsTopics)
             n += topic.rfind(PREFIX, 0) == 0 && !payload.empty();
         return n;
     };
-    EXPECT_TRUE(pumpUntil([&] { return announced() == static_cast<int>(ENTITY_COUNT) &&
-                                       latest["casa-lookout/zone1"] == "armed"; }, LIMIT_MS));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return announced() == static_cast<int>(ENTITY_COUNT) && latest["casa-lookout/zone1"] == "armed"; },
+        LIMIT_MS));
     // Its own state it may not write; a command it may.
     ASSERT_TRUE(dashboard.publish("casa-lookout/zone1", "disabled", true));
     ASSERT_TRUE(dashboard.publish("casa-lookout/set/zone3/enabled", "on", false));

@@ -51,19 +51,49 @@ const std::map<std::string, Fields>& schema()
         {"sensor", {{"state_topic", S}, {"device_class", S}, {"state_class", S}, {"unit_of_measurement", S}}},
         {"binary_sensor", {{"state_topic", S}, {"payload_on", S}, {"payload_off", S}}},
         {"alarm_control_panel",
-         {{"state_topic", S}, {"command_topic", S}, {"command_template", S}, {"code", S}, {"code_arm_required", B},
-          {"code_disarm_required", B}, {"payload_arm_away", S}, {"payload_disarm", S}, {"supported_features", A}}},
+         {{"state_topic", S},
+          {"command_topic", S},
+          {"command_template", S},
+          {"code", S},
+          {"code_arm_required", B},
+          {"code_disarm_required", B},
+          {"payload_arm_away", S},
+          {"payload_disarm", S},
+          {"supported_features", A}}},
         {"climate",
-         {{"modes", A}, {"mode_state_topic", S}, {"mode_command_topic", S}, {"temperature_state_topic", S},
-          {"temperature_command_topic", S}, {"current_temperature_topic", S}, {"action_topic", S}, {"min_temp", N},
-          {"max_temp", N}, {"temp_step", N}, {"precision", N}, {"temperature_unit", S}}},
+         {{"modes", A},
+          {"mode_state_topic", S},
+          {"mode_command_topic", S},
+          {"temperature_state_topic", S},
+          {"temperature_command_topic", S},
+          {"current_temperature_topic", S},
+          {"action_topic", S},
+          {"min_temp", N},
+          {"max_temp", N},
+          {"temp_step", N},
+          {"precision", N},
+          {"temperature_unit", S}}},
         {"humidifier",
-         {{"device_class", S}, {"state_topic", S}, {"command_topic", S}, {"payload_on", S}, {"payload_off", S},
-          {"target_humidity_state_topic", S}, {"target_humidity_command_topic", S}, {"mode_state_topic", S},
-          {"mode_command_topic", S}, {"modes", A}, {"current_humidity_topic", S}, {"action_topic", S},
-          {"min_humidity", N}, {"max_humidity", N}}},
+         {{"device_class", S},
+          {"state_topic", S},
+          {"command_topic", S},
+          {"payload_on", S},
+          {"payload_off", S},
+          {"target_humidity_state_topic", S},
+          {"target_humidity_command_topic", S},
+          {"mode_state_topic", S},
+          {"mode_command_topic", S},
+          {"modes", A},
+          {"current_humidity_topic", S},
+          {"action_topic", S},
+          {"min_humidity", N},
+          {"max_humidity", N}}},
         {"switch",
-         {{"state_topic", S}, {"command_topic", S}, {"payload_on", S}, {"payload_off", S}, {"state_on", S},
+         {{"state_topic", S},
+          {"command_topic", S},
+          {"payload_on", S},
+          {"payload_off", S},
+          {"state_on", S},
           {"state_off", S}}},
     };
     return table;
@@ -108,9 +138,12 @@ TEST(Discovery, EveryEntityHasTheDocumentedFieldsOneDeviceAndAUniqueId)
     // Temperature and humidity; four zones tripped and in alarm, fire, panic,
     // three units running, the audible alarm sounding, the unit responding;
     // one of each control.
-    EXPECT_EQ(perComponent, (std::map<std::string, int>{{"sensor", 2}, {"binary_sensor", 15},
-                                                        {"alarm_control_panel", 1}, {"climate", 1},
-                                                        {"humidifier", 1}, {"switch", 1}}));
+    EXPECT_EQ(perComponent, (std::map<std::string, int>{{"sensor", 2},
+                                                        {"binary_sensor", 15},
+                                                        {"alarm_control_panel", 1},
+                                                        {"climate", 1},
+                                                        {"humidifier", 1},
+                                                        {"switch", 1}}));
 
     const auto removals = discoveryRemovals(houseSettings());
     ASSERT_EQ(removals.size(), messages.size());
@@ -162,12 +195,11 @@ TEST(Discovery, EveryCommandTopicTakesTheDashboardsPayloads)
             if (config.contains("payload_arm_away")) {
                 // The panel's command template with the code the operator typed.
                 for (const char* action : {"ARM_AWAY", "DISARM"})
-                    sent.push_back({topicOf("command_topic"),
-                                    config["command_template"]
-                                        .toString()
-                                        .replace("{{ action }}", action)
-                                        .replace("{{ code | tojson }}", "\"4711\"")
-                                        .toStdString()});
+                    sent.push_back({topicOf("command_topic"), config["command_template"]
+                                                                  .toString()
+                                                                  .replace("{{ action }}", action)
+                                                                  .replace("{{ code | tojson }}", "\"4711\"")
+                                                                  .toStdString()});
             } else {
                 sent.push_back({topicOf("command_topic"), config["payload_on"].toString().toStdString()});
                 sent.push_back({topicOf("command_topic"), config["payload_off"].toString().toStdString()});
@@ -201,16 +233,12 @@ TEST(Discovery, EveryPublishedRowOfTheUnitsTableHasItsEntity)
         const std::string topic = std::string("casa-lookout/") + row.topic;
         switch (row.state) {
         case UnitState::Digits:
-        case UnitState::OnOff:
-            EXPECT_TRUE(stateTopics.count(topic)) << row.key;
-            break;
+        case UnitState::OnOff: EXPECT_TRUE(stateTopics.count(topic)) << row.key; break;
         case UnitState::ZoneLamp:
             EXPECT_TRUE(stateTopics.count(topic + "/tripped")) << row.key;
             EXPECT_TRUE(stateTopics.count(topic + "/alarm")) << row.key;
             break;
-        case UnitState::None:
-            EXPECT_FALSE(stateTopics.count(topic)) << row.key;
-            break;
+        case UnitState::None: EXPECT_FALSE(stateTopics.count(topic)) << row.key; break;
         }
     }
     for (const UnitOutputRow& row : UNIT_OUTPUTS)
@@ -498,8 +526,7 @@ TEST(RemoteCommands, FiveWrongCodesInTenMinutesLockCodedCommandsOutForTen)
 
     CodeGate strict("4711", true);
     EXPECT_EQ(strict.check(arm, 0, &lockedNow), CodeVerdict::Refused);
-    EXPECT_EQ(strict.check(coded("{\"action\":\"ARM_AWAY\",\"code\":\"4711\"}"), 0, &lockedNow),
-              CodeVerdict::Accepted);
+    EXPECT_EQ(strict.check(coded("{\"action\":\"ARM_AWAY\",\"code\":\"4711\"}"), 0, &lockedNow), CodeVerdict::Accepted);
 
     CodeGate noCode("", false);
     EXPECT_EQ(noCode.check(coded("{\"action\":\"DISARM\",\"code\":\"\"}"), 0, &lockedNow), CodeVerdict::Refused);

@@ -3,9 +3,9 @@
 // taken by the poll, outputs and state published, the broker lost and back,
 // and the link alive while a message box runs its loop.
 #include "platform/interface_unit/interface_unit.h"
-#include "platform/interface_unit/mqtt/mqtt_client.h"
-#include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
+#include "platform/interface_unit/link/unit_payload.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"
@@ -55,7 +55,10 @@ protected:
     }
 
     void open() { openInterfaceUnit(0, settings); }
-    bool linkConnects() { return pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS); }
+    bool linkConnects()
+    {
+        return pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS);
+    }
     InterfaceUnitReadings poll()
     {
         InterfaceUnitReadings readings{};
@@ -131,8 +134,9 @@ TEST_F(LinkTest, BadPayloadsAreIgnoredAndCounted)
     const int before = interfaceUnitIgnoredCount();
     house.publish("house/temperature", "warm");
     house.publish("house/temperature", "150");
-    house.publish("house/temperature", std::string(LONGEST_UNIT_PAYLOAD + 1, '7'));  // over the cap, under the packet limit
-    house.publish("house/climate", "{\"temperature\":20}");  // no humidity field
+    house.publish("house/temperature",
+                  std::string(LONGEST_UNIT_PAYLOAD + 1, '7'));  // over the cap, under the packet limit
+    house.publish("house/climate", "{\"temperature\":20}");     // no humidity field
     house.publish("house/climate", "{broken");
     house.publish("house/zone1", "perhaps");
     house.publish("house/unit", "asleep");
@@ -266,7 +270,7 @@ TEST_F(LinkTest, ABrokerRestartWithinTheLimitResendsOutputsAndState)
     broker.kill();
     EXPECT_TRUE(pumpUntil([] { return !interfaceUnitConnected(); }, LIMIT_MS));
     EXPECT_EQ(poll().unitNotResponding, 0);  // within the limit of 30 s
-    report.output[UNIT_COOLING] = 1;  // a change that cannot be sent now
+    report.output[UNIT_COOLING] = 1;         // a change that cannot be sent now
     reportSupervisorState(report);
     ASSERT_TRUE(broker.start());
     Peer house(broker);
@@ -301,11 +305,13 @@ bool ticksGoOnUntilNotResponding(int* ticks)
         takeInterfaceUnitReadings(&readings);
     });
     tick.start(50);
-    return pumpUntil([] {
-        InterfaceUnitReadings readings{};
-        takeInterfaceUnitReadings(&readings);
-        return readings.unitNotResponding == 1;
-    }, 20000);
+    return pumpUntil(
+        [] {
+            InterfaceUnitReadings readings{};
+            takeInterfaceUnitReadings(&readings);
+            return readings.unitNotResponding == 1;
+        },
+        20000);
 }
 
 TEST_F(LinkTest, ABrokerDownAtStartNeverHoldsUpTheTicks)
@@ -407,8 +413,8 @@ TEST_F(LinkTest, ReadingsKeepArrivingWhileAMessageBoxIsOpen)
     QTimer::singleShot(0, [&] {
         house.publish("house/temperature", "66");
         house.publish("house/fire", "ON");
-        arrived = pumpUntil([&] { return poll().value[UNIT_TEMPERATURE] == 66 && poll().value[UNIT_FIRE] == 1; },
-                            LIMIT_MS);
+        arrived =
+            pumpUntil([&] { return poll().value[UNIT_TEMPERATURE] == 66 && poll().value[UNIT_FIRE] == 1; }, LIMIT_MS);
         SupervisorReport report = quietReport();
         report.output[UNIT_AUDIBLE] = 1;
         reportSupervisorState(report);

@@ -4,9 +4,9 @@
 // topic never subscribed to is dropped unseen, and a broker without MQTT 5
 // gets MQTT 3.1.1 with the same checks.
 #include "platform/interface_unit/interface_unit.h"
-#include "platform/interface_unit/mqtt/mqtt_client.h"
-#include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
+#include "platform/interface_unit/link/unit_payload.h"
+#include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"
@@ -324,8 +324,7 @@ TEST_F(PacketLimitTest, ABrokerWithoutMqtt5GetsMqtt311AndTheChecksStay)
     const std::string errors = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(arrived);
     EXPECT_EQ(interfaceUnitIgnoredCount(), ignored + 1);
-    EXPECT_NE(errors.find("ignored on house/temp??rature: a payload of 5000 bytes, more than 4096"),
-              std::string::npos)
+    EXPECT_NE(errors.find("ignored on house/temp??rature: a payload of 5000 bytes, more than 4096"), std::string::npos)
         << errors;
     EXPECT_EQ(errors.find("secret"), std::string::npos) << errors;
 }

@@ -39,7 +39,8 @@ TEST(UnitPayload, ValueOfAPlainOrJsonPayload)
         if (c.ok)
             EXPECT_EQ(value.toStdString(), c.value) << c.payload;
         else
-            EXPECT_NE(reason.toStdString().find(c.value), std::string::npos) << c.payload << ": " << reason.toStdString();
+            EXPECT_NE(reason.toStdString().find(c.value), std::string::npos)
+                << c.payload << ": " << reason.toStdString();
     }
 }
 
@@ -61,13 +62,12 @@ struct NumberCase {
 TEST(UnitPayload, NumbersAreRoundedAndMustFitTwoDigits)
 {
     const NumberCase cases[] = {
-        {"70", false, true, 70},       {"70.4", false, true, 70},   {"70.5", false, true, 71},
-        {"0", false, true, 0},         {"99.4", false, true, 99},   {"99.5", false, false, 0},
-        {"-0.4", false, true, 0},      {"-1", false, false, 0},     {"100", false, false, 0},
-        {"21", true, true, 70},        {"21.5", true, true, 71},    {"-17.8", true, true, 0},
-        {"37.2", true, true, 99}, {"38", true, false, 0},      {"-20", true, false, 0},
-        {"warm", false, false, 0},     {"", false, false, 0},       {"nan", false, false, 0},
-        {"inf", false, false, 0},      {"1e400", false, false, 0},  {"7O", false, false, 0},
+        {"70", false, true, 70},   {"70.4", false, true, 70}, {"70.5", false, true, 71}, {"0", false, true, 0},
+        {"99.4", false, true, 99}, {"99.5", false, false, 0}, {"-0.4", false, true, 0},  {"-1", false, false, 0},
+        {"100", false, false, 0},  {"21", true, true, 70},    {"21.5", true, true, 71},  {"-17.8", true, true, 0},
+        {"37.2", true, true, 99},  {"38", true, false, 0},    {"-20", true, false, 0},   {"warm", false, false, 0},
+        {"", false, false, 0},     {"nan", false, false, 0},  {"inf", false, false, 0},  {"1e400", false, false, 0},
+        {"7O", false, false, 0},
     };
     for (const NumberCase& c : cases) {
         int16_t reading = -1;
@@ -91,13 +91,22 @@ struct FlagCase {
 TEST(UnitPayload, OnOffReadingsWithAndWithoutTheirTrippedValue)
 {
     const FlagCase cases[] = {
-        {"1", "", true, 1},          {"ON", "", true, 1},       {"true", "", true, 1},
-        {"open", "", true, 1},       {"0", "", true, 0},        {"off", "", true, 0},
-        {"False", "", true, 0},      {"closed", "", true, 0},   {"maybe", "", false, 0},
-        {"", "", false, 0},          {"2", "", false, 0},
+        {"1", "", true, 1},
+        {"ON", "", true, 1},
+        {"true", "", true, 1},
+        {"open", "", true, 1},
+        {"0", "", true, 0},
+        {"off", "", true, 0},
+        {"False", "", true, 0},
+        {"closed", "", true, 0},
+        {"maybe", "", false, 0},
+        {"", "", false, 0},
+        {"2", "", false, 0},
         // A door contact that says false when the door is open.
-        {"false", "false", true, 1}, {"true", "false", true, 0},
-        {"DETECTED", "detected", true, 1}, {"clear", "detected", true, 0},
+        {"false", "false", true, 1},
+        {"true", "false", true, 0},
+        {"DETECTED", "detected", true, 1},
+        {"clear", "detected", true, 0},
     };
     for (const FlagCase& c : cases) {
         int16_t reading = -1;

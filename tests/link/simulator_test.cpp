@@ -3,9 +3,9 @@
 // section the simulator prints: every input reaches the poll, the outputs
 // reach the simulator's lamps, and switching the unit off line is a failure.
 #include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/interface_unit_settings.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
-#include "platform/interface_unit/interface_unit_settings.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/temp_folder.h"
 #include "tools/simulator/unit_simulator.h"
@@ -72,16 +72,16 @@ TEST_F(SimulatorTest, EveryInputAndOutputGoesThroughThePrintedSection)
     report.output[UNIT_HEATING] = 1;
     report.output[UNIT_AUDIBLE] = 1;
     reportSupervisorState(report);
-    EXPECT_TRUE(pumpUntil([&] {
-        return simulator.outputOn(UnitSimulator::Heating) && simulator.outputOn(UnitSimulator::Audible);
-    }, LIMIT_MS));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return simulator.outputOn(UnitSimulator::Heating) && simulator.outputOn(UnitSimulator::Audible); },
+        LIMIT_MS));
     EXPECT_FALSE(simulator.outputOn(UnitSimulator::Cooling));
     report.output[UNIT_HEATING] = 0;
     report.output[UNIT_COOLING] = 1;
     reportSupervisorState(report);
-    EXPECT_TRUE(pumpUntil([&] {
-        return !simulator.outputOn(UnitSimulator::Heating) && simulator.outputOn(UnitSimulator::Cooling);
-    }, LIMIT_MS));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return !simulator.outputOn(UnitSimulator::Heating) && simulator.outputOn(UnitSimulator::Cooling); },
+        LIMIT_MS));
 
     EXPECT_EQ(poll().unitNotResponding, 0);
     simulator.online->setChecked(false);  // the unit fails: the broker tells its will
@@ -116,10 +116,12 @@ TEST(SimulatorWithoutADisplay, PrintsItsSectionAndItsHelpAndRefusesABadPort)
         ASSERT_TRUE(simulator.waitForFinished(LIMIT_MS)) << c.arguments.join(' ').toStdString();
         const QString out = QString::fromUtf8(simulator.readAllStandardOutput());
         const QString err = QString::fromUtf8(simulator.readAllStandardError());
-        EXPECT_EQ(simulator.exitStatus(), QProcess::NormalExit) << c.arguments.join(' ').toStdString() << err.toStdString();
+        EXPECT_EQ(simulator.exitStatus(), QProcess::NormalExit)
+            << c.arguments.join(' ').toStdString() << err.toStdString();
         EXPECT_EQ(simulator.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString() << err.toStdString();
         EXPECT_TRUE((c.exitCode == 0 ? out : err).contains(QString::fromUtf8(c.printed)))
-            << c.arguments.join(' ').toStdString() << "\n" << out.toStdString() << err.toStdString();
+            << c.arguments.join(' ').toStdString() << "\n"
+            << out.toStdString() << err.toStdString();
     }
 }
 

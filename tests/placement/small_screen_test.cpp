@@ -91,8 +91,8 @@ TEST_P(DialogOnSmallScreen, OpensFullyOnTheScreen)
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogOnSmallScreen,
                          testing::Values(NamedDialog{"SETALARM", SETALARMMSGPROC},
                                          NamedDialog{"SETTEMP", SETTEMPMSGPROC},
-                                         NamedDialog{"SETHUMID", SETHUMIDMSGPROC},
-                                         NamedDialog{"SETUP", SETUPMSGPROC}, NamedDialog{"MABOUT", MABOUTMSGPROC}),
+                                         NamedDialog{"SETHUMID", SETHUMIDMSGPROC}, NamedDialog{"SETUP", SETUPMSGPROC},
+                                         NamedDialog{"MABOUT", MABOUTMSGPROC}),
                          [](const testing::TestParamInfo<NamedDialog>& info) { return info.param.name; });
 
 // A box over a main window at the screen's corner stays on the screen too.

@@ -4,9 +4,9 @@
 #include "platform/winapi.h"
 #include "tests/support/temp_folder.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -61,8 +61,7 @@ TEST_F(ProfileFiles, GivesTheDefaultForAMissingFileSectionOrKey)
 
 TEST_F(ProfileFiles, ReadsIntegersAsTheyStand)
 {
-    writeFile(inConfig("clookout.ini"),
-              "[ Configuration]\nmode=5\nblank=  12  \nword=abc\nlead=3x\nneg=-1\nempty=\n");
+    writeFile(inConfig("clookout.ini"), "[ Configuration]\nmode=5\nblank=  12  \nword=abc\nlead=3x\nneg=-1\nempty=\n");
     const struct {
         const char* key;
         int expected;
@@ -74,14 +73,15 @@ TEST_F(ProfileFiles, ReadsIntegersAsTheyStand)
 
 TEST_F(ProfileFiles, AWriteLeavesEveryOtherSectionKeyAndCommentAsItWas)
 {
-    const std::string before =
-        "; written by hand\n[Colours]\nzone=red\n\n[ Configuration]\nsTemper=70\n; keep me\naudibleon=1\n\n[Tail]\nx=1\n";
+    const std::string before = "; written by hand\n[Colours]\nzone=red\n\n[ Configuration]\nsTemper=70\n; keep "
+                               "me\naudibleon=1\n\n[Tail]\nx=1\n";
     writeFile(inConfig("clookout.ini"), before);
     WritePrivateProfileString(" Configuration", "sTemper", "72", "clookout.ini");
     WritePrivateProfileString(" Configuration", "cTemper", "1", "clookout.ini");
-    EXPECT_EQ(ini(),
-              "; written by hand\n[Colours]\nzone=red\n\n[ Configuration]\nsTemper=72\n; keep me\naudibleon=1\ncTemper=1\n\n"
-              "[Tail]\nx=1\n");
+    EXPECT_EQ(
+        ini(),
+        "; written by hand\n[Colours]\nzone=red\n\n[ Configuration]\nsTemper=72\n; keep me\naudibleon=1\ncTemper=1\n\n"
+        "[Tail]\nx=1\n");
 }
 
 // An editor's UTF-8 mark before the first section hides nothing and stays.
@@ -158,8 +158,8 @@ TEST_F(ProfileFiles, AFileThatCannotBeReadIsNotReplaced)
     writeFile(inConfig("clookout.ini"), before);
     std::filesystem::permissions(inConfig("clookout.ini"), std::filesystem::perms::owner_write);
     EXPECT_FALSE(WritePrivateProfileString(" Configuration", "sTemper", "72", "clookout.ini"));
-    std::filesystem::permissions(inConfig("clookout.ini"), std::filesystem::perms::owner_read |
-                                                               std::filesystem::perms::owner_write);
+    std::filesystem::permissions(inConfig("clookout.ini"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(ini(), before);
 }
 

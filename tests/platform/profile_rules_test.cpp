@@ -49,8 +49,8 @@ TEST_F(ProfileRules, DoubleQuotesAroundAValueAreDroppedOtherQuotesStay)
     const struct {
         const char* key;
         const char* expected;
-    } cases[] = {{"dq", "72"},       {"sq", "'72'"},      {"open", "\"72"}, {"empty", ""},
-                 {"one", "\""},      {"spaced", "a b"},   {"inner", "a\"b\""}};
+    } cases[] = {{"dq", "72"},  {"sq", "'72'"},    {"open", "\"72"},   {"empty", ""},
+                 {"one", "\""}, {"spaced", "a b"}, {"inner", "a\"b\""}};
     for (const auto& c : cases)
         EXPECT_EQ(read(" Configuration", c.key, "x"), c.expected) << c.key;
     EXPECT_EQ(GetPrivateProfileInt(" Configuration", "num", 0, "clookout.ini"), 12);
@@ -82,7 +82,8 @@ TEST_F(ProfileRules, TheDefaultLosesItsTrailingBlanksOnly)
 // too long keeps size - 2 bytes and then two zero bytes.
 TEST_F(ProfileRules, ANullKeyListsTheKeyNamesOfTheSection)
 {
-    setIni("[ Configuration]\r\nsTemper=1\r\n; a note=here\r\n  cTemper = 2\r\nno equals sign\r\n\r\n[Other]\r\nz=1\r\n");
+    setIni(
+        "[ Configuration]\r\nsTemper=1\r\n; a note=here\r\n  cTemper = 2\r\nno equals sign\r\n\r\n[Other]\r\nz=1\r\n");
     const struct {
         const char* section;
         int size;
@@ -115,7 +116,7 @@ TEST_F(ProfileRules, NullValuesDeleteKeysAndSectionsAndWriteNothingWhenNothingIs
         const char* before;  // nullptr: no file
         const char* section;
         const char* key;
-        const char* after;   // nullptr: still no file
+        const char* after;  // nullptr: still no file
     } cases[] = {
         {"key", file.c_str(), " configuration", "STEMPER",
          "; kept\r\n[ Configuration]\r\ncTemper=1\r\n\r\n[Other]\r\nz=1\r\n"},
@@ -152,10 +153,14 @@ TEST_F(ProfileRules, OverlongNumbersWrapAs32BitsThen16)
         const char* text;
         int16_t expected;
     } cases[] = {
-        {"65535", -1},         {"65536", 0},          {"65537", 1},          {"70000", 4464},
-        {"4294967295", -1},    {"4294967296", 0},     {"4294967297", 1},     {"99999999999", -6145},
-        {"-4294967297", -1},   {"-65536", 0},         {"+7", 7},             {"  -5", -5},
-        {"- 5", 0},            {"000000000000012", 12}, {"12 34", 12},
+        {"65535", -1},       {"65536", 0},
+        {"65537", 1},        {"70000", 4464},
+        {"4294967295", -1},  {"4294967296", 0},
+        {"4294967297", 1},   {"99999999999", -6145},
+        {"-4294967297", -1}, {"-65536", 0},
+        {"+7", 7},           {"  -5", -5},
+        {"- 5", 0},          {"000000000000012", 12},
+        {"12 34", 12},
     };
     std::string file = "[ Configuration]\r\n";
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -288,8 +293,8 @@ TEST_F(ProfileRules, AFifoInPlaceOfWinIniGivesTheDefaultsWithoutWaiting)
 // The stop's 13 writes, as the settings file makes them.
 void writeStopKeys(const char* file, int run)
 {
-    const char* const keys[] = {"sTemper",   "sHumidity",   "cTemper",     "cHumidity",   "alarm1Set",
-                                "alarm2Set", "alarm3Set",   "alarm4Set",   "alarm1Delay", "alarm2Delay",
+    const char* const keys[] = {"sTemper",     "sHumidity",   "cTemper",   "cHumidity",   "alarm1Set",
+                                "alarm2Set",   "alarm3Set",   "alarm4Set", "alarm1Delay", "alarm2Delay",
                                 "alarm3Delay", "alarm4Delay", "audibleon"};
     for (std::size_t i = 0; i < std::size(keys); ++i) {
         const std::string value = i < 2 ? std::to_string(60 + run) : std::to_string((run + i) % 2);
@@ -303,7 +308,8 @@ TEST_F(ProfileRules, ABatchOfWritesGivesTheBytesOfTheSameWritesOneByOne)
         nullptr,
         "",
         "[ Configuration]\r\nsTemper=68\r\nsHumidity=50\r\ncTemper=0\r\ncHumidity=0\r\nalarm1Set=0\r\nalarm2Set=0\r\n"
-        "alarm3Set=0\r\nalarm4Set=0\r\nalarm1Delay=0\r\nalarm2Delay=0\r\nalarm3Delay=0\r\nalarm4Delay=0\r\naudibleon=0\r\n",
+        "alarm3Set=0\r\nalarm4Set=0\r\nalarm1Delay=0\r\nalarm2Delay=0\r\nalarm3Delay=0\r\nalarm4Delay=0\r\naudibleon="
+        "0\r\n",
         "; by hand\n[Colours]\nzone=red\n\n[ configuration]\nSTEMPER = 70 \n; keep me\r\naudibleon=1\r\n\n[Tail]\nx=1",
         "[ Configuration]\rsTemper=\"71\"\rcTemper=1",
         "\xEF\xBB\xBF[Other]\r\na=1\r\n",

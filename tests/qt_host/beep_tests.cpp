@@ -252,8 +252,8 @@ TEST(RealSounds, ThreeBeepsAreThreeSoundsWithinASecondOnASinkWithASecondOfLatenc
     // ...and what it played has come through the loopback once the
     // recording has grown by its three latencies and a margin.
     const std::int64_t endedAt = server.recordedSamples();
-    EXPECT_TRUE(pumpUntil(
-        [&] { return server.recordedSamples() >= endedAt + 5 * LATENCY_MS * SAMPLES_PER_MS; }, 60000));
+    EXPECT_TRUE(
+        pumpUntil([&] { return server.recordedSamples() >= endedAt + 5 * LATENCY_MS * SAMPLES_PER_MS; }, 60000));
     ::setenv("PULSE_SERVER", noServer.c_str(), 1);
 
     // The whole recording: nothing else plays on these sinks.

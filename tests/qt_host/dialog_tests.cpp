@@ -606,14 +606,10 @@ INSTANTIATE_TEST_SUITE_P(Checked, TabIntoTheGroupTest,
                                          GroupEntry{ID_COOL, ID_COOL}, GroupEntry{ID_OFF, ID_OFF}),
                          [](const testing::TestParamInfo<GroupEntry>& info) {
                              switch (info.param.checkedAtOpen) {
-                             case ID_HEAT:
-                                 return std::string("Heat");
-                             case ID_COOL:
-                                 return std::string("Cool");
-                             case ID_OFF:
-                                 return std::string("Off");
-                             default:
-                                 return std::string("None");
+                             case ID_HEAT: return std::string("Heat");
+                             case ID_COOL: return std::string("Cool");
+                             case ID_OFF: return std::string("Off");
+                             default: return std::string("None");
                              }
                          });
 

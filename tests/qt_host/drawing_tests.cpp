@@ -5,8 +5,8 @@
 #include "tests/qt_host/host_test.h"
 
 #include "platform/diagnostics.h"
-#include "platform/qt/drawing/system_font.h"
 #include "platform/qt/drawing/shaped_line.h"
+#include "platform/qt/drawing/system_font.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -72,9 +72,12 @@ TEST_P(RectangleTest, OutlinesLeftToRightMinusOneAndFillsWhite)
     const Box b = GetParam();
     ASSERT_TRUE(Rectangle(dc, b.left, b.top, b.right, b.bottom));
     EXPECT_EQ(changedArea(), QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1)));
-    const std::pair<int, int> outline[] = {{b.left, b.top},           {b.right - 1, b.top},
-                                           {b.left, b.bottom - 1},    {b.right - 1, b.bottom - 1},
-                                           {(b.left + b.right) / 2, b.top}, {b.left, (b.top + b.bottom) / 2}};
+    const std::pair<int, int> outline[] = {{b.left, b.top},
+                                           {b.right - 1, b.top},
+                                           {b.left, b.bottom - 1},
+                                           {b.right - 1, b.bottom - 1},
+                                           {(b.left + b.right) / 2, b.top},
+                                           {b.left, (b.top + b.bottom) / 2}};
     for (auto [x, y] : outline)
         EXPECT_EQ(at(x, y), rgb(BLACK)) << x << "," << y;
     if (b.right - b.left > 2 && b.bottom - b.top > 2) {
@@ -199,9 +202,15 @@ TEST_F(DrawingTest, ThePanelsWidestTextsEndInsideTheirFields)
         int x;
         int firstPixelPast;  // a frame or divider, or the client area's edge
     } fields[] = {
-        {"Heating ", 40, 130},          {"Cooling ", 40, 130},          {"Fire Detected   ", 170, 320},
-        {"Audible Disabled", 170, 320}, {"Audible Enabled ", 170, 320}, {"Humidification ", 337, 450},
-        {"               ", 360, 450},  {"88", 74, 94},                 {"88", 359, 379},
+        {"Heating ", 40, 130},
+        {"Cooling ", 40, 130},
+        {"Fire Detected   ", 170, 320},
+        {"Audible Disabled", 170, 320},
+        {"Audible Enabled ", 170, 320},
+        {"Humidification ", 337, 450},
+        {"               ", 360, 450},
+        {"88", 74, 94},
+        {"88", 359, 379},
     };
     for (const auto& field : fields) {
         fillClient(window, BLUE);
@@ -270,8 +279,14 @@ TEST(SystemFont, IsTheLargestSizeWhoseLineFitsTheCell)
 // pixels as the painter's own text drawing, kerned pairs and all.
 TEST(ShapedText, WidthAndPixelsAreThoseOfThePaintersOwnText)
 {
-    const char* const texts[] = {"  Wed  12/28/98            12:58:58 MMMM ", "Humidification ", "AVAWAYTaTo",
-                                 "ff fi fl", "jgqpy_|@W", "               ", "", "7"};
+    const char* const texts[] = {"  Wed  12/28/98            12:58:58 MMMM ",
+                                 "Humidification ",
+                                 "AVAWAYTaTo",
+                                 "ff fi fl",
+                                 "jgqpy_|@W",
+                                 "               ",
+                                 "",
+                                 "7"};
     const QFont& font = qthost::systemFont();
     const int baseline = qthost::systemFontAscent();
     for (const char* text : texts) {

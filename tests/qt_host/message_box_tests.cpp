@@ -94,18 +94,12 @@ TEST_P(ButtonSetTest, EnterPressesTheDefaultButton)
 Qt::Key mnemonicOf(int result)
 {
     switch (result) {
-    case IDABORT:
-        return Qt::Key_A;
-    case IDRETRY:
-        return Qt::Key_R;
-    case IDIGNORE:
-        return Qt::Key_I;
-    case IDYES:
-        return Qt::Key_Y;
-    case IDNO:
-        return Qt::Key_N;
-    default:
-        return Qt::Key_unknown;
+    case IDABORT: return Qt::Key_A;
+    case IDRETRY: return Qt::Key_R;
+    case IDIGNORE: return Qt::Key_I;
+    case IDYES: return Qt::Key_Y;
+    case IDNO: return Qt::Key_N;
+    default: return Qt::Key_unknown;
     }
 }
 
@@ -125,8 +119,8 @@ TEST_P(ButtonSetTest, TheUnderlinedLetterOfAButtonAnswersTheBox)
             bool keyIgnored = false;
             whenModalOpen([&](HWND box) {
                 QWindow* boxWindow = activeMessageBox()->windowHandle();
-                for (Qt::Key other : {Qt::Key_O, Qt::Key_C, Qt::Key_Z, Qt::Key_A, Qt::Key_R, Qt::Key_I, Qt::Key_Y,
-                                      Qt::Key_N})
+                for (Qt::Key other :
+                     {Qt::Key_O, Qt::Key_C, Qt::Key_Z, Qt::Key_A, Qt::Key_R, Qt::Key_I, Qt::Key_Y, Qt::Key_N})
                     if (!inSet(other))
                         QTest::keyClick(boxWindow, other, modifier);
                 pumpPending();
@@ -149,15 +143,15 @@ TEST_P(ButtonSetTest, TheUnderlinedLetterOfAButtonAnswersTheBox)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, ButtonSetTest,
-    testing::Values(ButtonSet{"Ok", MB_OK, {IDOK}, IDOK},
-                    ButtonSet{"OkCancel", MB_OKCANCEL, {IDOK, IDCANCEL}, IDCANCEL},
-                    ButtonSet{"YesNo", MB_YESNO, {IDYES, IDNO}, 0},
-                    ButtonSet{"RetryCancel", MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, IDCANCEL},
-                    ButtonSet{"YesNoCancel", MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, IDCANCEL},
-                    ButtonSet{"AbortRetryIgnore", MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, 0}),
-    [](const testing::TestParamInfo<ButtonSet>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, ButtonSetTest,
+                         testing::Values(ButtonSet{"Ok", MB_OK, {IDOK}, IDOK},
+                                         ButtonSet{"OkCancel", MB_OKCANCEL, {IDOK, IDCANCEL}, IDCANCEL},
+                                         ButtonSet{"YesNo", MB_YESNO, {IDYES, IDNO}, 0},
+                                         ButtonSet{"RetryCancel", MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, IDCANCEL},
+                                         ButtonSet{"YesNoCancel", MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, IDCANCEL},
+                                         ButtonSet{
+                                             "AbortRetryIgnore", MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, 0}),
+                         [](const testing::TestParamInfo<ButtonSet>& info) { return std::string(info.param.name); });
 
 TEST_F(MessageBoxTest, TextCaptionAndIconAreShown)
 {
@@ -206,9 +200,9 @@ TEST_F(MessageBoxTest, AnOwnedBoxDisablesItsOwnerUntilAnswered)
         closePostedInside = countOf(WM_CLOSE) != 0;
         pressMessageBoxButton(IDNO);
     });
-    EXPECT_EQ(MessageBox(window, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit",
-                         MB_YESNO | MB_ICONHAND),
-              IDNO);
+    EXPECT_EQ(
+        MessageBox(window, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit", MB_YESNO | MB_ICONHAND),
+        IDNO);
     EXPECT_FALSE(enabledInside);
     EXPECT_FALSE(closePostedInside);
     EXPECT_TRUE(widgetOf(window)->isEnabled());
@@ -291,8 +285,9 @@ TEST_F(MessageBoxTest, ABoxAfterOtherBoxesLooksAsItDidTheFirstTime)
     EXPECT_EQ(other.window, first.window) << "the window of the closed box is used again";
     EXPECT_EQ(again.texts, first.texts);
     EXPECT_EQ(again.pixels, first.pixels);
-    EXPECT_EQ(other.texts, (QStringList{"icon:", "text:Clookout.ini cannot be written. The settings of this run are "
-                                                  "not saved.",
+    EXPECT_EQ(other.texts, (QStringList{"icon:",
+                                        "text:Clookout.ini cannot be written. The settings of this run are "
+                                        "not saved.",
                                         "OK"}));
 }
 

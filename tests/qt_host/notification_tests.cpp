@@ -133,9 +133,8 @@ TEST_F(NotificationTest, ABurstOfAlarmsIsOneNotificationEachAndNothingMoreOnLate
 {
     startService();
     const std::vector<std::pair<int, std::string>> burst = {
-        {FIRE, "Fire Alarm Detected"},           {ZONE_2 - 1, "Alarm Zone 1 in alarm"},
-        {ZONE_2, "Alarm Zone 2 in alarm"},       {ZONE_2 + 1, "Alarm Zone 3 in alarm"},
-        {ZONE_2 + 2, "Alarm Zone 4 in alarm"},
+        {FIRE, "Fire Alarm Detected"},         {ZONE_2 - 1, "Alarm Zone 1 in alarm"}, {ZONE_2, "Alarm Zone 2 in alarm"},
+        {ZONE_2 + 1, "Alarm Zone 3 in alarm"}, {ZONE_2 + 2, "Alarm Zone 4 in alarm"},
     };
     for (const auto& [id, text] : burst)
         RaiseAlert(id, (text + "    ").c_str());
@@ -275,10 +274,9 @@ TEST_F(NotificationTest, ARestartedServiceGetsTheStandingAlarmsAgainAndNoneOfAno
     // Another program's notification takes the first id again.
     const QString other = "other-program";
     QDBusConnection otherBus = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), other);
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                                       "org.freedesktop.Notifications", "Notify");
-    call << QString("Other") << 0u << QString() << QString("Mail") << QString() << QStringList() << QVariantMap()
-         << 0;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify");
+    call << QString("Other") << 0u << QString() << QString("Mail") << QString() << QStringList() << QVariantMap() << 0;
     otherBus.asyncCall(call);
 
     // Zone 2 still stands: shown again, as new; the cleared fire is not.

@@ -78,15 +78,13 @@ TEST_P(WinExecTest, NotepadStartsTheViewerOnTheResolvedName)
     EXPECT_EQ(lines[1], c.argument);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, WinExecTest,
-                         testing::Values(ExecCase{"AsTheProgramSpellsIt", "Notepad logfile.dat", "LOGFILE.DAT",
-                                                  "LOGFILE.DAT"},
-                                         ExecCase{"AnyCaseAndBlanks", "NOTEPAD   Logfile.dat", "LOGFILE.DAT",
-                                                  "LOGFILE.DAT"},
-                                         ExecCase{"AMissingFileAsSpelt", "notepad logfile.dat", "", "logfile.dat"},
-                                         ExecCase{"NoShellBetween", "Notepad it's; $(rm -rf x).dat", "",
-                                                  "it's; $(rm -rf x).dat"}),
-                         [](const testing::TestParamInfo<ExecCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, WinExecTest,
+    testing::Values(ExecCase{"AsTheProgramSpellsIt", "Notepad logfile.dat", "LOGFILE.DAT", "LOGFILE.DAT"},
+                    ExecCase{"AnyCaseAndBlanks", "NOTEPAD   Logfile.dat", "LOGFILE.DAT", "LOGFILE.DAT"},
+                    ExecCase{"AMissingFileAsSpelt", "notepad logfile.dat", "", "logfile.dat"},
+                    ExecCase{"NoShellBetween", "Notepad it's; $(rm -rf x).dat", "", "it's; $(rm -rf x).dat"}),
+    [](const testing::TestParamInfo<ExecCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramLaunchTest, AViewerThatCannotStartGivesTwo)
 {

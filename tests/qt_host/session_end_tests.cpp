@@ -30,8 +30,7 @@ protected:
             ++endSessions;
             if (whileEnding)
                 whileEnding();
-            std::fprintf(stderr, "WM_ENDSESSION %d %d, %d in all\n", wParam, static_cast<int>(lParam),
-                         endSessions);
+            std::fprintf(stderr, "WM_ENDSESSION %d %d, %d in all\n", wParam, static_cast<int>(lParam), endSessions);
             return true;
         };
         createMainWindow();
@@ -172,12 +171,9 @@ INSTANTIATE_TEST_SUITE_P(Places, ForcedExitTest,
                                          ForcedExit::AfterAStopRequest),
                          [](const testing::TestParamInfo<ForcedExit>& info) {
                              switch (info.param) {
-                             case ForcedExit::InTheMainLoop:
-                                 return "InTheMainLoop";
-                             case ForcedExit::InsideABox:
-                                 return "InsideABox";
-                             case ForcedExit::AfterAStopRequest:
-                                 return "AfterAStopRequest";
+                             case ForcedExit::InTheMainLoop: return "InTheMainLoop";
+                             case ForcedExit::InsideABox: return "InsideABox";
+                             case ForcedExit::AfterAStopRequest: return "AfterAStopRequest";
                              }
                              return "";
                          });

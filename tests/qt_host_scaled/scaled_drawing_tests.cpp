@@ -330,7 +330,8 @@ TEST_F(ScaledDrawing, OnAScreenOfAnotherRatioThePanelIsDrawnAfresh)
     ASSERT_TRUE(pumpUntil([&] { return !painted.empty(); }, 10000));
     pumpPending();
     EXPECT_EQ(clientImage(window).devicePixelRatio(), far->devicePixelRatio());
-    EXPECT_EQ(clientImage(window).size(), QSize(qRound(450 * far->devicePixelRatio()), qRound(270 * far->devicePixelRatio())));
+    EXPECT_EQ(clientImage(window).size(),
+              QSize(qRound(450 * far->devicePixelRatio()), qRound(270 * far->devicePixelRatio())));
     ASSERT_EQ(painted.size(), 1u);
     EXPECT_EQ(painted[0].left, 0);
     EXPECT_EQ(painted[0].top, 0);

@@ -64,11 +64,11 @@ TEST_F(WindowProcedure, CloseKillsTheTimerDestroysTheWindowThenStopsWithoutAnOwn
 {
     std::remove("LOGFILE.DAT");  // the stop record finds the log missing: its box has no owner
     EXPECT_EQ(WNDPROC(MAIN_WINDOW, WM_CLOSE, 0, 0), 0);
-    EXPECT_EQ(callsAmong({"KillTimer", "DestroyWindow", "MessageBox", "PostQuitMessage"}),
-              (std::vector<std::string>{
-                  "KillTimer(256,1000)", "DestroyWindow(256)",
-                  "MessageBox(0,\"Logfile.dat not found. New Logfile created.\",\"File Error\",0x30)",
-                  "PostQuitMessage(0)"}));
+    EXPECT_EQ(
+        callsAmong({"KillTimer", "DestroyWindow", "MessageBox", "PostQuitMessage"}),
+        (std::vector<std::string>{"KillTimer(256,1000)", "DestroyWindow(256)",
+                                  "MessageBox(0,\"Logfile.dat not found. New Logfile created.\",\"File Error\",0x30)",
+                                  "PostQuitMessage(0)"}));
     EXPECT_EQ(mainWindow, 0);
     EXPECT_NE(readFile(inConfig("clookout.ini")).find("audibleon=0"), std::string::npos);
 
@@ -105,12 +105,9 @@ TEST_F(WindowProcedure, EachMenuCommandDoesItsOneThing)
         UINT command;
         const char* call;
     } commands[] = {
-        {IDM_VIEWLOG, "WinExec(\"Notepad logfile.dat\",5)"},
-        {IDM_VIEWSETTINGS, "DialogBox(1,\"SETUP\",256)"},
-        {IDM_SETALARM, "DialogBox(1,\"SETALARM\",256)"},
-        {IDM_SETTEMP, "DialogBox(1,\"SETTEMP\",256)"},
-        {IDM_SETHUMID, "DialogBox(1,\"SETHUMID\",256)"},
-        {IDM_HELPINDEX, "WinHelp(256,\"CLOOKOUT.HLP\",3,0)"},
+        {IDM_VIEWLOG, "WinExec(\"Notepad logfile.dat\",5)"}, {IDM_VIEWSETTINGS, "DialogBox(1,\"SETUP\",256)"},
+        {IDM_SETALARM, "DialogBox(1,\"SETALARM\",256)"},     {IDM_SETTEMP, "DialogBox(1,\"SETTEMP\",256)"},
+        {IDM_SETHUMID, "DialogBox(1,\"SETHUMID\",256)"},     {IDM_HELPINDEX, "WinHelp(256,\"CLOOKOUT.HLP\",3,0)"},
         {IDM_ABOUT, "DialogBox(1,\"MABOUT\",256)"},
     };
     for (const auto& c : commands) {

@@ -23,11 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string HEADER =
-    "        Casa Lookout Log File  \r\n"
-    "\r\n"
-    "   Date      Time          Event\r\n"
-    "\r\n";
+const std::string HEADER = "        Casa Lookout Log File  \r\n"
+                           "\r\n"
+                           "   Date      Time          Event\r\n"
+                           "\r\n";
 const std::string RECORD = " 03/07/93  21:05:03 \tAlarm Zone 2 in alarm  \r\n";
 const char* const NOT_FOUND = "Logfile.dat not found. New Logfile created.";
 const char* const CANNOT_WRITE = "Logfile.dat cannot be written. Events are not being recorded.";
@@ -114,7 +113,6 @@ std::ostream& operator<<(std::ostream& out, const OddEntry& c)
 {
     return out << c.what;
 }
-
 
 void makeSocket(const std::string& path)
 {
@@ -277,7 +275,6 @@ std::ostream& operator<<(std::ostream& out, const BackupCase& c)
     return out << c.what;
 }
 
-
 class RotationOverBackup : public LogFilesTest, public testing::WithParamInterface<BackupCase> {};
 
 TEST_P(RotationOverBackup, OnlyTheLinkIsReplacedAndNothingOutsideIsTouched)
@@ -359,7 +356,6 @@ std::ostream& operator<<(std::ostream& out, const EmptyLogCase& c)
     return out << c.what;
 }
 
-
 class EmptyLog : public LogFilesTest, public testing::WithParamInterface<EmptyLogCase> {};
 
 TEST_P(EmptyLog, GetsItsHeaderBeforeTheRecord)
@@ -408,7 +404,6 @@ std::ostream& operator<<(std::ostream& out, const StartCase& c)
 {
     return out << c.what;
 }
-
 
 class StartCheck : public LogFilesTest, public testing::WithParamInterface<StartCase> {};
 

@@ -10,11 +10,10 @@
 
 namespace {
 
-const std::string HEADER =
-    "        Casa Lookout Log File  \r\n"
-    "\r\n"
-    "   Date      Time          Event\r\n"
-    "\r\n";
+const std::string HEADER = "        Casa Lookout Log File  \r\n"
+                           "\r\n"
+                           "   Date      Time          Event\r\n"
+                           "\r\n";
 
 const char* const NOT_FOUND = "Logfile.dat not found. New Logfile created.";
 const char* const FILE_SIZE = "Logfile.dat exceeds 45K bytes. \nLogfile.dat will be rebuilt.";
@@ -267,7 +266,7 @@ TEST_F(NestedLogTest, ATickInsideTheFileSizeBoxRotatesNothingAndLosesNothing)
     logText("Panic Alarm Tripped      ");
     EXPECT_EQ(nestedTicks, 1);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{FILE_SIZE});  // one box, one rotation
-    EXPECT_EQ(readFile(inWork("LOGFILE.BAK")), old);            // the saved generation survives
+    EXPECT_EQ(readFile(inWork("LOGFILE.BAK")), old);             // the saved generation survives
     EXPECT_EQ(log(), HEADER + " 03/07/93  21:05:04 \tPanic Alarm Tripped    \r\n" +
                          " 03/07/93  21:05:04 \tAlarm Zone 2 in alarm  \r\n");
 }
@@ -297,7 +296,7 @@ TEST_F(NestedLogTest, HeldRecordsAreWrittenInTheOrderTheyCame)
     });
     logText("Interface Unit Alert     ");
     EXPECT_EQ(eventsIn(log()), (std::vector<std::string>{"Interface Unit Alert   ", "Alarm Zone 2 in alarm  ",
-                                                          "Alarm Zone 4 in alarm  ", "Humidifier on          "}));
+                                                         "Alarm Zone 4 in alarm  ", "Humidifier on          "}));
 }
 
 // ---------------------------------------------------------------------------

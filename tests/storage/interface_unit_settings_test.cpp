@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The section [Interface Unit] of clookout.ini: read at start, never written.
-#include "storage/event_log.h"
 #include "platform/interface_unit/interface_unit_settings.h"
+#include "storage/event_log.h"
 #include "storage/settings_file.h"
 #include "tests/support/monitor_fixture.h"
 
@@ -14,28 +14,27 @@ protected:
     std::string settingsPath() const { return inConfig("clookout.ini"); }
 };
 
-const char* const PLAIN_SECTION =
-    "; the house's sensors over the broker in the cellar\r\n"
-    "[Interface Unit]\r\n"
-    "sHost=broker.home.example\r\n"
-    "iPort=8883\r\n"
-    "sClientId=lookout-kitchen\r\n"
-    "sUser=lookout\r\n"
-    "sPasswordFile=/home/op/.config/casa-lookout/broker.password\r\n"
-    "iTls=1\r\n"
-    "sCaFile=/etc/ssl/certs/home-ca.pem\r\n"
-    "iOfflineLimit=45\r\n"
-    "iReadingLimit=600\r\n"
-    "iCelsius=1\r\n"
-    "sBaseTopic=lookout\r\n"
-    "sTemperature=house/temperature\r\n"
-    "sHumidity=zigbee2mqtt/climate | humidity\r\n"
-    "sZone1=zigbee2mqtt/front_door|contact|false\r\n"
-    "sFire=house/smoke|smoke|true\r\n"
-    "sAvailability=zigbee2mqtt/bridge/state|state|online|offline\r\n"
-    "sHeating=zigbee2mqtt/heater_plug/set|{\"state\":\"ON\"}|{\"state\":\"OFF\"}\r\n"
-    "iHeatingRetain=1\r\n"
-    "sAudible=house/siren\r\n";
+const char* const PLAIN_SECTION = "; the house's sensors over the broker in the cellar\r\n"
+                                  "[Interface Unit]\r\n"
+                                  "sHost=broker.home.example\r\n"
+                                  "iPort=8883\r\n"
+                                  "sClientId=lookout-kitchen\r\n"
+                                  "sUser=lookout\r\n"
+                                  "sPasswordFile=/home/op/.config/casa-lookout/broker.password\r\n"
+                                  "iTls=1\r\n"
+                                  "sCaFile=/etc/ssl/certs/home-ca.pem\r\n"
+                                  "iOfflineLimit=45\r\n"
+                                  "iReadingLimit=600\r\n"
+                                  "iCelsius=1\r\n"
+                                  "sBaseTopic=lookout\r\n"
+                                  "sTemperature=house/temperature\r\n"
+                                  "sHumidity=zigbee2mqtt/climate | humidity\r\n"
+                                  "sZone1=zigbee2mqtt/front_door|contact|false\r\n"
+                                  "sFire=house/smoke|smoke|true\r\n"
+                                  "sAvailability=zigbee2mqtt/bridge/state|state|online|offline\r\n"
+                                  "sHeating=zigbee2mqtt/heater_plug/set|{\"state\":\"ON\"}|{\"state\":\"OFF\"}\r\n"
+                                  "iHeatingRetain=1\r\n"
+                                  "sAudible=house/siren\r\n";
 
 TEST_F(UnitSettingsTest, NoSectionMeansNoLink)
 {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include <sys/inotify.h>
@@ -22,10 +22,10 @@ const char* const SETTINGS_UNREADABLE =
     "Clookout.ini cannot be read. The defaults are used for this run and the file is not changed.";
 const char* const SETTINGS_UNWRITABLE = "Clookout.ini cannot be written. The settings of this run are not saved.";
 
-const std::vector<std::string> DEFAULT_LINES = {
-    "[ Configuration]", "sTemper=68",    "sHumidity=50",  "cTemper=0",     "cHumidity=0",
-    "alarm1Set=0",      "alarm2Set=0",   "alarm3Set=0",   "alarm4Set=0",   "alarm1Delay=0",
-    "alarm2Delay=0",    "alarm3Delay=0", "alarm4Delay=0", "audibleon=0"};
+const std::vector<std::string> DEFAULT_LINES = {"[ Configuration]", "sTemper=68",    "sHumidity=50",  "cTemper=0",
+                                                "cHumidity=0",      "alarm1Set=0",   "alarm2Set=0",   "alarm3Set=0",
+                                                "alarm4Set=0",      "alarm1Delay=0", "alarm2Delay=0", "alarm3Delay=0",
+                                                "alarm4Delay=0",    "audibleon=0"};
 
 class SettingsTest : public MonitorTest {
 protected:
@@ -214,8 +214,7 @@ TEST_F(SettingsTest, ASavedStopShowsNoMessage)
 
 // A file that is there but cannot be read: the operator is told at the start,
 // the run has the defaults, and the stop leaves the file as it was.
-class UnreadableSettings : public SettingsTest, public testing::WithParamInterface<const char*> {
-};
+class UnreadableSettings : public SettingsTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(UnreadableSettings, IsToldAtTheStartAndNeverReplaced)
 {

@@ -59,4 +59,3 @@ private:
     static constexpr int limitMs_ = 20000;  // a safety net, not a measure
     std::unique_ptr<MqttClient> client_;
 };
-

@@ -75,8 +75,9 @@ PrivateSoundServer::PrivateSoundServer(int latencyMs) : folder_(QDir::tempPath()
     server_.setProcessEnvironment(environment);
     server_.setProcessChannelMode(QProcess::MergedChannels);
     server_.setStandardOutputFile(folder_.filePath("server.log"));
-    server_.start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", config.fileName(),
-                                 "--use-pid-file=no", "--system=no", "--disallow-module-loading", "--log-target=stderr"});
+    server_.start("pulseaudio",
+                  {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", config.fileName(), "--use-pid-file=no",
+                   "--system=no", "--disallow-module-loading", "--log-target=stderr"});
     if (!server_.waitForStarted(30000))
         return;
     // Ready once a client is answered on the socket.

@@ -53,7 +53,10 @@ inline void showActive(QWidget* window)
 // that its event loop ends.
 class MessageBoxCatcher : public QObject {
 public:
-    MessageBoxCatcher() { QTimer::singleShot(0, this, [this] { look(); }); }
+    MessageBoxCatcher()
+    {
+        QTimer::singleShot(0, this, [this] { look(); });
+    }
 
     bool seen = false;
     QString text;

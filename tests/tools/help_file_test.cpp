@@ -25,7 +25,7 @@ HelpFile withFirstTopic(const QString& lines)
 struct MarkupCase {
     const char* name;
     const char* lines;
-    const char* html; // expected after the topic's heading
+    const char* html;  // expected after the topic's heading
     friend void PrintTo(const MarkupCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -37,7 +37,8 @@ TEST_P(HelpMarkupTest, BecomesHtml)
     EXPECT_EQ(topicHtml(file, 0), QStringLiteral("<h2>Index</h2>\n") + QString::fromUtf8(GetParam().html));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, HelpMarkupTest,
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HelpMarkupTest,
     testing::Values(
         MarkupCase{"LinesJoinIntoParagraphs", "one\n  two\n\nthree", "<p>one two</p>\n<p>three</p>\n"},
         MarkupCase{"TextIsEscaped", "a < b & \"c\"", "<p>a &lt; b &amp; &quot;c&quot;</p>\n"},
@@ -56,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, HelpMarkupTest,
 
 TEST(HelpFileTest, SplitsTopicsAndSkipsTheNotesBeforeTheFirst)
 {
-    const HelpFile file = parseHelpFile(QStringLiteral(
-        "Notes for the writer\r\n=== Index\r\n[[Second topic]]\r\n===   Second    topic  \r\nbody\r\n"));
+    const HelpFile file = parseHelpFile(
+        QStringLiteral("Notes for the writer\r\n=== Index\r\n[[Second topic]]\r\n===   Second    topic  \r\nbody\r\n"));
 
     ASSERT_EQ(file.topics.size(), 2);
     EXPECT_EQ(file.topics.at(0).title, QStringLiteral("Index"));
@@ -69,10 +70,11 @@ TEST(HelpFileTest, SplitsTopicsAndSkipsTheNotesBeforeTheFirst)
 
 TEST(HelpFileTest, ReportsLinksToNoTopicAndTitlesGivenTwice)
 {
-    const HelpFile file = parseHelpFile(TWO_TOPICS + QStringLiteral("[[Nowhere]]\n| [[Not a link]]\n=== second TOPIC\n===\n"));
+    const HelpFile file =
+        parseHelpFile(TWO_TOPICS + QStringLiteral("[[Nowhere]]\n| [[Not a link]]\n=== second TOPIC\n===\n"));
 
     ASSERT_EQ(file.topics.size(), 4);
-    EXPECT_EQ(file.indexOf(QStringLiteral("Second topic")), 1); // the first of the two
+    EXPECT_EQ(file.indexOf(QStringLiteral("Second topic")), 1);  // the first of the two
     EXPECT_EQ(file.problems.size(), 3) << file.problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(file.problems.join(QLatin1Char('\n')).contains(QStringLiteral("\"Nowhere\"")));
 }
@@ -103,7 +105,8 @@ TEST_P(HelpLoadFailureTest, ToldInAMessageBoxAndEndsWithOne)
     ASSERT_EQ(::mkfifo(inWork("FIFO.HLP").c_str(), 0600), 0);
 
     MessageBoxCatcher catcher;
-    const int result = runHelpProgram({QStringLiteral("clookout-help"), QString::fromStdString(inWork(GetParam().file))});
+    const int result =
+        runHelpProgram({QStringLiteral("clookout-help"), QString::fromStdString(inWork(GetParam().file))});
 
     EXPECT_EQ(result, 1);
     ASSERT_TRUE(catcher.seen);
@@ -111,13 +114,14 @@ TEST_P(HelpLoadFailureTest, ToldInAMessageBoxAndEndsWithOne)
     EXPECT_TRUE(catcher.text.contains(QString::fromUtf8(GetParam().told))) << catcher.text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HelpLoadFailureTest,
-    testing::Values(
-        LoadFailureCase{"MissingFile", "CLOOKOUT.HLP", "CLOOKOUT.HLP\": the file does not exist."},
-        LoadFailureCase{"FolderInPlaceOfTheFile", "FOLDER.HLP", "FOLDER.HLP\": it is a folder, not a file."},
-        LoadFailureCase{"FileWithoutTopics", "NOTOPIC.HLP", "NOTOPIC.HLP\" holds no topics"},
-        // Nobody writes into the FIFO: opening it must not wait for a writer.
-        LoadFailureCase{"FifoInPlaceOfTheFile", "FIFO.HLP", "FIFO.HLP\": it is not a regular file"}),
+INSTANTIATE_TEST_SUITE_P(
+    Files, HelpLoadFailureTest,
+    testing::Values(LoadFailureCase{"MissingFile", "CLOOKOUT.HLP", "CLOOKOUT.HLP\": the file does not exist."},
+                    LoadFailureCase{"FolderInPlaceOfTheFile", "FOLDER.HLP",
+                                    "FOLDER.HLP\": it is a folder, not a file."},
+                    LoadFailureCase{"FileWithoutTopics", "NOTOPIC.HLP", "NOTOPIC.HLP\" holds no topics"},
+                    // Nobody writes into the FIFO: opening it must not wait for a writer.
+                    LoadFailureCase{"FifoInPlaceOfTheFile", "FIFO.HLP", "FIFO.HLP\": it is not a regular file"}),
     [](const testing::TestParamInfo<LoadFailureCase>& info) { return std::string(info.param.name); });
 
 TEST(HelpProgramTest, WithoutAFileNameItSaysHowToCallIt)
@@ -129,23 +133,23 @@ TEST(HelpProgramTest, WithoutAFileNameItSaysHowToCallIt)
 }
 
 // A few topics to search and to list A to Z.
-const QString SEARCHED = QStringLiteral(
-    "=== Contents\n"
-    "- [[The log file]]\n"
-    "- [[Zone alarms]]\n"
-    "=== Zone alarms\n"
-    "A zone in alarm turns its lamp red; the **alarm** is written to [[The log file|the log]].\n"
-    "=== The log file\n"
-    "--- Where it is\n"
-    "| LOGFILE.DAT in the working folder\n"
-    "Each alarm, each alarm cleared and each start is one line.\n"
-    "=== About Casa Lookout\n"
-    "The version and the alarm panel's name.\n");
+const QString SEARCHED =
+    QStringLiteral("=== Contents\n"
+                   "- [[The log file]]\n"
+                   "- [[Zone alarms]]\n"
+                   "=== Zone alarms\n"
+                   "A zone in alarm turns its lamp red; the **alarm** is written to [[The log file|the log]].\n"
+                   "=== The log file\n"
+                   "--- Where it is\n"
+                   "| LOGFILE.DAT in the working folder\n"
+                   "Each alarm, each alarm cleared and each start is one line.\n"
+                   "=== About Casa Lookout\n"
+                   "The version and the alarm panel's name.\n");
 
 struct SearchCase {
     const char* name;
     const char* query;
-    QStringList found; // titles, best first
+    QStringList found;  // titles, best first
     friend void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -161,20 +165,21 @@ TEST_P(HelpSearchTest, FindsTopicsHoldingEveryWordBestFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Queries, HelpSearchTest,
-    testing::Values(
-        // A title that holds the word comes first, then the most mentions.
-        SearchCase{"TitleFirstThenMostMentions", "alarm",
-                   {"Zone alarms", "The log file", "Contents", "About Casa Lookout"}},
-        SearchCase{"LetterCaseDoesNotMatter", "LOGFILE.dat", {"The log file"}},
-        // "red" stands in "cleared" too, but not at the start of a word.
-        SearchCase{"EveryWordMustBeThereAtTheStartOfAWord", "alarm red", {"Zone alarms"}},
-        SearchCase{"TheStartOfAWordIsEnough", "lamp", {"Zone alarms"}},
-        // Marks are not words: "**" and "[[" find nothing, the words shown for a link do.
-        SearchCase{"MarksAreNotSearched", "**", {}},
-        SearchCase{"LinkWordsAreSearched", "the log", {"The log file", "Zone alarms", "Contents"}},
-        SearchCase{"NothingForNoWords", "   ", {}},
-        SearchCase{"NothingForAWordNowhere", "humidifier", {}}),
-    [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+                         testing::Values(
+                             // A title that holds the word comes first, then the most mentions.
+                             SearchCase{"TitleFirstThenMostMentions",
+                                        "alarm",
+                                        {"Zone alarms", "The log file", "Contents", "About Casa Lookout"}},
+                             SearchCase{"LetterCaseDoesNotMatter", "LOGFILE.dat", {"The log file"}},
+                             // "red" stands in "cleared" too, but not at the start of a word.
+                             SearchCase{"EveryWordMustBeThereAtTheStartOfAWord", "alarm red", {"Zone alarms"}},
+                             SearchCase{"TheStartOfAWordIsEnough", "lamp", {"Zone alarms"}},
+                             // Marks are not words: "**" and "[[" find nothing, the words shown for a link do.
+                             SearchCase{"MarksAreNotSearched", "**", {}},
+                             SearchCase{"LinkWordsAreSearched", "the log", {"The log file", "Zone alarms", "Contents"}},
+                             SearchCase{"NothingForNoWords", "   ", {}},
+                             SearchCase{"NothingForAWordNowhere", "humidifier", {}}),
+                         [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 TEST(HelpIndexTest, ListsEveryTopicButTheContentsAToZWithoutALeadingThe)
 {
@@ -241,22 +246,60 @@ TEST_F(ShippedHelpFileTest, NamesTheFilesKeysAndLimitsOperatorsNeed)
 {
     const QString text = allText();
     const char* const needed[] = {
-        "LOGFILE.DAT", "LOGFILE.BAK", "46,080", "clookout.ini", "~/.config/casa-lookout/", "$XDG_CONFIG_HOME",
-        "[ Configuration]", "sTemper=68", "sHumidity=50", "cTemper=0", "cHumidity=0", "alarm1Set=0", "alarm2Set=0",
-        "alarm3Set=0", "alarm4Set=0", "alarm1Delay=0", "alarm2Delay=0", "alarm3Delay=0", "alarm4Delay=0",
-        "audibleon=0", "[intl]", "iDate", "iTime", "sDate", "sTime", "s1159", "s2359", "30 seconds", "50 to 90",
-        "20 to 70", "View Log", "View Settings", "Exit", "Set Alarms", "Set Temperature", "Set Humidity", "Contents",
-        "About", "Fire Detected", "Audible Enabled", "Audible Disabled", "Humidification", "Heating", "Cooling",
+        "LOGFILE.DAT",
+        "LOGFILE.BAK",
+        "46,080",
+        "clookout.ini",
+        "~/.config/casa-lookout/",
+        "$XDG_CONFIG_HOME",
+        "[ Configuration]",
+        "sTemper=68",
+        "sHumidity=50",
+        "cTemper=0",
+        "cHumidity=0",
+        "alarm1Set=0",
+        "alarm2Set=0",
+        "alarm3Set=0",
+        "alarm4Set=0",
+        "alarm1Delay=0",
+        "alarm2Delay=0",
+        "alarm3Delay=0",
+        "alarm4Delay=0",
+        "audibleon=0",
+        "[intl]",
+        "iDate",
+        "iTime",
+        "sDate",
+        "sTime",
+        "s1159",
+        "s2359",
+        "30 seconds",
+        "50 to 90",
+        "20 to 70",
+        "View Log",
+        "View Settings",
+        "Exit",
+        "Set Alarms",
+        "Set Temperature",
+        "Set Humidity",
+        "Contents",
+        "About",
+        "Fire Detected",
+        "Audible Enabled",
+        "Audible Disabled",
+        "Humidification",
+        "Heating",
+        "Cooling",
     };
     for (const char* phrase : needed)
         EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << "missing: " << phrase;
 
     // Every event the log can hold is listed.
     const char* const events[] = {
-        "Casa Lookout started", "Casa Lookout stopped", "Interface Unit Alert", "Panic Alarm Tripped",
-        "Fire Alarm Detected", "Fire Alarm Acknowledged", "Fire Alarm Cleared", "Alarm Zone 1 in alarm",
-        "Alarm Zone 1 cleared", "Heating unit started", "Cooling unit started", "Temperature normal",
-        "Humidifier on", "Humidifier off",
+        "Casa Lookout started", "Casa Lookout stopped",    "Interface Unit Alert", "Panic Alarm Tripped",
+        "Fire Alarm Detected",  "Fire Alarm Acknowledged", "Fire Alarm Cleared",   "Alarm Zone 1 in alarm",
+        "Alarm Zone 1 cleared", "Heating unit started",    "Cooling unit started", "Temperature normal",
+        "Humidifier on",        "Humidifier off",
     };
     const int logTopic = file.indexOf(QStringLiteral("The log file"));
     ASSERT_GE(logTopic, 0);
@@ -265,4 +308,4 @@ TEST_F(ShippedHelpFileTest, NamesTheFilesKeysAndLimitsOperatorsNeed)
         EXPECT_TRUE(logText.contains(QString::fromUtf8(event))) << "event not listed: " << event;
 }
 
-} // namespace
+}  // namespace

@@ -5,8 +5,8 @@
 #include "tools/help/help_file.h"
 #include "tools/help/help_window.h"
 
-#include <QImage>
 #include <QDockWidget>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -18,13 +18,12 @@
 
 namespace {
 
-const QString HELP_TEXT = QStringLiteral(
-    "=== Contents\n"
-    "Read about [[The zone lamps]] or [[The log file|the log]].\n"
-    "=== The zone lamps\n"
-    "Green is quiet. See [[The log file]].\n"
-    "=== The log file\n"
-    "LOGFILE.DAT\n");
+const QString HELP_TEXT = QStringLiteral("=== Contents\n"
+                                         "Read about [[The zone lamps]] or [[The log file|the log]].\n"
+                                         "=== The zone lamps\n"
+                                         "Green is quiet. See [[The log file]].\n"
+                                         "=== The log file\n"
+                                         "LOGFILE.DAT\n");
 
 class HelpWindowTest : public testing::Test {
 protected:
@@ -160,7 +159,7 @@ TEST_F(HelpWindowTest, CtrlFSearchesEveryTopicAndReturnOpensTheBestOne)
 
     pressKey(window->searchEdit(), Qt::Key_Return);
     EXPECT_EQ(heading(), QStringLiteral("The log file"));
-    EXPECT_TRUE(window->backAction()->isEnabled()); // Back returns to where the reader was
+    EXPECT_TRUE(window->backAction()->isEnabled());  // Back returns to where the reader was
 }
 
-} // namespace
+}  // namespace

@@ -7,9 +7,9 @@
 #include "tools/viewer/viewer_text.h"
 #include "tools/viewer/viewer_window.h"
 
-#include <QImage>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
@@ -24,10 +24,9 @@ namespace {
 
 // The first records of a log as the program writes it: CR LF line ends and a
 // TAB between the time stamp and the event.
-const std::string LOG_BYTES =
-    "        Casa Lookout Log File  \r\n\r\n"
-    "   Date      Time          Event\r\n\r\n"
-    " 03/07/93  21:05:03 \tCasa Lookout started   \r\n";
+const std::string LOG_BYTES = "        Casa Lookout Log File  \r\n\r\n"
+                              "   Date      Time          Event\r\n\r\n"
+                              " 03/07/93  21:05:03 \tCasa Lookout started   \r\n";
 
 struct DecodeCase {
     const char* name;
@@ -43,16 +42,22 @@ TEST_P(ViewerTextTest, ShowsBytesAsLatin1Lines)
     EXPECT_EQ(viewerTextFromBytes(GetParam().bytes), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, ViewerTextTest,
-    testing::Values(
-        DecodeCase{"CrLfEndsALine", QByteArray("one\r\ntwo\r\n"), QStringLiteral("one\ntwo\n")},
-        DecodeCase{"LoneLfAndLoneCrEndLines", QByteArray("a\nb\rc"), QStringLiteral("a\nb\nc")},
-        DecodeCase{"CrCrLfIsTwoLineEnds", QByteArray("a\r\r\nb"), QStringLiteral("a\n\nb")},
-        DecodeCase{"TabStays", QByteArray(" 21:05:03 \tEvent"), QStringLiteral(" 21:05:03 \tEvent")},
-        DecodeCase{"HighBytesAreLatin1", QByteArray("caf\xE9 \xB0" "F"), QString::fromUtf8("caf\u00E9 \u00B0F")},
-        DecodeCase{"ControlBytesShowAsReplacement", QByteArray("a\0b\x1A" "c", 5),
-                   QStringLiteral("a\uFFFDb\uFFFDc")},
-        DecodeCase{"EmptyFileIsEmptyText", QByteArray(), QString()}),
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ViewerTextTest,
+    testing::Values(DecodeCase{"CrLfEndsALine", QByteArray("one\r\ntwo\r\n"), QStringLiteral("one\ntwo\n")},
+                    DecodeCase{"LoneLfAndLoneCrEndLines", QByteArray("a\nb\rc"), QStringLiteral("a\nb\nc")},
+                    DecodeCase{"CrCrLfIsTwoLineEnds", QByteArray("a\r\r\nb"), QStringLiteral("a\n\nb")},
+                    DecodeCase{"TabStays", QByteArray(" 21:05:03 \tEvent"), QStringLiteral(" 21:05:03 \tEvent")},
+                    DecodeCase{"HighBytesAreLatin1",
+                               QByteArray("caf\xE9 \xB0"
+                                          "F"),
+                               QString::fromUtf8("caf\u00E9 \u00B0F")},
+                    DecodeCase{"ControlBytesShowAsReplacement",
+                               QByteArray("a\0b\x1A"
+                                          "c",
+                                          5),
+                               QStringLiteral("a\uFFFDb\uFFFDc")},
+                    DecodeCase{"EmptyFileIsEmptyText", QByteArray(), QString()}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 class ViewerWindowTest : public TempFolderTest {
@@ -85,7 +90,7 @@ TEST_F(ViewerWindowTest, ShowsTheLogReadOnlyInAFixedFontNamedAfterTheFile)
     EXPECT_TRUE(window.textView()->isReadOnly());
     const QFontMetricsF metrics(window.textView()->font());
     EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
-    EXPECT_EQ(window.textView()->document()->blockCount(), 6); // five lines and the empty one after the last CR LF
+    EXPECT_EQ(window.textView()->document()->blockCount(), 6);  // five lines and the empty one after the last CR LF
     EXPECT_EQ(line(window, 0), QStringLiteral("        Casa Lookout Log File  "));
     EXPECT_EQ(line(window, 4), QStringLiteral(" 03/07/93  21:05:03 \tCasa Lookout started   "));
 }
@@ -275,7 +280,7 @@ TEST_F(ViewerFollowTest, FindGoesToEachPlaceInTurnAndGoesOnFromTheTop)
     window->findEdit()->setText(QStringLiteral("Fire detected"));
     EXPECT_FALSE(window->findNext());
     EXPECT_EQ(window->findStatus()->text(), QStringLiteral("Not found"));
-    EXPECT_EQ(window->textView()->textCursor().blockNumber(), FIRST_RECORD + 5); // left where it was
+    EXPECT_EQ(window->textView()->textCursor().blockNumber(), FIRST_RECORD + 5);  // left where it was
 }
 
 TEST_F(ViewerFollowTest, EscapeLeavesTheFindBarFirstThenClosesTheWindow)
@@ -302,8 +307,8 @@ TEST_F(ViewerFollowTest, FollowingNeverWritesTheLog)
 
 struct FailureCase {
     const char* name;
-    QStringList arguments; // "@" stands for the work folder
-    const char* told;      // a part of the message
+    QStringList arguments;  // "@" stands for the work folder
+    const char* told;       // a part of the message
     friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -329,21 +334,26 @@ TEST_P(ViewerProgramFailureTest, ToldInAMessageBoxAndEndsWithOne)
     EXPECT_FALSE(fileExists(inWork("MISSING.DAT")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ViewerProgramFailureTest,
-    testing::Values(
-        FailureCase{"NoArgument", {QStringLiteral("clookout-viewer")}, "Usage: clookout-viewer FILE"},
-        FailureCase{"MissingFile", {QStringLiteral("clookout-viewer"), QStringLiteral("@/MISSING.DAT")},
-                    "MISSING.DAT\": the file does not exist."},
-        FailureCase{"FolderInPlaceOfTheFile", {QStringLiteral("clookout-viewer"), QStringLiteral("@/FOLDER.DAT")},
-                    "FOLDER.DAT\": it is a folder, not a file."},
-        // Neither may block the viewer: nobody writes into the FIFO, and
-        // /dev/zero never ends.
-        FailureCase{"FifoInPlaceOfTheFile", {QStringLiteral("clookout-viewer"), QStringLiteral("@/FIFO.DAT")},
-                    "FIFO.DAT\": it is not a regular file"},
-        FailureCase{"Device", {QStringLiteral("clookout-viewer"), QStringLiteral("/dev/zero")},
-                    "/dev/zero\": it is not a regular file"},
-        FailureCase{"LargerThanTheLimit", {QStringLiteral("clookout-viewer"), QStringLiteral("@/HUGE.DAT")},
-                    "bytes it is larger than the 16777216 bytes the viewer shows."}),
+INSTANTIATE_TEST_SUITE_P(
+    Files, ViewerProgramFailureTest,
+    testing::Values(FailureCase{"NoArgument", {QStringLiteral("clookout-viewer")}, "Usage: clookout-viewer FILE"},
+                    FailureCase{"MissingFile",
+                                {QStringLiteral("clookout-viewer"), QStringLiteral("@/MISSING.DAT")},
+                                "MISSING.DAT\": the file does not exist."},
+                    FailureCase{"FolderInPlaceOfTheFile",
+                                {QStringLiteral("clookout-viewer"), QStringLiteral("@/FOLDER.DAT")},
+                                "FOLDER.DAT\": it is a folder, not a file."},
+                    // Neither may block the viewer: nobody writes into the FIFO, and
+                    // /dev/zero never ends.
+                    FailureCase{"FifoInPlaceOfTheFile",
+                                {QStringLiteral("clookout-viewer"), QStringLiteral("@/FIFO.DAT")},
+                                "FIFO.DAT\": it is not a regular file"},
+                    FailureCase{"Device",
+                                {QStringLiteral("clookout-viewer"), QStringLiteral("/dev/zero")},
+                                "/dev/zero\": it is not a regular file"},
+                    FailureCase{"LargerThanTheLimit",
+                                {QStringLiteral("clookout-viewer"), QStringLiteral("@/HUGE.DAT")},
+                                "bytes it is larger than the 16777216 bytes the viewer shows."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -44,27 +44,26 @@ TEST_P(DateTimeLine, IsBuiltInTheUsersConventions)
     EXPECT_EQ(lineFor(makeLocalTime(c.year, c.month, c.day, c.hour, c.minute, c.second), settings), c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, DateTimeLine,
-    testing::Values(
-        // Wednesday 4 March 1992, 14:05:09
-        LineCase{0, 0, "/", 1992, 3, 4, 14, 5, 9, "  Wed  3/04/92            2:05:09 PM "},
-        LineCase{1, 1, ".", 1992, 3, 4, 14, 5, 9, "  Wed  4.03.92            14:05:09 "},
-        LineCase{2, 0, "/", 1992, 3, 4, 14, 5, 9, "  Wed  92/03/04            2:05:09 PM "},
-        // The 12-hour clock around midnight and noon, the 24-hour clock's two digits
-        LineCase{0, 0, "/", 1992, 3, 4, 0, 0, 0, "  Wed  3/04/92            12:00:00 AM "},
-        LineCase{0, 0, "/", 1992, 3, 4, 12, 0, 0, "  Wed  3/04/92            12:00:00 PM "},
-        LineCase{0, 0, "/", 1992, 3, 4, 13, 0, 0, "  Wed  3/04/92            1:00:00 PM "},
-        LineCase{0, 0, "/", 1992, 3, 4, 11, 59, 59, "  Wed  3/04/92            11:59:59 AM "},
-        LineCase{0, 1, "/", 1992, 3, 4, 0, 1, 0, "  Wed  3/04/92            00:01:00 "},
-        // The first number never has a leading zero
-        LineCase{2, 0, "/", 2005, 1, 1, 9, 0, 0, "  Sat  5/01/01            9:00:00 AM "},
-        LineCase{0, 0, "/", 2005, 1, 1, 9, 0, 0, "  Sat  1/01/05            9:00:00 AM "},
-        // Other values fall back to month, day, year and the 12-hour clock
-        LineCase{3, 2, "/", 1992, 3, 4, 14, 5, 9, "  Wed  3/04/92            2:05:09 PM "},
-        LineCase{-1, -1, "/", 1992, 3, 4, 14, 5, 9, "  Wed  3/04/92            2:05:09 PM "},
-        // An empty separator runs the numbers together
-        LineCase{0, 1, "", 1999, 12, 31, 23, 59, 59, "  Fri  123199            23:59:59 "}));
+INSTANTIATE_TEST_SUITE_P(Examples, DateTimeLine,
+                         testing::Values(
+                             // Wednesday 4 March 1992, 14:05:09
+                             LineCase{0, 0, "/", 1992, 3, 4, 14, 5, 9, "  Wed  3/04/92            2:05:09 PM "},
+                             LineCase{1, 1, ".", 1992, 3, 4, 14, 5, 9, "  Wed  4.03.92            14:05:09 "},
+                             LineCase{2, 0, "/", 1992, 3, 4, 14, 5, 9, "  Wed  92/03/04            2:05:09 PM "},
+                             // The 12-hour clock around midnight and noon, the 24-hour clock's two digits
+                             LineCase{0, 0, "/", 1992, 3, 4, 0, 0, 0, "  Wed  3/04/92            12:00:00 AM "},
+                             LineCase{0, 0, "/", 1992, 3, 4, 12, 0, 0, "  Wed  3/04/92            12:00:00 PM "},
+                             LineCase{0, 0, "/", 1992, 3, 4, 13, 0, 0, "  Wed  3/04/92            1:00:00 PM "},
+                             LineCase{0, 0, "/", 1992, 3, 4, 11, 59, 59, "  Wed  3/04/92            11:59:59 AM "},
+                             LineCase{0, 1, "/", 1992, 3, 4, 0, 1, 0, "  Wed  3/04/92            00:01:00 "},
+                             // The first number never has a leading zero
+                             LineCase{2, 0, "/", 2005, 1, 1, 9, 0, 0, "  Sat  5/01/01            9:00:00 AM "},
+                             LineCase{0, 0, "/", 2005, 1, 1, 9, 0, 0, "  Sat  1/01/05            9:00:00 AM "},
+                             // Other values fall back to month, day, year and the 12-hour clock
+                             LineCase{3, 2, "/", 1992, 3, 4, 14, 5, 9, "  Wed  3/04/92            2:05:09 PM "},
+                             LineCase{-1, -1, "/", 1992, 3, 4, 14, 5, 9, "  Wed  3/04/92            2:05:09 PM "},
+                             // An empty separator runs the numbers together
+                             LineCase{0, 1, "", 1999, 12, 31, 23, 59, 59, "  Fri  123199            23:59:59 "}));
 
 class IntlSettingsTest : public MonitorTest {};
 

@@ -2,8 +2,8 @@
 // The panel in words: every paint describes each lamp by the colour it has
 // just been given, the values and fields by the texts just drawn, and the
 // date line by its words; none of it enters the book of drawing calls.
-#include "tests/support/monitor_fixture.h"
 #include "platform/accessibility.h"
+#include "tests/support/monitor_fixture.h"
 #include "ui/panel/date_time_line.h"
 #include "ui/panel/panel_description.h"
 #include "ui/panel/status_panel.h"

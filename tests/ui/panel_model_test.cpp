@@ -39,8 +39,8 @@ TEST(PanelModel, EachZoneFlagsGiveOneLamp)
             s.zoneEnabled[zone] = c.enabled;
             s.zoneTripped[zone] = c.tripped;
             s.zoneInAlarm[zone] = c.inAlarm;
-            SCOPED_TRACE(testing::Message() << "zone " << zone << " enabled " << c.enabled << " tripped "
-                                            << c.tripped << " in alarm " << c.inAlarm);
+            SCOPED_TRACE(testing::Message() << "zone " << zone << " enabled " << c.enabled << " tripped " << c.tripped
+                                            << " in alarm " << c.inAlarm);
             const ZoneLamp lamp = zoneLamp(s, zone);
             EXPECT_EQ(lamp, c.lamp);
             EXPECT_EQ(lampLit(lamp), c.lit);
@@ -64,12 +64,9 @@ TEST(PanelModel, TheStatusFieldPutsFireBeforeTheAudibleAlarm)
         COLORREF colour;
     };
     const Case cases[] = {
-        {1, 1, 1, "Fire Detected   ", RED_TEXT},
-        {1, 0, 0, "Fire Detected   ", RED_TEXT},
-        {0, 1, 1, "Audible Enabled ", GREEN_TEXT},
-        {0, 1, 0, "Audible Disabled", RED_TEXT},
-        {0, 0, 1, "Audible Disabled", RED_TEXT},
-        {2, 1, 1, "Audible Disabled", RED_TEXT},
+        {1, 1, 1, "Fire Detected   ", RED_TEXT},   {1, 0, 0, "Fire Detected   ", RED_TEXT},
+        {0, 1, 1, "Audible Enabled ", GREEN_TEXT}, {0, 1, 0, "Audible Disabled", RED_TEXT},
+        {0, 0, 1, "Audible Disabled", RED_TEXT},   {2, 1, 1, "Audible Disabled", RED_TEXT},
     };
     for (const Case& c : cases) {
         MonitorState s{};

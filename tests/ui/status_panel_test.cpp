@@ -34,17 +34,34 @@ protected:
     }
 };
 
-const std::vector<std::string> FIXED_PART = {
-    "TextOut(145,10,\"Date\")",   "TextOut(275,10,\"Time\")",   "Rectangle(70,30,380,55)",
-    "TextOut(200,70,\"Alarms\")", "TextOut(82,95,\"1\")",       "TextOut(177,95,\"2\")",
-    "TextOut(272,95,\"3\")",      "TextOut(367,95,\"4\")",      "Rectangle(70,115,95,140)",
-    "Rectangle(165,115,190,140)", "Rectangle(260,115,285,140)", "Rectangle(355,115,380,140)",
-    "TextOut(90,155,\"Temperature\")", "TextOut(299,155,\"Humidity\")", "TextOut(73,175,\"Set\")",
-    "TextOut(155,175,\"Current\")", "TextOut(262,175,\"Set\")",  "TextOut(344,175,\"Current\")",
-    "Rectangle(70,195,95,220)",   "Rectangle(165,195,190,220)", "Rectangle(260,195,285,220)",
-    "Rectangle(355,195,380,220)", "MoveTo(0,245)",             "LineTo(450,245)",
-    "MoveTo(130,245)",            "LineTo(130,270)",           "MoveTo(320,245)",
-    "LineTo(320,270)"};
+const std::vector<std::string> FIXED_PART = {"TextOut(145,10,\"Date\")",
+                                             "TextOut(275,10,\"Time\")",
+                                             "Rectangle(70,30,380,55)",
+                                             "TextOut(200,70,\"Alarms\")",
+                                             "TextOut(82,95,\"1\")",
+                                             "TextOut(177,95,\"2\")",
+                                             "TextOut(272,95,\"3\")",
+                                             "TextOut(367,95,\"4\")",
+                                             "Rectangle(70,115,95,140)",
+                                             "Rectangle(165,115,190,140)",
+                                             "Rectangle(260,115,285,140)",
+                                             "Rectangle(355,115,380,140)",
+                                             "TextOut(90,155,\"Temperature\")",
+                                             "TextOut(299,155,\"Humidity\")",
+                                             "TextOut(73,175,\"Set\")",
+                                             "TextOut(155,175,\"Current\")",
+                                             "TextOut(262,175,\"Set\")",
+                                             "TextOut(344,175,\"Current\")",
+                                             "Rectangle(70,195,95,220)",
+                                             "Rectangle(165,195,190,220)",
+                                             "Rectangle(260,195,285,220)",
+                                             "Rectangle(355,195,380,220)",
+                                             "MoveTo(0,245)",
+                                             "LineTo(450,245)",
+                                             "MoveTo(130,245)",
+                                             "LineTo(130,270)",
+                                             "MoveTo(320,245)",
+                                             "LineTo(320,270)"};
 
 TEST_F(PanelTest, DrawsTheWholePanelInOrder)
 {
@@ -59,14 +76,26 @@ TEST_F(PanelTest, DrawsTheWholePanelInOrder)
     std::vector<std::string> expected = {"GetDC(256)", "CreateSolidBrush(0x000000FF)", "CreateSolidBrush(0x0000FF00)",
                                          "CreateSolidBrush(0x0000FFFF)"};
     expected.insert(expected.end(), FIXED_PART.begin(), FIXED_PART.end());
-    const std::vector<std::string> rest = {
-        "SetTextColor(0x00199619)", "TextOut(170,250,\"Audible Enabled \")", "SetTextColor(0x00000000)",
-        "SetTextColor(0x000000FF)", "TextOut(40,250,\"Heating \")",          "SetTextColor(0x00000000)",
-        "SetTextColor(0x00199619)", "TextOut(337,250,\"Humidification \")",  "SetTextColor(0x00000000)",
-        "TextOut(74,199,\"68\")",   "TextOut(264,199,\"50\")",               "TextOut(169,199,\"70\")",
-        "TextOut(359,199,\"40\")",  "FillRect(71,116,94,139,0x0000FF00)",    "FillRect(166,116,189,139,0x0000FFFF)",
-        "FillRect(356,116,379,139,0x000000FF)", "DeleteObject(0x000000FF)", "DeleteObject(0x0000FFFF)",
-        "DeleteObject(0x0000FF00)", "ReleaseDC(256)"};
+    const std::vector<std::string> rest = {"SetTextColor(0x00199619)",
+                                           "TextOut(170,250,\"Audible Enabled \")",
+                                           "SetTextColor(0x00000000)",
+                                           "SetTextColor(0x000000FF)",
+                                           "TextOut(40,250,\"Heating \")",
+                                           "SetTextColor(0x00000000)",
+                                           "SetTextColor(0x00199619)",
+                                           "TextOut(337,250,\"Humidification \")",
+                                           "SetTextColor(0x00000000)",
+                                           "TextOut(74,199,\"68\")",
+                                           "TextOut(264,199,\"50\")",
+                                           "TextOut(169,199,\"70\")",
+                                           "TextOut(359,199,\"40\")",
+                                           "FillRect(71,116,94,139,0x0000FF00)",
+                                           "FillRect(166,116,189,139,0x0000FFFF)",
+                                           "FillRect(356,116,379,139,0x000000FF)",
+                                           "DeleteObject(0x000000FF)",
+                                           "DeleteObject(0x0000FFFF)",
+                                           "DeleteObject(0x0000FF00)",
+                                           "ReleaseDC(256)"};
     expected.insert(expected.end(), rest.begin(), rest.end());
 
     EXPECT_EQ(paint(), expected);

@@ -23,7 +23,7 @@ QString named(const FileReading& reading, const QString& path)
     return *reading.fileNoun ? QString::fromLatin1(reading.fileNoun) + QLatin1Char(' ') + quoted : quoted;
 }
 
-} // namespace
+}  // namespace
 
 FileIdentity fileIdentity(const QString& path)
 {

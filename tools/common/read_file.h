@@ -9,7 +9,7 @@
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
-    qint64 size = -1; // -1: no regular file there
+    qint64 size = -1;  // -1: no regular file there
     bool operator==(const FileIdentity&) const = default;
 };
 

@@ -98,7 +98,7 @@ QString inlineHtml(const HelpFile& file, const QString& text)
     return html;
 }
 
-} // namespace
+}  // namespace
 
 int HelpFile::indexOf(const QString& title) const
 {
@@ -126,7 +126,8 @@ HelpFile parseHelpFile(const QString& text)
             if (topic.title.isEmpty())
                 file.problems.append(QStringLiteral("Topic %1 has no title.").arg(file.topics.size() + 1));
             else if (file.indexOf(topic.title) >= 0)
-                file.problems.append(QStringLiteral("The title \"%1\" is given to two topics; links go to the first.").arg(topic.title));
+                file.problems.append(
+                    QStringLiteral("The title \"%1\" is given to two topics; links go to the first.").arg(topic.title));
             file.topics.append(topic);
         } else if (!file.topics.isEmpty()) {
             file.topics.last().lines.append(line);
@@ -139,7 +140,8 @@ HelpFile parseHelpFile(const QString& text)
                 continue;
             for (const Link& link : linksIn(line)) {
                 if (file.indexOf(link.target) < 0)
-                    file.problems.append(QStringLiteral("The topic \"%1\" links to \"%2\", which is no topic.").arg(topic.title, link.target));
+                    file.problems.append(QStringLiteral("The topic \"%1\" links to \"%2\", which is no topic.")
+                                             .arg(topic.title, link.target));
             }
         }
     }
@@ -170,7 +172,7 @@ QString topicHtml(const HelpFile& file, int index)
 
     enum class Block { None, Paragraph, List, Fixed };
     Block block = Block::None;
-    QString pending; // the text of the open paragraph or list item
+    QString pending;  // the text of the open paragraph or list item
 
     auto flushText = [&]() {
         if (block == Block::Paragraph)
@@ -283,7 +285,7 @@ qsizetype wordStarts(const QString& text, const QString& word)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 QList<int> searchTopics(const HelpFile& file, const QString& query)
 {
@@ -336,7 +338,7 @@ QString sortingTitle(const QString& title)
     return simple;
 }
 
-} // namespace
+}  // namespace
 
 QList<int> topicsByTitle(const HelpFile& file)
 {
@@ -346,7 +348,8 @@ QList<int> topicsByTitle(const HelpFile& file)
             order.append(i);
     }
     std::stable_sort(order.begin(), order.end(), [&file](int a, int b) {
-        return sortingTitle(file.topics.at(a).title).compare(sortingTitle(file.topics.at(b).title), Qt::CaseInsensitive) < 0;
+        return sortingTitle(file.topics.at(a).title)
+                   .compare(sortingTitle(file.topics.at(b).title), Qt::CaseInsensitive) < 0;
     });
     return order;
 }
@@ -365,7 +368,8 @@ bool loadHelpFile(const QString& path, HelpFile* file, QString* error)
         return false;
     HelpFile parsed = parseHelpFile(QString::fromUtf8(bytes));
     if (parsed.topics.isEmpty()) {
-        *error = QStringLiteral("The help file \"%1\" holds no topics: each topic begins with a line \"=== Title\".").arg(path);
+        *error = QStringLiteral("The help file \"%1\" holds no topics: each topic begins with a line \"=== Title\".")
+                     .arg(path);
         return false;
     }
     *file = std::move(parsed);

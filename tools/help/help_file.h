@@ -23,7 +23,7 @@
 
 struct HelpTopic {
     QString title;
-    QStringList lines; // the topic's lines, without the title line
+    QStringList lines;  // the topic's lines, without the title line
 };
 
 struct HelpFile {

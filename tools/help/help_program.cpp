@@ -17,7 +17,7 @@ int fail(const QString& message)
     return toolFailure("clookout-help", QStringLiteral("Help"), message);
 }
 
-} // namespace
+}  // namespace
 
 int runHelpProgram(const QStringList& arguments)
 {

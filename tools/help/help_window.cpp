@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/help/help_window.h"
 
-#include "tools/common/tool_keys.h"
 #include "tools/common/tool_icon.h"
+#include "tools/common/tool_keys.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -12,11 +12,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -30,11 +30,9 @@ const char* const HELP_STYLE = "pre { font-family: monospace; margin-left: 16px;
                                "h2 { margin-bottom: 8px; }"
                                "h3 { margin-top: 12px; margin-bottom: 4px; }";
 
-} // namespace
+}  // namespace
 
-HelpBrowser::HelpBrowser(const HelpFile& file, QWidget* parent)
-    : QTextBrowser(parent)
-    , file_(file)
+HelpBrowser::HelpBrowser(const HelpFile& file, QWidget* parent) : QTextBrowser(parent), file_(file)
 {
     setOpenExternalLinks(false);
     setOpenLinks(true);
@@ -56,9 +54,9 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name)
 }
 
 HelpWindow::HelpWindow(HelpFile file, const QString& fileName, QWidget* parent)
-    : QMainWindow(parent)
-    , file_(std::move(file))
-    , browser_(new HelpBrowser(file_, this))
+    : QMainWindow(parent),
+      file_(std::move(file)),
+      browser_(new HelpBrowser(file_, this))
 {
     setWindowIcon(casaLookoutIcon());
     setCentralWidget(browser_);

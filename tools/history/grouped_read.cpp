@@ -16,30 +16,27 @@ namespace {
 
 // The first version keyed the changes and the hours by time first.
 const char* const CHANGES_BY_TIME =
-    "SELECT quantity, t, seq, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN "
-    LOOKOUT_CHANGED_QUANTITIES " ORDER BY t";
+    "SELECT quantity, t, seq, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN " LOOKOUT_CHANGED_QUANTITIES
+    " ORDER BY t";
 const char* const CHANGES_BY_QUANTITY =
-    "SELECT quantity, t, seq, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN "
-    LOOKOUT_CHANGED_QUANTITIES " ORDER BY quantity, t";
-const char* const HOURS_BY_TIME =
-    "SELECT quantity, hour, low, high, mean_milli FROM hourly WHERE hour > ?1 - 3600 AND hour < ?2 AND quantity IN "
-    LOOKOUT_FOLDED_QUANTITIES " ORDER BY hour";
+    "SELECT quantity, t, seq, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN " LOOKOUT_CHANGED_QUANTITIES
+    " ORDER BY quantity, t";
+const char* const HOURS_BY_TIME = "SELECT quantity, hour, low, high, mean_milli FROM hourly WHERE hour > ?1 - 3600 AND "
+                                  "hour < ?2 AND quantity IN " LOOKOUT_FOLDED_QUANTITIES " ORDER BY hour";
 const char* const HOURS_BY_QUANTITY =
-    "SELECT quantity, hour, low, high, mean_milli FROM hourly WHERE hour > ?1 - 3600 AND hour < ?2 AND quantity IN "
-    LOOKOUT_FOLDED_QUANTITIES " ORDER BY quantity, hour";
-const char* const DAYS =
-    "SELECT quantity, day, low, high, mean_milli FROM daily WHERE day > ?1 - 86400 AND day < ?2 AND quantity IN "
-    LOOKOUT_FOLDED_QUANTITIES " ORDER BY quantity, day";
+    "SELECT quantity, hour, low, high, mean_milli FROM hourly WHERE hour > ?1 - 3600 AND hour < ?2 AND quantity "
+    "IN " LOOKOUT_FOLDED_QUANTITIES " ORDER BY quantity, hour";
+const char* const DAYS = "SELECT quantity, day, low, high, mean_milli FROM daily WHERE day > ?1 - 86400 AND day < ?2 "
+                         "AND quantity IN " LOOKOUT_FOLDED_QUANTITIES " ORDER BY quantity, day";
 // The alarms' texts, looked at only for the records that say they are an
 // alert (from the second version on), or for all of them before.
-#define LOOKOUT_ALARM_TEXTS                                                                                  \
-    "(text LIKE 'Alarm Zone % in alarm%') + 2 * (text LIKE 'Fire Alarm Detected%') +"                       \
+#define LOOKOUT_ALARM_TEXTS                                                                                            \
+    "(text LIKE 'Alarm Zone % in alarm%') + 2 * (text LIKE 'Fire Alarm Detected%') +"                                  \
     " 4 * (text LIKE 'Panic Alarm%') + 8 * (text LIKE 'Interface Unit Alert%')"
 const char* const RECORDS_UNFLAGGED =
     "SELECT 0, t, " LOOKOUT_ALARM_TEXTS " FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t";
-const char* const RECORDS =
-    "SELECT 0, t, CASE WHEN alert THEN " LOOKOUT_ALARM_TEXTS " ELSE 0 END FROM events"
-    " WHERE t >= ?1 AND t < ?2 ORDER BY t";
+const char* const RECORDS = "SELECT 0, t, CASE WHEN alert THEN " LOOKOUT_ALARM_TEXTS " ELSE 0 END FROM events"
+                            " WHERE t >= ?1 AND t < ?2 ORDER BY t";
 
 constexpr int VALUE_OFFSET = 512;
 constexpr int LARGEST_QUANTITY = 31;
@@ -49,14 +46,10 @@ constexpr int LARGEST_QUANTITY = 31;
 const char* groupedReadSql(Rows rows, int version)
 {
     switch (rows) {
-    case Rows::Changes:
-        return version >= 2 ? CHANGES_BY_QUANTITY : CHANGES_BY_TIME;
-    case Rows::Hours:
-        return version >= 2 ? HOURS_BY_QUANTITY : HOURS_BY_TIME;
-    case Rows::Days:
-        return version >= 2 ? DAYS : nullptr;
-    case Rows::Records:
-        return version >= 2 ? RECORDS : RECORDS_UNFLAGGED;
+    case Rows::Changes: return version >= 2 ? CHANGES_BY_QUANTITY : CHANGES_BY_TIME;
+    case Rows::Hours: return version >= 2 ? HOURS_BY_QUANTITY : HOURS_BY_TIME;
+    case Rows::Days: return version >= 2 ? DAYS : nullptr;
+    case Rows::Records: return version >= 2 ? RECORDS : RECORDS_UNFLAGGED;
     }
     return nullptr;
 }
@@ -129,9 +122,7 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
             group.lastKey = std::max(group.lastKey, t * 8192 + (mean + 500) / 1000 + 4096);
             break;
         }
-        case Rows::Records:
-            group.flags |= static_cast<unsigned>(sqlite3_column_int(walk, 2));
-            break;
+        case Rows::Records: group.flags |= static_cast<unsigned>(sqlite3_column_int(walk, 2)); break;
         }
     }
     for (int q = 0; q <= LARGEST_QUANTITY; ++q)

@@ -51,27 +51,26 @@ const char* const LAST_BEFORE_SQL =
 const char* const LAST_HOUR_SQL =
     "SELECT hour, (mean_milli + 500) / 1000 FROM hourly WHERE quantity = ?1 AND hour < ?2 ORDER BY hour DESC LIMIT 1";
 
-const char* const RECORDS_SQL =
-    "SELECT t, rtrim(text) FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t, seq LIMIT ?3";
+const char* const RECORDS_SQL = "SELECT t, rtrim(text) FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t, seq LIMIT ?3";
 
 // The newest change and record, and how far the hourly rows reach: the
 // folding's own mark, or the last hourly row's end.  The changes and the
 // hourly rows are keyed by quantity first: their ends are asked for per
 // quantity, each one step down its tree.
-#define LOOKOUT_PER_QUANTITY(aggregate, column, table)                                                    \
-    "(SELECT " aggregate "(m) FROM (SELECT (SELECT " aggregate "(" column ") FROM " table                 \
+#define LOOKOUT_PER_QUANTITY(aggregate, column, table)                                                                 \
+    "(SELECT " aggregate "(m) FROM (SELECT (SELECT " aggregate "(" column ") FROM " table                              \
     " WHERE quantity = quantities.id) AS m FROM quantities))"
-const char* const LIMITS_SQL =
-    "SELECT " LOOKOUT_PER_QUANTITY("max", "t", "changes") ", (SELECT max(t) FROM events),"
-    " max(coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0),"
-    "     coalesce(" LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600, 0)),"
-    " (SELECT count(*) FROM changes WHERE quantity = 22)";
+const char* const LIMITS_SQL = "SELECT " LOOKOUT_PER_QUANTITY(
+    "max", "t", "changes") ", (SELECT max(t) FROM events),"
+                           " max(coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0),"
+                           "     coalesce(" LOOKOUT_PER_QUANTITY(
+                               "max", "hour", "hourly") " + 3600, 0)),"
+                                                        " (SELECT count(*) FROM changes WHERE quantity = 22)";
 
 const char* const FOLD_STATE_SQL = "SELECT value FROM fold_state WHERE quantity = ?1";
 
-const char* const FORWARD_SQL =
-    "SELECT quantity, value FROM changes WHERE t >= ?1 AND t < ?2"
-    " AND quantity IN (1, 2, 3, 5, 7, 8, 9, 21) ORDER BY t, quantity, seq";
+const char* const FORWARD_SQL = "SELECT quantity, value FROM changes WHERE t >= ?1 AND t < ?2"
+                                " AND quantity IN (1, 2, 3, 5, 7, 8, 9, 21) ORDER BY t, quantity, seq";
 
 // "file:" and the path with every byte a URI could take for its own
 // (?, #, %, and anything not plain) written as %XX.
@@ -157,8 +156,8 @@ struct Bucket {
     std::array<HourCell, PLOTTED.size()> hour{};
     unsigned marks = 0;
     int records = 0;
-    int resultRows = 0;       // rows of the query that made it
-    std::uint64_t made = 0;   // the query that made it
+    int resultRows = 0;      // rows of the query that made it
+    std::uint64_t made = 0;  // the query that made it
 };
 
 void mergeRaw(RawCell& into, const RawCell& from)
@@ -364,8 +363,7 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)
-            error = name + " is not there (" + path +
-                    "): the history begins once Casa Lookout has run in that folder.";
+            error = name + " is not there (" + path + "): the history begins once Casa Lookout has run in that folder.";
         else
             error = name + " cannot be read (" + path + "): " + std::strerror(errno) + ".";
         return false;
@@ -379,8 +377,8 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
     // only sets a flag), so it needs no mutex of its own: SQLite's serialised
     // mode locks one around every step and every column read of a walk.
     sqlite3* db = nullptr;
-    int code = sqlite3_open_v2(fileUri(path).c_str(), &db,
-                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    int code = sqlite3_open_v2(fileUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
     if (code == SQLITE_OK) {
         sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
         // A long range walks megabytes of pages: kept in the connection's
@@ -391,8 +389,8 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
 
     int applicationId = 0;
     int version = 0;
-    for (const auto& [sql, value] : {std::pair{"PRAGMA application_id", &applicationId},
-                                     std::pair{"PRAGMA user_version", &version}}) {
+    for (const auto& [sql, value] :
+         {std::pair{"PRAGMA application_id", &applicationId}, std::pair{"PRAGMA user_version", &version}}) {
         if (code != SQLITE_OK)
             break;
         sqlite3_stmt* statement = nullptr;
@@ -407,9 +405,7 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
         const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         switch (code & 0xff) {
         case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-            error = name + " is not a history database, or it is damaged (" + path + ").";
-            break;
+        case SQLITE_CORRUPT: error = name + " is not a history database, or it is damaged (" + path + ")."; break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             error = name + " is busy: another program holds it locked (" + path + "). Try again in a moment.";
@@ -423,9 +419,7 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
                     ". Its -wal and -shm files are missing and cannot be made in its folder: start Casa "
                     "Lookout there once, or copy the file to a folder you can write.";
             break;
-        default:
-            error = name + " cannot be read (" + path + "): " + detail + ".";
-            break;
+        default: error = name + " cannot be read (" + path + "): " + detail + "."; break;
         }
         sqlite3_close_v2(db);
         return false;
@@ -462,9 +456,12 @@ bool HistoryDatabase::prepare(int version)
     const std::pair<const char*, sqlite3_stmt**> statements[] = {
         {groupedReadSql(Rows::Changes, version), &raw_},
         {groupedReadSql(Rows::Hours, version), &hourly_},
-        {LAST_BEFORE_SQL, &lastBefore_}, {LAST_HOUR_SQL, &lastHour_},
-        {RECORDS_SQL, &records_},   {LIMITS_SQL, &limits_},
-        {FOLD_STATE_SQL, &foldState_}, {FORWARD_SQL, &forward_},
+        {LAST_BEFORE_SQL, &lastBefore_},
+        {LAST_HOUR_SQL, &lastHour_},
+        {RECORDS_SQL, &records_},
+        {LIMITS_SQL, &limits_},
+        {FOLD_STATE_SQL, &foldState_},
+        {FORWARD_SQL, &forward_},
     };
     for (const auto& [sql, statement] : statements) {
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
@@ -654,8 +651,8 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         // What can no longer change is kept; a new stretch far from what
         // is kept begins the keeping afresh.
         if (stable > from) {
-            if (level->buckets.empty() || from > level->to + (stable - from) || stable < level->from - (stable - from) ||
-                level->buckets.size() > 50000) {
+            if (level->buckets.empty() || from > level->to + (stable - from) ||
+                stable < level->from - (stable - from) || level->buckets.size() > 50000) {
                 level->buckets.clear();
                 level->from = level->to = from;
             }
@@ -809,10 +806,52 @@ bool HistoryDatabase::extent(Span& span, std::string& error)
     }
     const char* const SQL =
         "SELECT min(a), max(b) FROM ("
-        " SELECT " LOOKOUT_PER_QUANTITY("min", "t", "changes") " AS a, " LOOKOUT_PER_QUANTITY("max", "t", "changes")
-        " AS b UNION ALL SELECT " LOOKOUT_PER_QUANTITY("min", "hour", "hourly") ", "
-        LOOKOUT_PER_QUANTITY("max", "hour", "hourly") " + 3600"
-        " UNION ALL SELECT (SELECT min(t) FROM events), (SELECT max(t) FROM events))";
+        " SELECT " LOOKOUT_PER_QUANTITY("min", "t", "changes") " AS a, " LOOKOUT_PER_QUANTITY(
+            "max", "t",
+            "changes") " AS b UNION ALL SELECT " LOOKOUT_PER_QUANTITY("min", "hour",
+                                                                      "hourly") ", " LOOKOUT_PER_QUANTITY("max", "hour",
+                                                                                                          "hourly") " +"
+                                                                                                                    " 3"
+                                                                                                                    "60"
+                                                                                                                    "0"
+                                                                                                                    " U"
+                                                                                                                    "NI"
+                                                                                                                    "ON"
+                                                                                                                    " A"
+                                                                                                                    "LL"
+                                                                                                                    " S"
+                                                                                                                    "EL"
+                                                                                                                    "EC"
+                                                                                                                    "T "
+                                                                                                                    "(S"
+                                                                                                                    "EL"
+                                                                                                                    "EC"
+                                                                                                                    "T "
+                                                                                                                    "mi"
+                                                                                                                    "n("
+                                                                                                                    "t)"
+                                                                                                                    " F"
+                                                                                                                    "RO"
+                                                                                                                    "M "
+                                                                                                                    "ev"
+                                                                                                                    "en"
+                                                                                                                    "ts"
+                                                                                                                    "),"
+                                                                                                                    " ("
+                                                                                                                    "SE"
+                                                                                                                    "LE"
+                                                                                                                    "CT"
+                                                                                                                    " m"
+                                                                                                                    "ax"
+                                                                                                                    "(t"
+                                                                                                                    ") "
+                                                                                                                    "FR"
+                                                                                                                    "OM"
+                                                                                                                    " e"
+                                                                                                                    "ve"
+                                                                                                                    "nt"
+                                                                                                                    "s)"
+                                                                                                                    ")";
     sqlite3_stmt* statement = nullptr;
     int code = sqlite3_prepare_v2(db_, SQL, -1, &statement, nullptr);
     bool found = false;

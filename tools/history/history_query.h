@@ -40,24 +40,24 @@ struct Cell {
     bool known = false;  // a heard value was in force somewhere in the column
     int low = 0;         // the least and the greatest of those values
     int high = 0;
-    double share = 0;    // for the outputs: the part of the column they ran (0..1)
-    int rows = 0;        // rows of the database this cell stands for
-    bool hourly = false; // made from hourly rows (older than the raw changes)
+    double share = 0;     // for the outputs: the part of the column they ran (0..1)
+    int rows = 0;         // rows of the database this cell stands for
+    bool hourly = false;  // made from hourly rows (older than the raw changes)
 };
 
 // The marks of one column on the event lane.
 enum Mark : unsigned {
-    MARK_ZONE = 1,   // a zone in alarm
+    MARK_ZONE = 1,  // a zone in alarm
     MARK_FIRE = 2,
     MARK_PANIC = 4,
-    MARK_UNIT = 8,   // the interface unit not responding
-    MARK_RECORD = 16, // any record of the log
-    MARK_CLOCK = 32   // the clock went back here
+    MARK_UNIT = 8,     // the interface unit not responding
+    MARK_RECORD = 16,  // any record of the log
+    MARK_CLOCK = 32    // the clock went back here
 };
 
 // The quantities the plot draws.
 constexpr std::array<int, 8> PLOTTED = {
-    history::TEMPERATURE, history::SET_TEMPERATURE, history::HUMIDITY, history::SET_HUMIDITY,
+    history::TEMPERATURE, history::SET_TEMPERATURE, history::HUMIDITY,   history::SET_HUMIDITY,
     history::HEATING,     history::COOLING,         history::HUMIDIFIER, history::RUNNING,
 };
 
@@ -66,8 +66,8 @@ struct Frame {
     int columns = 0;
     // cells[q][column] for each quantity in PLOTTED (the others stay empty).
     std::array<std::vector<Cell>, history::QUANTITY_SLOTS> cells;
-    std::vector<unsigned> marks;   // Mark bits per column
-    std::vector<int> records;      // the log's records per column
+    std::vector<unsigned> marks;  // Mark bits per column
+    std::vector<int> records;     // the log's records per column
     // The groups (a column's or a bucket's rows of one quantity) the reads
     // made for this frame: in all, and the most that went into one column.
     int rowsReturned = 0;

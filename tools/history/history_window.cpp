@@ -38,8 +38,8 @@ struct Range {
     const char* name;
     std::int64_t seconds;  // 0: everything kept
 };
-const Range RANGES[] = {{"&Hour", 3600},           {"&Day", 86400},           {"&Week", 7 * 86400},
-                        {"&Month", 31 * 86400},    {"&Year", 365 * 86400},    {"&All", 0}};
+const Range RANGES[] = {{"&Hour", 3600},        {"&Day", 86400},        {"&Week", 7 * 86400},
+                        {"&Month", 31 * 86400}, {"&Year", 365 * 86400}, {"&All", 0}};
 
 QString valueText(const Cell& cell)
 {
@@ -128,9 +128,9 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const char* const NAMES[COLUMNS] = {"From",        "To",          "Temperature",  "Set temperature",
-                                                   "Humidity",    "Set humidity", "Heating",      "Cooling",
-                                                   "Humidifier",  "Running",      "Events",       "Column"};
+        static const char* const NAMES[COLUMNS] = {"From",       "To",           "Temperature", "Set temperature",
+                                                   "Humidity",   "Set humidity", "Heating",     "Cooling",
+                                                   "Humidifier", "Running",      "Events",      "Column"};
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= COLUMNS)
             return QAbstractTableModel::headerData(section, orientation, role);
         return QString::fromLatin1(NAMES[section]);
@@ -143,35 +143,23 @@ public:
             return {};
         const TableRow& row = rows_[index.row()];
         switch (index.column()) {
-        case 0:
-            return QString::fromStdString(formatDateTime(row.from, format_));
-        case 1:
-            return QString::fromStdString(formatDateTime(row.to - 1, format_));
+        case 0: return QString::fromStdString(formatDateTime(row.from, format_));
+        case 1: return QString::fromStdString(formatDateTime(row.to - 1, format_));
         }
         if (row.column < 0)
             return index.column() == 2 ? QStringLiteral("nothing heard") : QVariant();
         const int col = row.column;
         switch (index.column()) {
-        case 2:
-            return valueText(frame_.cell(TEMPERATURE, col));
-        case 3:
-            return valueText(frame_.cell(SET_TEMPERATURE, col));
-        case 4:
-            return valueText(frame_.cell(HUMIDITY, col));
-        case 5:
-            return valueText(frame_.cell(SET_HUMIDITY, col));
-        case 6:
-            return shareText(frame_.cell(HEATING, col));
-        case 7:
-            return shareText(frame_.cell(COOLING, col));
-        case 8:
-            return shareText(frame_.cell(HUMIDIFIER, col));
-        case 9:
-            return frame_.cell(RUNNING, col).high ? QStringLiteral("yes") : QStringLiteral("no");
-        case 10:
-            return marksText(frame_.marks[col], frame_.records[col]);
-        case 11:
-            return col;
+        case 2: return valueText(frame_.cell(TEMPERATURE, col));
+        case 3: return valueText(frame_.cell(SET_TEMPERATURE, col));
+        case 4: return valueText(frame_.cell(HUMIDITY, col));
+        case 5: return valueText(frame_.cell(SET_HUMIDITY, col));
+        case 6: return shareText(frame_.cell(HEATING, col));
+        case 7: return shareText(frame_.cell(COOLING, col));
+        case 8: return shareText(frame_.cell(HUMIDIFIER, col));
+        case 9: return frame_.cell(RUNNING, col).high ? QStringLiteral("yes") : QStringLiteral("no");
+        case 10: return marksText(frame_.marks[col], frame_.records[col]);
+        case 11: return col;
         }
         return {};
     }
@@ -185,13 +173,13 @@ private:
 };
 
 HistoryWindow::HistoryWindow(QWidget* parent)
-    : QMainWindow(parent)
-    , plot_(new PlotWidget)
-    , table_(new QTableView)
-    , tabs_(new QTabWidget)
-    , status_(new QLabel)
-    , followTimer_(new QTimer(this))
-    , model_(std::make_unique<FrameTableModel>())
+    : QMainWindow(parent),
+      plot_(new PlotWidget),
+      table_(new QTableView),
+      tabs_(new QTabWidget),
+      status_(new QLabel),
+      followTimer_(new QTimer(this)),
+      model_(std::make_unique<FrameTableModel>())
 {
     const IntlFormat format = readIntlFormat();
     plot_->setIntlFormat(format);
@@ -308,7 +296,8 @@ void HistoryWindow::readAhead(const std::string& path)
             if (!aheadStop_)
                 ahead.query(Span{std::min(all.from, t - 3600), t + 1}, columns, frame, why);
         }
-        QMetaObject::invokeMethod(this, [this] { adoptAhead(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { adoptAhead(); }, Qt::QueuedConnection);
     });
 }
 
@@ -407,9 +396,9 @@ void HistoryWindow::showProblem(const QString& text)
 bool HistoryWindow::exportCsv(const QString& path, QString* error)
 {
     const Frame& frame = plot_->frame();
-    QString text = QStringLiteral(
-        "from,to,temperature_low,temperature_high,set_temperature_low,set_temperature_high,humidity_low,"
-        "humidity_high,set_humidity_low,set_humidity_high,heating,cooling,humidifier,running,events\n");
+    QString text =
+        QStringLiteral("from,to,temperature_low,temperature_high,set_temperature_low,set_temperature_high,humidity_low,"
+                       "humidity_high,set_humidity_low,set_humidity_high,heating,cooling,humidifier,running,events\n");
     auto pair = [](const Cell& cell) {
         return cell.known ? QStringLiteral("%1,%2").arg(cell.low).arg(cell.high) : QStringLiteral(",");
     };
@@ -447,8 +436,8 @@ QImage HistoryWindow::picture(double ratio)
     const bool fresh = columns != shown.columns && database_.query(shown.span, columns, frame, why);
     if (fresh)
         plot_->setFrame(frame);
-    QImage image(static_cast<int>(std::lround(plot_->width() * ratio)), static_cast<int>(std::lround(plot_->height() * ratio)),
-                 QImage::Format_RGB32);
+    QImage image(static_cast<int>(std::lround(plot_->width() * ratio)),
+                 static_cast<int>(std::lround(plot_->height() * ratio)), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(Colours::background());
     plot_->render(&image);
@@ -472,8 +461,7 @@ bool HistoryWindow::exportPng(const QString& path, QString* error)
 
 void HistoryWindow::chooseExportCsv()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
-                                                      QStringLiteral("history.csv"),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QStringLiteral("history.csv"),
                                                       QStringLiteral("CSV files (*.csv)"));
     QString error;
     if (!path.isEmpty() && !exportCsv(path, &error))
@@ -482,8 +470,7 @@ void HistoryWindow::chooseExportCsv()
 
 void HistoryWindow::chooseExportPng()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PNG"),
-                                                      QStringLiteral("history.png"),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PNG"), QStringLiteral("history.png"),
                                                       QStringLiteral("PNG images (*.png)"));
     QString error;
     if (!path.isEmpty() && !exportPng(path, &error))

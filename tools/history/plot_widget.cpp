@@ -95,9 +95,8 @@ Ticks timeTicks(Span span, double width)
     Ticks ticks;
     const double secondsPerPixel = span.length() / std::max(width, 1.0);
     const double wanted = secondsPerPixel * 110;  // a label every 110 pixels or more
-    static const std::int64_t STEPS[] = {MINUTE,    5 * MINUTE, 10 * MINUTE, 15 * MINUTE, 30 * MINUTE, HOUR,
-                                         2 * HOUR,  3 * HOUR,   6 * HOUR,    12 * HOUR,   DAY,         2 * DAY,
-                                         7 * DAY};
+    static const std::int64_t STEPS[] = {MINUTE,   5 * MINUTE, 10 * MINUTE, 15 * MINUTE, 30 * MINUTE, HOUR,   2 * HOUR,
+                                         3 * HOUR, 6 * HOUR,   12 * HOUR,   DAY,         2 * DAY,     7 * DAY};
     for (const std::int64_t step : STEPS) {
         if (step >= wanted) {
             ticks.dates = step >= DAY;
@@ -192,20 +191,13 @@ QRectF PlotWidget::laneRect(Lane lane) const
     const double curves = std::max(40.0, bandsTop - GAP - TOP - GAP);
     const double temperatureHeight = std::floor(curves * 0.55);
     switch (lane) {
-    case Lane::Temperature:
-        return QRectF(LEFT, TOP, width, temperatureHeight);
-    case Lane::Humidity:
-        return QRectF(LEFT, TOP + temperatureHeight + GAP, width, curves - temperatureHeight);
-    case Lane::Heating:
-        return QRectF(LEFT, bandsTop, width, BAND);
-    case Lane::Cooling:
-        return QRectF(LEFT, bandsTop + BAND + 1, width, BAND);
-    case Lane::Humidifier:
-        return QRectF(LEFT, bandsTop + 2 * BAND + 2, width, BAND);
-    case Lane::Events:
-        return QRectF(LEFT, eventsTop, width, EVENTS);
-    case Lane::Axis:
-        return QRectF(LEFT, bottom, width, AXIS);
+    case Lane::Temperature: return QRectF(LEFT, TOP, width, temperatureHeight);
+    case Lane::Humidity: return QRectF(LEFT, TOP + temperatureHeight + GAP, width, curves - temperatureHeight);
+    case Lane::Heating: return QRectF(LEFT, bandsTop, width, BAND);
+    case Lane::Cooling: return QRectF(LEFT, bandsTop + BAND + 1, width, BAND);
+    case Lane::Humidifier: return QRectF(LEFT, bandsTop + 2 * BAND + 2, width, BAND);
+    case Lane::Events: return QRectF(LEFT, eventsTop, width, EVENTS);
+    case Lane::Axis: return QRectF(LEFT, bottom, width, AXIS);
     }
     return {};
 }
@@ -294,7 +286,8 @@ void PlotWidget::paintEvent(QPaintEvent*)
     painter.setPen(textColour);
     double lastLabelRight = -1e9;
     for (const std::int64_t t : ticks.at) {
-        const double x = plotArea.left() + (t - frame_.span.from) * plotArea.width() / std::max<std::int64_t>(frame_.span.length(), 1);
+        const double x = plotArea.left() +
+                         (t - frame_.span.from) * plotArea.width() / std::max<std::int64_t>(frame_.span.length(), 1);
         const double px = std::round(x * ratio) / ratio;
         for (const Lane lane : {Lane::Temperature, Lane::Humidity}) {
             const QRectF r = laneRect(lane);
@@ -302,8 +295,8 @@ void PlotWidget::paintEvent(QPaintEvent*)
         }
         painter.fillRect(QRectF(px, axis.top(), 1 / ratio, 4), frameColour);
         const bool midnight = localMidnight(t) == t;
-        const QString label = QString::fromStdString(
-            ticks.dates || midnight ? formatDate(t, format_) : formatTime(t, format_, false));
+        const QString label =
+            QString::fromStdString(ticks.dates || midnight ? formatDate(t, format_) : formatTime(t, format_, false));
         const double w = metrics.horizontalAdvance(label);
         const double left = std::clamp(x - w / 2, 0.0, width() - w);
         if (left > lastLabelRight + 6) {
@@ -320,7 +313,8 @@ void PlotWidget::paintEvent(QPaintEvent*)
         for (double v = std::ceil(low / step) * step; v <= high + 1e-9; v += step) {
             const double y = std::round(valueY(lane, v) * ratio) / ratio;
             painter.fillRect(QRectF(r.left(), y, r.width(), 1 / ratio), gridColour);
-            const QString label = QString::number(v) + (lane == Lane::Humidity ? QStringLiteral("%") : QStringLiteral("°"));
+            const QString label =
+                QString::number(v) + (lane == Lane::Humidity ? QStringLiteral("%") : QStringLiteral("°"));
             painter.setPen(textColour);
             painter.drawText(QRectF(0, y - metrics.height() / 2, LEFT - 6, metrics.height()),
                              Qt::AlignRight | Qt::AlignVCenter, label);
@@ -463,8 +457,8 @@ QString PlotWidget::describeAt(QPointF point) const
     const QRectF events = laneRect(Lane::Events);
     QString when = QString::fromStdString(formatDateTime(from, format_));
     if (to - from > 1)
-        when += QStringLiteral(" to ") + QString::fromStdString(
-                    to - 1 - from < DAY ? formatTime(to - 1, format_, true) : formatDateTime(to - 1, format_));
+        when += QStringLiteral(" to ") + QString::fromStdString(to - 1 - from < DAY ? formatTime(to - 1, format_, true)
+                                                                                    : formatDateTime(to - 1, format_));
     if (events.contains(point) && records_) {
         // The records of the mark under the pointer, a few pixels either side.
         const int reach = std::max(1, static_cast<int>(std::ceil(3 * frame_.columns / laneRect(Lane::Events).width())));
@@ -497,7 +491,8 @@ QString PlotWidget::describeAt(QPointF point) const
         const Cell& cell = frame_.cell(q, col);
         if (cell.known && cell.share > 0)
             parts << (cell.share >= 1 ? QStringLiteral("%1 ran").arg(QString::fromLatin1(name))
-                                      : QStringLiteral("%1 ran %2%").arg(QString::fromLatin1(name))
+                                      : QStringLiteral("%1 ran %2%")
+                                            .arg(QString::fromLatin1(name))
                                             .arg(std::lround(cell.share * 100)));
     }
     if (frame_.cell(RUNNING, col).known && frame_.cell(RUNNING, col).high == 0)
@@ -579,26 +574,14 @@ void PlotWidget::keyPressEvent(QKeyEvent* event)
 {
     const std::int64_t middle = frame_.span.from + frame_.span.length() / 2;
     switch (event->key()) {
-    case Qt::Key_Left:
-        pan(-0.25);
-        break;
-    case Qt::Key_Right:
-        pan(0.25);
-        break;
+    case Qt::Key_Left: pan(-0.25); break;
+    case Qt::Key_Right: pan(0.25); break;
     case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        zoom(0.5, middle);
-        break;
+    case Qt::Key_Equal: zoom(0.5, middle); break;
     case Qt::Key_Minus:
-    case Qt::Key_Underscore:
-        zoom(2, middle);
-        break;
-    case Qt::Key_Home:
-        emit nowWanted();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    case Qt::Key_Underscore: zoom(2, middle); break;
+    case Qt::Key_Home: emit nowWanted(); break;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }

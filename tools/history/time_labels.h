@@ -23,9 +23,9 @@ struct IntlFormat {
 IntlFormat readIntlFormat();
 
 // Local times of UTC seconds.
-std::string formatDate(std::int64_t t, const IntlFormat& format);                 // 12/25/26
+std::string formatDate(std::int64_t t, const IntlFormat& format);                // 12/25/26
 std::string formatTime(std::int64_t t, const IntlFormat& format, bool seconds);  // 2:05 PM, 14:05:09
-std::string formatDateTime(std::int64_t t, const IntlFormat& format);             // Thu 12/25/26 2:05:09 PM
+std::string formatDateTime(std::int64_t t, const IntlFormat& format);            // Thu 12/25/26 2:05:09 PM
 
 // ISO 8601 local time with its offset from UTC: 2026-12-25T14:05:09+01:00.
 std::string isoLocal(std::int64_t t);

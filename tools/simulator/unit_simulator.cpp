@@ -27,14 +27,10 @@ static_assert(number(UnitSimulator::OutputCount) == number(UNIT_OUTPUT_COUNT) &&
 int startingValue(UnitReading reading)
 {
     switch (reading) {
-    case UNIT_TEMPERATURE:
-        return 68;
-    case UNIT_HUMIDITY:
-        return 50;
-    case UNIT_EXTERNAL_INPUT:
-        return 1;
-    default:
-        return 0;
+    case UNIT_TEMPERATURE: return 68;
+    case UNIT_HUMIDITY: return 50;
+    case UNIT_EXTERNAL_INPUT: return 1;
+    default: return 0;
     }
 }
 

@@ -55,7 +55,7 @@ private:
 
     SimulatorOptions options_;
     std::unique_ptr<MqttClient> client_;
-    QSlider* sliders_[UNIT_READING_COUNT] = {};   // the number readings
+    QSlider* sliders_[UNIT_READING_COUNT] = {};     // the number readings
     QCheckBox* switches_[UNIT_READING_COUNT] = {};  // the on/off ones
     QLabel* lamps_[OutputCount] = {};
     QLabel* status_ = nullptr;

@@ -12,8 +12,8 @@ HistoryLaunch historyLaunchFor(const QString& logPath)
 {
     HistoryLaunch launch;
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/clookout-history");
-    launch.program = QFileInfo(beside).isExecutable() ? beside
-                                                      : QStandardPaths::findExecutable(QStringLiteral("clookout-history"));
+    launch.program =
+        QFileInfo(beside).isExecutable() ? beside : QStandardPaths::findExecutable(QStringLiteral("clookout-history"));
     const QString folder = logPath.isEmpty() ? QDir::currentPath() : QFileInfo(logPath).absolutePath();
     launch.arguments << QStringLiteral("--") << folder + QStringLiteral("/history.sqlite");
     return launch;

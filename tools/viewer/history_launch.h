@@ -9,7 +9,7 @@
 class QWidget;
 
 struct HistoryLaunch {
-    QString program;    // clookout-history beside this program, else by the PATH
+    QString program;  // clookout-history beside this program, else by the PATH
     QStringList arguments;
 };
 

@@ -13,7 +13,7 @@ int fail(const QString& message)
     return toolFailure("clookout-viewer", QStringLiteral("Viewer"), message);
 }
 
-} // namespace
+}  // namespace
 
 int runViewerProgram(const QStringList& arguments)
 {

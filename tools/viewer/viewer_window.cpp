@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/viewer/viewer_window.h"
 
-#include "tools/common/tool_keys.h"
 #include "tools/common/tool_icon.h"
+#include "tools/common/tool_keys.h"
 #include "tools/viewer/history_launch.h"
 #include "tools/viewer/viewer_text.h"
 
@@ -40,15 +40,15 @@ QFont viewerFont()
     return font;
 }
 
-} // namespace
+}  // namespace
 
 ViewerWindow::ViewerWindow(QWidget* parent)
-    : QMainWindow(parent)
-    , text_(new QPlainTextEdit)
-    , findBar_(new QWidget)
-    , findEdit_(new QLineEdit)
-    , findStatus_(new QLabel)
-    , followTimer_(new QTimer(this))
+    : QMainWindow(parent),
+      text_(new QPlainTextEdit),
+      findBar_(new QWidget),
+      findEdit_(new QLineEdit),
+      findStatus_(new QLabel),
+      followTimer_(new QTimer(this))
 {
     setWindowIcon(casaLookoutIcon());
     text_->setReadOnly(true);
@@ -162,7 +162,7 @@ void ViewerWindow::follow()
         return;
     const FileIdentity now = fileIdentity(path_);
     if (now.size < 0 || now == identity_)
-        return; // missing for a moment (a rotation), or unchanged
+        return;  // missing for a moment (a rotation), or unchanged
     QByteArray bytes;
     QString error;
     FileIdentity identity;
@@ -244,7 +244,8 @@ bool ViewerWindow::findNext(bool backwards)
     from.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
     text_->setTextCursor(from);
     if (text_->find(wanted, flags)) {
-        findStatus_->setText(backwards ? QStringLiteral("Went on from the end") : QStringLiteral("Went on from the top"));
+        findStatus_->setText(backwards ? QStringLiteral("Went on from the end")
+                                       : QStringLiteral("Went on from the top"));
         return true;
     }
     text_->setTextCursor(kept);

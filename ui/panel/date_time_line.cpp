@@ -49,9 +49,9 @@ void formatDateTimeLine(const std::tm& now, const IntlSettings& settings, char* 
         third = day;
     }
 
-    const int length = std::snprintf(line, DATE_TIME_BUFFER, "  %s  %d%s%02d%s%02d    ",
-                                      WEEKDAY_NAMES[modulo(now.tm_wday, 7)], first, settings.dateSeparator, second,
-                                      settings.dateSeparator, third);
+    const int length =
+        std::snprintf(line, DATE_TIME_BUFFER, "  %s  %d%s%02d%s%02d    ", WEEKDAY_NAMES[modulo(now.tm_wday, 7)], first,
+                      settings.dateSeparator, second, settings.dateSeparator, third);
     if (length < 0 || length >= DATE_TIME_BUFFER)
         return;
     char* time = line + length;

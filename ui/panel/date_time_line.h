@@ -9,8 +9,8 @@
 #include <ctime>
 
 struct IntlSettings {
-    int16_t dateOrder;      // 1 day-month-year, 2 year-month-day, else month-day-year
-    int16_t clockMode;      // 1 24-hour clock, else 12-hour with a suffix
+    int16_t dateOrder;  // 1 day-month-year, 2 year-month-day, else month-day-year
+    int16_t clockMode;  // 1 24-hour clock, else 12-hour with a suffix
     char dateSeparator[2];
     char timeSeparator[2];
     char amSuffix[5];

@@ -16,14 +16,10 @@ bool lampLit(ZoneLamp lamp)
 COLORREF lampColour(ZoneLamp lamp)
 {
     switch (lamp) {
-    case ZoneLamp::Armed:
-        return LAMP_GREEN;
-    case ZoneLamp::Tripped:
-        return LAMP_YELLOW;
-    case ZoneLamp::InAlarm:
-        return LAMP_RED;
-    default:
-        return RGB(255, 255, 255);
+    case ZoneLamp::Armed: return LAMP_GREEN;
+    case ZoneLamp::Tripped: return LAMP_YELLOW;
+    case ZoneLamp::InAlarm: return LAMP_RED;
+    default: return RGB(255, 255, 255);
     }
 }
 

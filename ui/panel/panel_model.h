@@ -90,7 +90,8 @@ constexpr RECT HEAT_COOL_FIELD = rectOf(0, FIELD_ROW_TOP + 1, HEAT_COOL_DIVIDER,
 constexpr RECT STATUS_FIELD = rectOf(HEAT_COOL_DIVIDER + 1, FIELD_ROW_TOP + 1, HUMIDIFIER_DIVIDER, FIELD_ROW_BOTTOM);
 constexpr RECT HUMIDIFIER_FIELD = rectOf(HUMIDIFIER_DIVIDER + 1, FIELD_ROW_TOP + 1, PANEL_WIDTH, FIELD_ROW_BOTTOM);
 constexpr RECT HEAT_COOL_RECT = rectOf(1, FIELD_ROW_TOP + 1, HEAT_COOL_DIVIDER - 1, FIELD_ROW_BOTTOM - 1);
-constexpr RECT HUMIDIFIER_RECT = rectOf(HUMIDIFIER_DIVIDER + 1, FIELD_ROW_TOP + 1, PANEL_WIDTH - 1, FIELD_ROW_BOTTOM - 1);
+constexpr RECT HUMIDIFIER_RECT =
+    rectOf(HUMIDIFIER_DIVIDER + 1, FIELD_ROW_TOP + 1, PANEL_WIDTH - 1, FIELD_ROW_BOTTOM - 1);
 // The status field is erased whole before it is redrawn: a shorter text does
 // not cover a longer one.
 constexpr RECT STATUS_RECT = rectOf(HEAT_COOL_DIVIDER + 1, FIELD_ROW_TOP + 1, HUMIDIFIER_DIVIDER, FIELD_ROW_BOTTOM - 1);
@@ -142,16 +143,11 @@ COLORREF lampColour(ZoneLamp lamp);
 constexpr const char* lampWords(ZoneLamp lamp)
 {
     switch (lamp) {
-    case ZoneLamp::Disabled:
-        return "disabled";
-    case ZoneLamp::Armed:
-        return "armed";
-    case ZoneLamp::Tripped:
-        return "tripped";
-    case ZoneLamp::InAlarm:
-        return "in alarm";
-    case ZoneLamp::NotShown:
-        break;
+    case ZoneLamp::Disabled: return "disabled";
+    case ZoneLamp::Armed: return "armed";
+    case ZoneLamp::Tripped: return "tripped";
+    case ZoneLamp::InAlarm: return "in alarm";
+    case ZoneLamp::NotShown: break;
     }
     return nullptr;
 }

@@ -107,12 +107,9 @@ struct LampBrushes {
     HBRUSH of(ZoneLamp lamp) const
     {
         switch (lamp) {
-        case ZoneLamp::Armed:
-            return green;
-        case ZoneLamp::Tripped:
-            return yellow;
-        default:
-            return red;
+        case ZoneLamp::Armed: return green;
+        case ZoneLamp::Tripped: return yellow;
+        default: return red;
         }
     }
 };

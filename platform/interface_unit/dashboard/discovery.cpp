@@ -25,28 +25,20 @@ std::string digits(const char* text)
 std::string temperatureModeName(int16_t mode)
 {
     switch (mode) {
-    case 0:
-        return "off";
-    case 1:
-        return "heat";
-    case 2:
-        return "cool";
-    default:
-        return std::to_string(mode);  // a hand-edited file: said as it is
+    case 0: return "off";
+    case 1: return "heat";
+    case 2: return "cool";
+    default: return std::to_string(mode);  // a hand-edited file: said as it is
     }
 }
 
 std::string humidityModeName(int16_t mode)
 {
     switch (mode) {
-    case 0:
-        return "off";
-    case 1:
-        return "on";
-    case 2:
-        return "controlled";
-    default:
-        return std::to_string(mode);
+    case 0: return "off";
+    case 1: return "on";
+    case 2: return "controlled";
+    default: return std::to_string(mode);
     }
 }
 
@@ -139,7 +131,9 @@ std::vector<TopicPayload> dashboardStateTopics(const std::string& base, const Su
     std::vector<TopicPayload> topics;
     if (base.empty())
         return topics;
-    auto add = [&](const std::string& name, const std::string& payload) { topics.emplace_back(base + "/" + name, payload); };
+    auto add = [&](const std::string& name, const std::string& payload) {
+        topics.emplace_back(base + "/" + name, payload);
+    };
     for (const UnitReadingRow& row : UNIT_READINGS) {
         if (row.state != UnitState::ZoneLamp)
             continue;
@@ -169,8 +163,8 @@ std::vector<TopicPayload> dashboardStateTopics(const std::string& base, const Su
     add("humidity/mode", humidityModeName(report.humidityMode));
     add("humidity/power", report.humidityMode == 0 ? "off" : "on");
     add("humidity/action", report.output[UNIT_HUMIDIFIER] == 1 ? "humidifying"
-                           : report.humidityMode == 0         ? "off"
-                                                              : "idle");
+                           : report.humidityMode == 0          ? "off"
+                                                               : "idle");
     return topics;
 }
 
@@ -179,8 +173,8 @@ std::string discoveryNodeId(const std::string& clientId)
     std::string node;
     bool replaced = clientId.empty();
     for (const char c : clientId) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                             c == '-';
+        const bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         node += allowed ? c : '_';
         replaced = replaced || !allowed;
     }
@@ -271,22 +265,21 @@ std::vector<Entity> entities(const InterfaceUnitSettings& settings)
             // "Zone 1 tripped", and the same zone "in alarm".
             std::string zone = row.label;
             const std::string tripped = " tripped";
-            if (zone.size() > tripped.size() && zone.compare(zone.size() - tripped.size(), tripped.size(), tripped) == 0)
+            if (zone.size() > tripped.size() &&
+                zone.compare(zone.size() - tripped.size(), tripped.size(), tripped) == 0)
                 zone.resize(zone.size() - tripped.size());
             binary(topic + "_tripped", zone + " tripped", topic + "/tripped", "");
             binary(topic + "_alarm", zone + " in alarm", topic + "/alarm", "safety");
             break;
         }
-        case UnitState::OnOff:
-            binary(topic, name, topic, look.deviceClass ? look.deviceClass : "");
-            break;
-        case UnitState::None:
-            break;
+        case UnitState::OnOff: binary(topic, name, topic, look.deviceClass ? look.deviceClass : ""); break;
+        case UnitState::None: break;
         }
     }
     for (const UnitOutputRow& row : UNIT_OUTPUTS) {
         const Look& look = lookOf(row.id);
-        binary(row.topic, look.name ? look.name : row.label, row.topic, look.deviceClass ? look.deviceClass : "running");
+        binary(row.topic, look.name ? look.name : row.label, row.topic,
+               look.deviceClass ? look.deviceClass : "running");
     }
     sensor("binary_sensor", "unit", "Interface unit")
         .text("state_topic", base + "unit")
@@ -354,8 +347,8 @@ std::vector<Entity> entities(const InterfaceUnitSettings& settings)
 
 std::string configTopic(const InterfaceUnitSettings& settings, const std::string& node, const Entity& entity)
 {
-    const std::string& prefix = settings.dashboard.discoveryPrefix.empty() ? std::string("homeassistant")
-                                                                           : settings.dashboard.discoveryPrefix;
+    const std::string& prefix =
+        settings.dashboard.discoveryPrefix.empty() ? std::string("homeassistant") : settings.dashboard.discoveryPrefix;
     return prefix + "/" + entity.component + "/" + node + "/" + entity.objectId + "/config";
 }
 

@@ -359,7 +359,7 @@ std::string readCodeFile(const std::string& path, std::string* reason)
         *reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
         return std::string();
     }
-    struct stat info{};
+    struct stat info {};
     std::string code;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         *reason = "it is not a regular file";

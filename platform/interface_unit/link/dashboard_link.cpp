@@ -3,9 +3,9 @@
 
 #include "platform/interface_unit/dashboard/discovery.h"
 #include "platform/interface_unit/dashboard/remote_commands.h"
+#include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/mqtt/printable_text.h"
-#include "platform/interface_unit/link/unit_payload.h"
 
 #include <QElapsedTimer>
 
@@ -143,9 +143,7 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
     }
     bool lockedNow = false;
     switch (gate_->check(parsed, steadyMs(), &lockedNow)) {
-    case CodeVerdict::Accepted:
-        queue(parsed.command);
-        break;
+    case CodeVerdict::Accepted: queue(parsed.command); break;
     case CodeVerdict::Refused: {
         ignore(topic, payload, gate_->hasCode() ? "the code is wrong or missing" : "no code is set");
         RemoteCommand refused;

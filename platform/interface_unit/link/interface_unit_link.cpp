@@ -3,8 +3,8 @@
 // Messages are only stored on arrival; the tick's poll takes them, and the
 // supervisor's state handed over after each evaluation goes out when it has
 // changed.  Nothing here waits for the network.
-#include "platform/interface_unit/interface_unit.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
+#include "platform/interface_unit/interface_unit.h"
 #include "platform/qt/base/unattended_start.h"
 
 #include "platform/interface_unit/link/dashboard_link.h"
@@ -50,7 +50,7 @@ MqttSecret readPasswordFile(const std::string& path, std::string* reason)
         *reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
         return password;
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         *reason = "it is not a regular file";
     } else if (info.st_uid != ::geteuid()) {
@@ -86,8 +86,7 @@ bool loopbackHost(const std::string& host)
         return (ntohl(v4.s_addr) >> 24) == 127;
     in6_addr v6{};
     if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1)
-        return IN6_IS_ADDR_LOOPBACK(&v6) ||
-               (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
     return false;
 }
 
@@ -208,8 +207,9 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
     client_->onTooLong = [this](const std::string& topic, int size) {
         if (dashboard_->tooLong(topic, size))
             return;
-        ignore(topic, QByteArray(), QStringLiteral("a payload of %1 bytes, more than %2")
-                                        .arg(QString::number(size), QString::number(LONGEST_UNIT_PAYLOAD)));
+        ignore(topic, QByteArray(),
+               QStringLiteral("a payload of %1 bytes, more than %2")
+                   .arg(QString::number(size), QString::number(LONGEST_UNIT_PAYLOAD)));
     };
     client_->onProblem = [this](MqttProblem problem, const QString& reason) { brokerProblem(problem, reason); };
     client_->start();
@@ -223,16 +223,12 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
 ProblemPolicy problemPolicy(MqttProblem problem)
 {
     switch (problem) {
-    case MqttProblem::UnknownHost:
-        return {"The broker %1 cannot be reached: %2.", true};
-    case MqttProblem::LoginRefused:
-        return {"The broker %1 refused the login: %2.", true};
+    case MqttProblem::UnknownHost: return {"The broker %1 cannot be reached: %2.", true};
+    case MqttProblem::LoginRefused: return {"The broker %1 refused the login: %2.", true};
     case MqttProblem::Tls:
         return {"TLS with the broker %1 failed: %2. The supervisor does not connect without it.", true};
-    case MqttProblem::Setup:
-        return {"The broker %1 cannot be used: %2.", true};
-    case MqttProblem::IdInUse:
-        return {"The broker %1 keeps ending the supervisor's session: %2.", true};
+    case MqttProblem::Setup: return {"The broker %1 cannot be used: %2.", true};
+    case MqttProblem::IdInUse: return {"The broker %1 keeps ending the supervisor's session: %2.", true};
     }
     return {"The broker %1 cannot be used: %2.", true};
 }
@@ -370,9 +366,9 @@ void Link::report(const SupervisorReport& report)
     for (int output = 0; output < UNIT_OUTPUT_COUNT; ++output) {
         const UnitTarget& target = settings_.outputs[output];
         if (!target.topic.empty())
-            wanted_[target.topic] = {QByteArray::fromStdString(report.output[output] == 1 ? target.onPayload
-                                                                                            : target.offPayload),
-                                     target.retain};
+            wanted_[target.topic] = {
+                QByteArray::fromStdString(report.output[output] == 1 ? target.onPayload : target.offPayload),
+                target.retain};
     }
     if (!settings_.baseTopic.empty()) {
         const std::string& base = settings_.baseTopic;
@@ -380,8 +376,7 @@ void Link::report(const SupervisorReport& report)
         for (const UnitReadingRow& row : UNIT_READINGS) {
             const std::string topic = base + "/" + row.topic;
             switch (row.state) {
-            case UnitState::None:
-                break;
+            case UnitState::None: break;
             case UnitState::Digits: {
                 const QByteArray digits(report.*row.digits, 2);
                 if (digits != "--")  // never heard: not said
@@ -391,15 +386,13 @@ void Link::report(const SupervisorReport& report)
             case UnitState::ZoneLamp: {
                 // As the panel's lamp shows the zone.
                 const int zone = row.id - UNIT_ZONE1;
-                const char* words = lampWords(zoneLampOf(report.zoneEnabled[zone], report.zoneTripped[zone],
-                                                         report.zoneInAlarm[zone]));
+                const char* words =
+                    lampWords(zoneLampOf(report.zoneEnabled[zone], report.zoneTripped[zone], report.zoneInAlarm[zone]));
                 if (words)
                     wanted_[topic] = {QByteArray(words), true};
                 break;
             }
-            case UnitState::OnOff:
-                wanted_[topic] = {onOff(report.*row.flag), true};
-                break;
+            case UnitState::OnOff: wanted_[topic] = {onOff(report.*row.flag), true}; break;
             }
         }
         for (const UnitOutputRow& row : UNIT_OUTPUTS)
@@ -452,8 +445,7 @@ void openInterfaceUnit(HWND owner, const InterfaceUnitSettings& settings)
     // Nobody sees the window of an unattended start: where its state goes
     // is said where someone can read it.
     if (qthost::unattendedStartRunning()) {
-        const std::string broker =
-            settings.host + ":" + std::to_string(settings.port) + (settings.tls ? " (TLS)" : "");
+        const std::string broker = settings.host + ":" + std::to_string(settings.port) + (settings.tls ? " (TLS)" : "");
         if (settings.baseTopic.empty())
             std::fprintf(stderr, "clookout: the interface unit is on the broker %s; no state of its own is published\n",
                          broker.c_str());

@@ -40,7 +40,8 @@ bool payloadValue(const QByteArray& payload, const std::string& field, QString* 
     else if (member.isString())
         *value = member.toString().trimmed();
     else {
-        *reason = QStringLiteral("the field \"%1\" is no number, text or true/false").arg(QString::fromStdString(field));
+        *reason =
+            QStringLiteral("the field \"%1\" is no number, text or true/false").arg(QString::fromStdString(field));
         return false;
     }
     return true;

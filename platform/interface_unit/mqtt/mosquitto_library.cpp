@@ -25,12 +25,12 @@ Opened open()
         return opened;
     }
     bool complete = true;
-#define LOOKOUT_MOSQUITTO_CALL(name)                                                                      \
-    opened.calls.mosquitto_##name =                                                                      \
-        reinterpret_cast<decltype(opened.calls.mosquitto_##name)>(::dlsym(handle, "mosquitto_" #name));  \
-    if (!opened.calls.mosquitto_##name) {                                                                \
-        complete = false;                                                                                \
-        opened.reason = std::string(LIBRARY_NAME) + " has no mosquitto_" #name;                         \
+#define LOOKOUT_MOSQUITTO_CALL(name)                                                                                   \
+    opened.calls.mosquitto_##name =                                                                                    \
+        reinterpret_cast<decltype(opened.calls.mosquitto_##name)>(::dlsym(handle, "mosquitto_" #name));                \
+    if (!opened.calls.mosquitto_##name) {                                                                              \
+        complete = false;                                                                                              \
+        opened.reason = std::string(LIBRARY_NAME) + " has no mosquitto_" #name;                                        \
     }
 #include "platform/interface_unit/mqtt/mosquitto_calls.inc"
 #undef LOOKOUT_MOSQUITTO_CALL

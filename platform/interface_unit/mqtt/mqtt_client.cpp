@@ -51,10 +51,8 @@ bool loginRefused(int answer)
     case MQTT_RC_BAD_USERNAME_OR_PASSWORD:
     case MQTT_RC_NOT_AUTHORIZED:
     case MQTT_RC_BAD_AUTHENTICATION_METHOD:
-    case MQTT_RC_BANNED:
-        return true;
-    default:
-        return false;
+    case MQTT_RC_BANNED: return true;
+    default: return false;
     }
 }
 
@@ -72,7 +70,7 @@ std::string unreadable(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::string("it cannot be opened (") + std::strerror(errno) + ")";
-    struct stat info{};
+    struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
     return regular ? std::string() : std::string("it is not a regular file");
@@ -106,7 +104,9 @@ QString lastErrorText;
 }  // namespace
 
 MqttSecret::MqttSecret(MqttSecret&& other) noexcept
-    : data_(std::move(other.data_)), capacity_(other.capacity_), size_(other.size_)
+    : data_(std::move(other.data_)),
+      capacity_(other.capacity_),
+      size_(other.size_)
 {
     other.capacity_ = other.size_ = 0;
 }
@@ -208,7 +208,8 @@ void MqttClient::createHandle()
     std::string reason;
     if (!mosquittoLibrary(&reason)) {
         refused_ = true;
-        problem(MqttProblem::Setup, QStringLiteral("libmosquitto cannot be loaded (%1)").arg(QString::fromStdString(reason)));
+        problem(MqttProblem::Setup,
+                QStringLiteral("libmosquitto cannot be loaded (%1)").arg(QString::fromStdString(reason)));
         return;
     }
     mosq_ = mq().mosquitto_new(options_.clientId.empty() ? nullptr : options_.clientId.c_str(), true, this);
@@ -235,9 +236,9 @@ void MqttClient::createHandle()
         return;
     }
     if (!options_.willTopic.empty()) {
-        const int rc = mq().mosquitto_will_set(mosq_, options_.willTopic.c_str(),
-                                               static_cast<int>(options_.willPayload.size()),
-                                               options_.willPayload.data(), 1, options_.willRetain);
+        const int rc =
+            mq().mosquitto_will_set(mosq_, options_.willTopic.c_str(), static_cast<int>(options_.willPayload.size()),
+                                    options_.willPayload.data(), 1, options_.willRetain);
         // Without its will the connection still serves; the broker just
         // cannot tell others when it is lost.
         if (rc != MOSQ_ERR_SUCCESS)
@@ -258,8 +259,8 @@ bool MqttClient::setUpLogin()
         problem(MqttProblem::Setup, QStringLiteral("the password is no longer held; start the program again"));
         return false;
     }
-    const int rc = mq().mosquitto_username_pw_set(mosq_, options_.user.c_str(),
-                                                  password_.empty() ? nullptr : password_.c_str());
+    const int rc =
+        mq().mosquitto_username_pw_set(mosq_, options_.user.c_str(), password_.empty() ? nullptr : password_.c_str());
     password_.clear();
     passwordGiven_ = true;
     if (rc != MOSQ_ERR_SUCCESS) {
@@ -280,11 +281,11 @@ bool MqttClient::setUpTls()
         return false;
     };
     if (!options_.certFile.empty() && options_.keyFile.empty())
-        return refuse(QStringLiteral("the client certificate %1 has no key file")
-                          .arg(QString::fromStdString(options_.certFile)));
+        return refuse(
+            QStringLiteral("the client certificate %1 has no key file").arg(QString::fromStdString(options_.certFile)));
     if (options_.certFile.empty() && !options_.keyFile.empty())
-        return refuse(QStringLiteral("the key file %1 has no client certificate")
-                          .arg(QString::fromStdString(options_.keyFile)));
+        return refuse(
+            QStringLiteral("the key file %1 has no client certificate").arg(QString::fromStdString(options_.keyFile)));
     for (const std::string* file : {&options_.caFile, &options_.certFile, &options_.keyFile}) {
         if (file->empty())
             continue;
@@ -553,7 +554,7 @@ bool MqttClient::publish(const std::string& topic, const QByteArray& payload, bo
     if (!connected_ || !mosq_ || topic.empty())
         return false;
     const int rc = mq().mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                                     payload.constData(), qos, retain);
+                                          payload.constData(), qos, retain);
     updateWriteNotifier();
     return rc == MOSQ_ERR_SUCCESS;
 }
@@ -633,8 +634,8 @@ void MqttClient::connectCallback(mosquitto*, void* self, int rc)
             client->backoffMs_ = 0;
             return;
         }
-        const QString reason = QString::fromUtf8(client->mqtt5_ ? mq().mosquitto_reason_string(rc)
-                                                                : mq().mosquitto_connack_string(rc));
+        const QString reason =
+            QString::fromUtf8(client->mqtt5_ ? mq().mosquitto_reason_string(rc) : mq().mosquitto_connack_string(rc));
         client->problem(loginRefused(rc) ? MqttProblem::LoginRefused : MqttProblem::Setup, reason);
         return;
     }
@@ -682,8 +683,7 @@ void MqttClient::messageCallback(mosquitto*, void* self, const mosquitto_message
     }
     if (client->onMessage) {
         client->messageRetained_ = message->retain;
-        client->onMessage(message->topic,
-                          QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+        client->onMessage(message->topic, QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
         client->messageRetained_ = false;
     }
 }

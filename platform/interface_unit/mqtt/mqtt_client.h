@@ -154,13 +154,13 @@ private:
 
     MqttOptions options_;
     MqttSecret password_;
-    bool passwordGiven_ = false;        // the library holds it, this side no more
-    bool refused_ = false;              // the setup cannot be used: never connect
-    bool mqtt5_ = false;                // speaking MQTT 5 (else 3.1.1)
-    bool fallBack_ = false;             // the broker refused MQTT 5
+    bool passwordGiven_ = false;  // the library holds it, this side no more
+    bool refused_ = false;        // the setup cannot be used: never connect
+    bool mqtt5_ = false;          // speaking MQTT 5 (else 3.1.1)
+    bool fallBack_ = false;       // the broker refused MQTT 5
     mosquitto* mosq_ = nullptr;
-    std::shared_ptr<ConnectJob> job_;   // a connect call running on its worker
-    bool everCalled_ = false;           // connect (not reconnect) was called once
+    std::shared_ptr<ConnectJob> job_;  // a connect call running on its worker
+    bool everCalled_ = false;          // connect (not reconnect) was called once
     bool running_ = false;
     bool connected_ = false;
     bool leaving_ = false;
@@ -174,9 +174,9 @@ private:
     bool messageRetained_ = false;
     std::vector<std::string> subscriptions_;
     std::map<int, std::string> subscribing_;  // message id: topic
-    QElapsedTimer sinceUp_;     // since the last steady session ended (or start)
-    QElapsedTimer sessionAge_;  // since the broker accepted this session
-    int shortSessions_ = 0;     // sessions in a row that ended within seconds
+    QElapsedTimer sinceUp_;                   // since the last steady session ended (or start)
+    QElapsedTimer sessionAge_;                // since the broker accepted this session
+    int shortSessions_ = 0;                   // sessions in a row that ended within seconds
     int lastDisconnectReason_ = 0;
     bool idInUseTold_ = false;
 };

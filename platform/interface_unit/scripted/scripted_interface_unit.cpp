@@ -5,8 +5,8 @@
 namespace {
 
 struct ScriptedUnit {
-    bool scripted = false;   // a test said what the unit has heard
-    bool opened = false;     // the settings named a broker
+    bool scripted = false;  // a test said what the unit has heard
+    bool opened = false;    // the settings named a broker
     bool closed = false;
     InterfaceUnitReadings readings{};
     InterfaceUnitSettings settings;

@@ -9,8 +9,8 @@
 // has a value interface, so none tells a value change.
 #include "platform/accessibility.h"
 
-#include "platform/qt/desktop/accessible_factory.h"
 #include "platform/qt/base/window_table.h"
+#include "platform/qt/desktop/accessible_factory.h"
 #include "platform/qt/windows/window_widgets.h"
 #include "platform/qt_host.h"
 
@@ -96,7 +96,10 @@ public:
 
     QAccessibleInterface* focusChild() const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return panel_ ? QAccessible::queryAccessibleInterface(panel_) : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return panel_ ? QAccessible::queryAccessibleInterface(panel_) : nullptr;
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -107,13 +110,10 @@ public:
         if (!p)
             return QString();
         switch (t) {
-        case QAccessible::Name:
-            return p->name;
+        case QAccessible::Name: return p->name;
         case QAccessible::Value:
-        case QAccessible::Description:
-            return p->text;
-        default:
-            return QString();
+        case QAccessible::Description: return p->text;
+        default: return QString();
         }
     }
     void setText(QAccessible::Text, const QString&) override {}

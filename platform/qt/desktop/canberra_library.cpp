@@ -10,8 +10,7 @@ namespace {
 // The library's run-time name (its soname).
 constexpr const char* LIBRARY_NAME = "libcanberra.so.0";
 
-template <typename Call>
-bool find(void* handle, const char* name, Call& call)
+template <typename Call> bool find(void* handle, const char* name, Call& call)
 {
     call = reinterpret_cast<Call>(::dlsym(handle, name));
     return call != nullptr;

@@ -6,11 +6,11 @@
 // comes; only the stop waits a moment for its closes to be answered.  A
 // desktop without a session bus or a notification service gets nothing, and
 // the program runs on as before.
+#include "platform/qt/desktop/notifications.h"
 #include "platform/alerts.h"
 #include "platform/clock.h"
-#include "platform/qt_host.h"
-#include "platform/qt/desktop/notifications.h"
 #include "platform/qt/windows/window_widgets.h"
+#include "platform/qt_host.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -83,11 +83,11 @@ namespace {
 struct Alert {
     QString text;
     QString time;
-    bool wanted = false;  // the alarm stands
-    bool changed = false; // not yet told to the service
-    int call = 0;         // the Notify whose answer this alarm waits for; 0 none
-    uint shownId = 0;     // the service's id of the notification shown
-    QString shownBy;      // the bus name of the service that gave that id
+    bool wanted = false;   // the alarm stands
+    bool changed = false;  // not yet told to the service
+    int call = 0;          // the Notify whose answer this alarm waits for; 0 none
+    uint shownId = 0;      // the service's id of the notification shown
+    QString shownBy;       // the bus name of the service that gave that id
 };
 
 // A Notify call out on the bus.  Until it is answered the notification may be
@@ -244,9 +244,8 @@ private:
         // The log's stamp: mm/dd/yy hh:mm:ss, whatever the locale.
         const std::tm now = localNow();
         char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d %02d:%02d:%02d", (now.tm_mon + 1) % 100,
-                      now.tm_mday % 100, ((now.tm_year % 100) + 100) % 100, now.tm_hour % 100, now.tm_min % 100,
-                      now.tm_sec % 100);
+        std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d %02d:%02d:%02d", (now.tm_mon + 1) % 100, now.tm_mday % 100,
+                      ((now.tm_year % 100) + 100) % 100, now.tm_hour % 100, now.tm_min % 100, now.tm_sec % 100);
         return QString::fromLatin1(stamp);
     }
 
@@ -269,16 +268,10 @@ private:
     void update(int alertId)
     {
         switch (state_) {
-        case BusState::Unknown:
-            connectToBus();
-            return;
-        case BusState::Connecting:
-            return;  // told once the bus is there
-        case BusState::Absent:
-            alerts_.clear();
-            return;
-        case BusState::Connected:
-            break;
+        case BusState::Unknown: connectToBus(); return;
+        case BusState::Connecting: return;  // told once the bus is there
+        case BusState::Absent: alerts_.clear(); return;
+        case BusState::Connected: break;
         }
         const auto it = alerts_.find(alertId);
         if (it == alerts_.end())
@@ -306,8 +299,8 @@ private:
             image.width = icon.width();
             image.height = icon.height();
             image.rowStride = static_cast<int>(icon.bytesPerLine());
-            image.data = QByteArray(reinterpret_cast<const char*>(icon.constBits()),
-                                    static_cast<int>(icon.sizeInBytes()));
+            image.data =
+                QByteArray(reinterpret_cast<const char*>(icon.constBits()), static_cast<int>(icon.sizeInBytes()));
             hints.insert("image-data", QVariant::fromValue(image));
         }
         QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, "Notify");

@@ -120,8 +120,8 @@ void reportMissing(const QString& what, const QStringList& places)
 
 QStringList words(const char* commandLine)
 {
-    return QString::fromLatin1(commandLine ? commandLine : "").split(QRegularExpression(QStringLiteral("[ \t]+")),
-                                                                       Qt::SkipEmptyParts);
+    return QString::fromLatin1(commandLine ? commandLine : "")
+        .split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts);
 }
 
 }  // namespace

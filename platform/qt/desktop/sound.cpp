@@ -45,15 +45,11 @@ constexpr int LONGEST_SOUND_MS = 4000;
 const char* eventIdFor(UINT type)
 {
     switch (type & MB_ICONMASK) {
-    case MB_ICONHAND:
-        return "dialog-error";
-    case MB_ICONEXCLAMATION:
-        return "dialog-warning";
+    case MB_ICONHAND: return "dialog-error";
+    case MB_ICONEXCLAMATION: return "dialog-warning";
     case MB_ICONASTERISK:
-    case MB_ICONQUESTION:
-        return "dialog-information";
-    default:
-        return "bell";
+    case MB_ICONQUESTION: return "dialog-information";
+    default: return "bell";
     }
 }
 
@@ -73,7 +69,8 @@ bool displayHasBell()
 void postSoundEnded(unsigned token, bool played)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [token, played] { soundEnded(token, played); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [token, played] { soundEnded(token, played); }, Qt::QueuedConnection);
 }
 
 // The libcanberra side, living on its own thread.
@@ -102,7 +99,7 @@ public:
         // The token rides in the user data: a late or doubled end report of
         // a sound the queue has left behind is simply ignored.
         const int result = ca_->context_play_full(context_, token, properties, finished,
-                                                reinterpret_cast<void*>(static_cast<quintptr>(token)));
+                                                  reinterpret_cast<void*>(static_cast<quintptr>(token)));
         ca_->proplist_destroy(properties);
         if (result != CA_SUCCESS) {
             postSoundEnded(token, false);
@@ -133,7 +130,7 @@ private:
             return false;
         }
         ca_->context_change_props(context_, CA_PROP_APPLICATION_NAME, "Casa Lookout", CA_PROP_APPLICATION_ID,
-                                "casa-lookout", nullptr);
+                                  "casa-lookout", nullptr);
         if (ca_->context_open(context_) != CA_SUCCESS) {
             ca_->context_destroy(context_);
             context_ = nullptr;
@@ -150,7 +147,7 @@ struct BeepQueue {
     BeepSchedule sounds{SOUND_SPACING_MS, MOST_AHEAD_MS};
     BeepSchedule rings{BELL_SPACING_MS, MOST_AHEAD_MS};
     QElapsedTimer clock;
-    int planned = 0;          // sounds and rings waiting for their time
+    int planned = 0;             // sounds and rings waiting for their time
     std::set<unsigned> unended;  // sounds started whose end has not been told
     unsigned token = 0;
     int bells = 0;
@@ -203,8 +200,8 @@ void startPlayer(const std::string& eventId, unsigned token)
         q.thread->start();
         qAddPostRoutine(stopPlayerThread);
     }
-    QMetaObject::invokeMethod(q.player, [player = q.player, eventId, token] { player->play(eventId, token); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        q.player, [player = q.player, eventId, token] { player->play(eventId, token); }, Qt::QueuedConnection);
 }
 
 void startSound(const std::string& eventId)
@@ -219,8 +216,7 @@ void startSound(const std::string& eventId)
 
 // Runs `action` after `waitMs` (at once for 0), counted as planned until then.
 // A precise timer: a beep never starts before its time.
-template <typename Action>
-void atTime(int waitMs, Action action)
+template <typename Action> void atTime(int waitMs, Action action)
 {
     if (waitMs == 0) {
         action();

@@ -3,8 +3,8 @@
 // SendMessage, after the control's own state has changed, as on the platform.
 #include "platform/qt/dialogs/controls.h"
 
-#include "platform/qt/drawing/icons.h"
 #include "platform/qt/base/program_calls.h"
+#include "platform/qt/drawing/icons.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -69,7 +69,9 @@ void checkAutoRadio(HWND radioHandle)
 class RadioButtonControl : public QRadioButton {
 public:
     RadioButtonControl(HWND handle, bool automatic, QWidget* parent)
-        : QRadioButton(parent), handle_(handle), automatic_(automatic)
+        : QRadioButton(parent),
+          handle_(handle),
+          automatic_(automatic)
     {
         setAutoExclusive(false);
     }
@@ -112,8 +114,7 @@ public:
 protected:
     // A single-selection list box keeps its item when the operator clicks it
     // again with Ctrl held (or presses Ctrl+Space): only the program clears it.
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event) const override
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
     {
         const QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
         if (flags.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
@@ -193,9 +194,7 @@ LRESULT listMessage(Window& control, UINT message, WPARAM wParam, const char* te
             return LB_ERR;
         delete list->takeItem(index);
         return list->count();
-    case LB_RESETCONTENT:
-        list->clear();
-        return LB_OKAY;
+    case LB_RESETCONTENT: list->clear(); return LB_OKAY;
     case LB_SETCURSEL:
         // An index outside the list leaves nothing selected.
         if (index < 0 || index >= list->count()) {
@@ -206,8 +205,7 @@ LRESULT listMessage(Window& control, UINT message, WPARAM wParam, const char* te
         list->setCurrentRow(index);
         list->scrollToItem(list->item(index));
         return index;
-    case LB_GETCURSEL:
-        return currentSelection(list);
+    case LB_GETCURSEL: return currentSelection(list);
     case LB_GETSEL:
         if (index < 0 || index >= list->count())
             return LB_ERR;
@@ -224,10 +222,8 @@ LRESULT listMessage(Window& control, UINT message, WPARAM wParam, const char* te
         if (index < 0 || index >= list->count())
             return LB_ERR;
         return list->item(index)->text().toLatin1().size();
-    case LB_GETCOUNT:
-        return list->count();
-    default:
-        return 0;
+    case LB_GETCOUNT: return list->count();
+    default: return 0;
     }
 }
 
@@ -241,10 +237,8 @@ LRESULT buttonMessage(Window& control, UINT message, WPARAM wParam)
         // Any non-zero value checks; no notification, no group clearing.
         button->setChecked(wParam != 0);
         return 0;
-    case BM_GETCHECK:
-        return button->isChecked() ? 1 : 0;
-    default:
-        return 0;
+    case BM_GETCHECK: return button->isChecked() ? 1 : 0;
+    default: return 0;
     }
 }
 
@@ -270,9 +264,7 @@ QWidget* makeButton(Window& control, DWORD type, QWidget* parent)
         QObject::connect(radio, &QAbstractButton::clicked, [handle] { notifyDialog(handle, BN_CLICKED); });
         return radio;
     }
-    case BS_GROUPBOX:
-        control.controlKind = ControlKind::GroupBox;
-        return new QGroupBox(parent);
+    case BS_GROUPBOX: control.controlKind = ControlKind::GroupBox; return new QGroupBox(parent);
     default: {
         control.controlKind = ControlKind::PushButton;
         auto* button = new QPushButton(parent);
@@ -362,12 +354,8 @@ void createControl(Window& dialog, Window& control, const DialogItemTemplate& it
     switch (control.controlKind) {
     case ControlKind::Static:
     case ControlKind::Icon:
-    case ControlKind::GroupBox:
-        widget->setFocusPolicy(Qt::NoFocus);
-        break;
-    default:
-        widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
-        break;
+    case ControlKind::GroupBox: widget->setFocusPolicy(Qt::NoFocus); break;
+    default: widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus); break;
     }
     showControlText(control);
     if (control.controlKind == ControlKind::Icon) {
@@ -388,27 +376,17 @@ void showControlText(Window& control)
         return;
     const QString text = programText(control.text.c_str());
     switch (control.controlKind) {
-    case ControlKind::Static:
-        static_cast<QLabel*>(widget)->setText(text);
-        break;
-    case ControlKind::Icon:
-        static_cast<QLabel*>(widget)->setPixmap(iconPixmap(control.text.c_str()));
-        break;
+    case ControlKind::Static: static_cast<QLabel*>(widget)->setText(text); break;
+    case ControlKind::Icon: static_cast<QLabel*>(widget)->setPixmap(iconPixmap(control.text.c_str())); break;
     case ControlKind::PushButton:
     case ControlKind::CheckBox:
-    case ControlKind::RadioButton:
-        static_cast<QAbstractButton*>(widget)->setText(text);
-        break;
-    case ControlKind::GroupBox:
-        static_cast<QGroupBox*>(widget)->setTitle(text);
-        break;
-    default:
-        break;
+    case ControlKind::RadioButton: static_cast<QAbstractButton*>(widget)->setText(text); break;
+    case ControlKind::GroupBox: static_cast<QGroupBox*>(widget)->setTitle(text); break;
+    default: break;
     }
 }
 
-LRESULT controlMessage(Window& control, UINT message, WPARAM wParam, LPARAM /*lParam*/, const char* text,
-                       char* buffer)
+LRESULT controlMessage(Window& control, UINT message, WPARAM wParam, LPARAM /*lParam*/, const char* text, char* buffer)
 {
     if (message == WM_SETTEXT) {
         if (!text)
@@ -420,14 +398,11 @@ LRESULT controlMessage(Window& control, UINT message, WPARAM wParam, LPARAM /*lP
     if (message == WM_GETTEXT)
         return GetWindowText(control.handle, buffer, static_cast<int>(wParam));
     switch (control.controlKind) {
-    case ControlKind::ListBox:
-        return listMessage(control, message, wParam, text, buffer);
+    case ControlKind::ListBox: return listMessage(control, message, wParam, text, buffer);
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:
-    case ControlKind::PushButton:
-        return buttonMessage(control, message, wParam);
-    default:
-        return 0;
+    case ControlKind::PushButton: return buttonMessage(control, message, wParam);
+    default: return 0;
     }
 }
 

@@ -22,8 +22,7 @@ void createControl(Window& dialog, Window& control, const DialogItemTemplate& it
 
 // What a control does with a message sent to it.  A text arrives in text,
 // a buffer to fill in buffer (either may be null).
-LRESULT controlMessage(Window& control, UINT message, WPARAM wParam, LPARAM lParam, const char* text,
-                       char* buffer);
+LRESULT controlMessage(Window& control, UINT message, WPARAM wParam, LPARAM lParam, const char* text, char* buffer);
 
 // Shows the record's text in the control's widget.
 void showControlText(Window& control);

@@ -4,15 +4,15 @@
 // the part of the main window they covered repainted when they close.
 #include "platform/qt/dialogs/dialog_manager.h"
 
+#include "platform/qt/base/wake_up.h"
 #include "platform/qt/dialogs/control_names.h"
 #include "platform/qt/dialogs/controls.h"
 #include "platform/qt/dialogs/dialog_widget.h"
+#include "platform/qt/drawing/painting.h"
 #include "platform/qt/drawing/system_font.h"
 #include "platform/qt/loop/message_queue.h"
-#include "platform/qt/base/wake_up.h"
-#include "platform/qt/windows/modal_windows.h"
-#include "platform/qt/drawing/painting.h"
 #include "platform/qt/screen/screen_placement.h"
+#include "platform/qt/windows/modal_windows.h"
 #include "platform/qt/windows/window_manager.h"
 #include "platform/resources.h"
 
@@ -106,9 +106,7 @@ DLGPROC MakeProcInstance(DLGPROC procedure, HINSTANCE /*instance*/)
     return procedure;
 }
 
-void FreeProcInstance(DLGPROC /*procedure*/)
-{
-}
+void FreeProcInstance(DLGPROC /*procedure*/) {}
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include "platform/qt/desktop/accessible_factory.h"
 
-#include "platform/qt/dialogs/controls.h"
 #include "platform/qt/base/program_calls.h"
+#include "platform/qt/dialogs/controls.h"
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -63,10 +63,8 @@ bool takesFocus(const Window* control)
     switch (control->controlKind) {
     case ControlKind::Static:
     case ControlKind::Icon:
-    case ControlKind::GroupBox:
-        return false;
-    default:
-        return true;
+    case ControlKind::GroupBox: return false;
+    default: return true;
     }
 }
 
@@ -106,7 +104,9 @@ HWND firstTabStop(const Window& dialog)
 }
 
 DialogWidget::DialogWidget(HWND dialog, Qt::WindowFlags flags, bool drawsFrame)
-    : QWidget(nullptr, flags), dialog_(dialog), drawsFrame_(drawsFrame)
+    : QWidget(nullptr, flags),
+      dialog_(dialog),
+      drawsFrame_(drawsFrame)
 {
     installEventFilter(this);
     installAccessibleFactory();
@@ -152,27 +152,16 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event)
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
     switch (key->key()) {
-    case Qt::Key_Escape:
-        command(IDCANCEL, 0);
-        return true;
+    case Qt::Key_Escape: command(IDCANCEL, 0); return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        pressDefault();
-        return true;
-    case Qt::Key_Tab:
-        moveFocus(!(key->modifiers() & Qt::ShiftModifier));
-        return true;
-    case Qt::Key_Backtab:
-        moveFocus(false);
-        return true;
+    case Qt::Key_Enter: pressDefault(); return true;
+    case Qt::Key_Tab: moveFocus(!(key->modifiers() & Qt::ShiftModifier)); return true;
+    case Qt::Key_Backtab: moveFocus(false); return true;
     case Qt::Key_Up:
-    case Qt::Key_Left:
-        return moveInGroup(false);
+    case Qt::Key_Left: return moveInGroup(false);
     case Qt::Key_Down:
-    case Qt::Key_Right:
-        return moveInGroup(true);
-    default:
-        return false;
+    case Qt::Key_Right: return moveInGroup(true);
+    default: return false;
     }
 }
 
@@ -204,8 +193,8 @@ void DialogWidget::pressDefault()
     }
     for (HWND handle : dialog->controls) {
         const Window* control = findWindow(handle);
-        const bool defaultButton = control && control->controlKind == ControlKind::PushButton &&
-                                   (control->style & 0x000F) == BS_DEFPUSHBUTTON;
+        const bool defaultButton =
+            control && control->controlKind == ControlKind::PushButton && (control->style & 0x000F) == BS_DEFPUSHBUTTON;
         if (defaultButton) {
             command(control->controlId, 0);
             return;
@@ -261,7 +250,8 @@ bool DialogWidget::moveInGroup(bool forward)
     if (focused->controlKind == ControlKind::ListBox)
         return false;
     const std::vector<HWND>& controls = dialog->controls;
-    const size_t at = static_cast<size_t>(std::find(controls.begin(), controls.end(), focused->handle) - controls.begin());
+    const size_t at =
+        static_cast<size_t>(std::find(controls.begin(), controls.end(), focused->handle) - controls.begin());
     const auto [first, end] = groupAround(controls, at);
     const size_t size = end - first;
     for (size_t step = 1; step < size; ++step) {

@@ -7,15 +7,15 @@
 
 #include "platform/qt/desktop/accessible_factory.h"
 
-#include "platform/qt/screen/frame_extents.h"
-#include "platform/qt/windows/modal_windows.h"
-#include "platform/qt/loop/message_queue.h"
 #include "platform/qt/base/unattended_start.h"
 #include "platform/qt/base/wake_up.h"
-#include "platform/qt/drawing/painting.h"
-#include "platform/qt/screen/screen_placement.h"
-#include "platform/qt/loop/session_end.h"
 #include "platform/qt/desktop/sound.h"
+#include "platform/qt/drawing/painting.h"
+#include "platform/qt/loop/message_queue.h"
+#include "platform/qt/loop/session_end.h"
+#include "platform/qt/screen/frame_extents.h"
+#include "platform/qt/screen/screen_placement.h"
+#include "platform/qt/windows/modal_windows.h"
 #include "platform/qt/windows/window_manager.h"
 
 #include <QAccessible>
@@ -49,19 +49,13 @@ struct ButtonChoice {
 std::vector<ButtonChoice> buttonsFor(UINT type)
 {
     switch (type) {
-    case MB_OKCANCEL:
-        return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE:
-        return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-    case MB_YESNOCANCEL:
-        return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO:
-        return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-    case MB_RETRYCANCEL:
-        return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
     case MB_OK:
-    default:
-        return {{IDOK, "OK"}};
+    default: return {{IDOK, "OK"}};
     }
 }
 
@@ -80,16 +74,11 @@ int escapeResultFor(const std::vector<ButtonChoice>& buttons)
 QStyle::StandardPixmap iconFor(UINT style)
 {
     switch (style & MB_ICONMASK) {
-    case MB_ICONHAND:
-        return QStyle::SP_MessageBoxCritical;
-    case MB_ICONQUESTION:
-        return QStyle::SP_MessageBoxQuestion;
-    case MB_ICONEXCLAMATION:
-        return QStyle::SP_MessageBoxWarning;
-    case MB_ICONASTERISK:
-        return QStyle::SP_MessageBoxInformation;
-    default:
-        return QStyle::SP_CustomBase;
+    case MB_ICONHAND: return QStyle::SP_MessageBoxCritical;
+    case MB_ICONQUESTION: return QStyle::SP_MessageBoxQuestion;
+    case MB_ICONEXCLAMATION: return QStyle::SP_MessageBoxWarning;
+    case MB_ICONASTERISK: return QStyle::SP_MessageBoxInformation;
+    default: return QStyle::SP_CustomBase;
     }
 }
 
@@ -344,8 +333,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     // acknowledged, and said where someone may read it later.  A box with a
     // choice still waits for the operator.
     if (unattendedStartRunning() && (style & MB_TYPEMASK) == MB_OK) {
-        std::fprintf(stderr, "clookout: \"%s\" answered with OK: %s\n",
-                     title.trimmed().toLocal8Bit().constData(), message.trimmed().toLocal8Bit().constData());
+        std::fprintf(stderr, "clookout: \"%s\" answered with OK: %s\n", title.trimmed().toLocal8Bit().constData(),
+                     message.trimmed().toLocal8Bit().constData());
         return IDOK;
     }
 

@@ -5,8 +5,7 @@
 
 namespace {
 
-template <typename Resource>
-const Resource* findByName(const std::vector<const Resource*>& resources, LPCSTR name)
+template <typename Resource> const Resource* findByName(const std::vector<const Resource*>& resources, LPCSTR name)
 {
     if (!name || IS_INTRESOURCE(name))
         return nullptr;

@@ -43,8 +43,7 @@ COLORREF systemColour(int index)
     case 16:  // button shadow
     case 17:  // grey text
         return RGB(128, 128, 128);
-    default:
-        return RGB(255, 255, 255);
+    default: return RGB(255, 255, 255);
     }
 }
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The drawing calls on a device context: pixel-exact lines and rectangles,
 // text on an opaque white background with the cell's top-left at (x, y).
-#include "platform/qt/drawing/brushes.h"
-#include "platform/qt/screen/device_pixels.h"
 #include "platform/qt/base/handles.h"
+#include "platform/qt/drawing/brushes.h"
 #include "platform/qt/drawing/painting.h"
 #include "platform/qt/drawing/shaped_line.h"
 #include "platform/qt/drawing/system_font.h"
+#include "platform/qt/screen/device_pixels.h"
 
 #include <QPainter>
 

@@ -5,11 +5,11 @@
 #include "platform/qt/drawing/painting.h"
 
 #include "platform/diagnostics.h"
-#include "platform/qt/screen/device_pixels.h"
-#include "platform/qt/drawing/brushes.h"
 #include "platform/qt/base/handles.h"
 #include "platform/qt/base/wake_up.h"
 #include "platform/qt/base/window_table.h"
+#include "platform/qt/drawing/brushes.h"
+#include "platform/qt/screen/device_pixels.h"
 
 #include <QImage>
 #include <QPainter>
@@ -216,8 +216,8 @@ void InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
             window->widget->update();
         return;
     }
-    const QRect area = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top)
-                            : clientRectOf(*window);
+    const QRect area =
+        rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : clientRectOf(*window);
     invalidate(*window, area, erase != FALSE);
 }
 

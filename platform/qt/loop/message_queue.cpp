@@ -65,8 +65,7 @@ LRESULT sendToWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, co
     if (!window)
         return 0;
     switch (window->kind) {
-    case WindowKind::Control:
-        return controlMessage(*window, message, wParam, lParam, textIn, textOut);
+    case WindowKind::Control: return controlMessage(*window, message, wParam, lParam, textIn, textOut);
     case WindowKind::Dialog:
         if (message == WM_SETTEXT && textIn) {
             SetWindowText(handle, textIn);
@@ -83,8 +82,7 @@ LRESULT sendToWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, co
         if (message == WM_GETTEXT && textOut)
             return GetWindowText(handle, textOut, static_cast<int>(wParam));
         return window->windowProc ? window->windowProc(handle, message, wParam, lParam) : 0;
-    case WindowKind::MessageBox:
-        return 0;
+    case WindowKind::MessageBox: return 0;
     }
     return 0;
 }

@@ -19,8 +19,7 @@ bool quitMessageQueued();
 LRESULT deliverMessage(const MSG& msg);
 // A message sent to a window, a dialog or a control; a text travels in
 // textIn (messages that take one) or is written to textOut (those that fill one).
-LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const char* textIn,
-                     char* textOut);
+LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const char* textIn, char* textOut);
 
 // Handles the Qt events at hand without waiting.
 void processQtEvents();

@@ -4,9 +4,9 @@
 #include "platform/instance_lock.h"
 #include "platform/program.h"
 #include "platform/qt/base/unattended_start.h"
-#include "platform/qt/loop/session_end.h"
 #include "platform/qt/desktop/notifications.h"
 #include "platform/qt/desktop/win_ini_watch.h"
+#include "platform/qt/loop/session_end.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

@@ -8,10 +8,10 @@
 // connection broke and ends with _exit(), so that message runs it first.
 #include "platform/qt/loop/session_end.h"
 
+#include "platform/qt/base/window_table.h"
 #include "platform/qt/desktop/notifications.h"
 #include "platform/qt/loop/come_forward.h"
 #include "platform/qt/loop/message_queue.h"
-#include "platform/qt/base/window_table.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -23,9 +23,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <glib.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -185,7 +185,8 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         stopBeforeForcedExit();
         return;
     }
-    QMetaObject::invokeMethod(app, [] { stopBeforeForcedExit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { stopBeforeForcedExit(); }, Qt::QueuedConnection);
     QThread::msleep(STOP_ON_OWN_THREAD_MS);
 }
 

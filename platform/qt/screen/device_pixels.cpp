@@ -11,8 +11,7 @@ namespace qthost {
 
 QImage newBackingImage(const QSize& logical, qreal ratio, const QColor& colour)
 {
-    QImage image(QSize(deviceEdge(logical.width(), ratio), deviceEdge(logical.height(), ratio)),
-                 QImage::Format_RGB32);
+    QImage image(QSize(deviceEdge(logical.width(), ratio), deviceEdge(logical.height(), ratio)), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(colour);
     return image;

@@ -43,8 +43,8 @@ std::array<xcb_atom_t, N> atomsNamed(xcb_connection_t* connection, const std::ar
 }
 
 // The 32-bit values of a property, or none.
-std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                xcb_atom_t type, uint32_t count)
+std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                uint32_t count)
 {
     std::vector<uint32_t> values;
     const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, property, type, 0, count);

@@ -2,14 +2,14 @@
 // The test-facing side of the host (platform/qt_host.h).
 #include "platform/qt_host.h"
 
-#include "platform/qt/windows/modal_windows.h"
+#include "platform/qt/base/program_calls.h"
+#include "platform/qt/base/window_table.h"
+#include "platform/qt/desktop/program_launch.h"
+#include "platform/qt/desktop/win_ini_watch.h"
 #include "platform/qt/dialogs/message_box.h"
 #include "platform/qt/loop/message_queue.h"
-#include "platform/qt/base/program_calls.h"
-#include "platform/qt/desktop/program_launch.h"
 #include "platform/qt/loop/session_end.h"
-#include "platform/qt/desktop/win_ini_watch.h"
-#include "platform/qt/base/window_table.h"
+#include "platform/qt/windows/modal_windows.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>

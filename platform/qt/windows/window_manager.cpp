@@ -3,12 +3,12 @@
 // the call, the class menu, showing, moving, texts and destruction.
 #include "platform/qt/windows/window_manager.h"
 
-#include "platform/qt/screen/device_pixels.h"
-#include "platform/qt/drawing/brushes.h"
-#include "platform/qt/screen/frame_extents.h"
-#include "platform/qt/drawing/icons.h"
 #include "platform/qt/base/program_calls.h"
+#include "platform/qt/drawing/brushes.h"
+#include "platform/qt/drawing/icons.h"
 #include "platform/qt/drawing/painting.h"
+#include "platform/qt/screen/device_pixels.h"
+#include "platform/qt/screen/frame_extents.h"
 #include "platform/qt/screen/screen_placement.h"
 #include "platform/qt/windows/timers.h"
 #include "platform/qt/windows/window_widgets.h"
@@ -178,9 +178,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
     window.background = windowClass->background;
 
     const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
-    const QSize client = captioned ? QSize(std::max(0, width + CLIENT_EXTRA_WIDTH),
-                                           std::max(0, height - CAPTION_AND_MENU_HEIGHT))
-                                   : QSize(std::max(0, width), std::max(0, height));
+    const QSize client =
+        captioned ? QSize(std::max(0, width + CLIENT_EXTRA_WIDTH), std::max(0, height - CAPTION_AND_MENU_HEIGHT))
+                  : QSize(std::max(0, width), std::max(0, height));
 
     Qt::WindowFlags flags = Qt::Window;
     if (captioned) {
@@ -248,17 +248,11 @@ BOOL ShowWindow(HWND handle, int showCommand)
     if (!wasVisible && showCommand != SW_HIDE)
         placeForShowing(widget);
     switch (showCommand) {
-    case SW_HIDE:
-        widget->hide();
-        break;
+    case SW_HIDE: widget->hide(); break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE:
-        widget->showMinimized();
-        break;
-    default:
-        widget->showNormal();
-        break;
+    case SW_SHOWMINNOACTIVE: widget->showMinimized(); break;
+    default: widget->showNormal(); break;
     }
     return wasVisible;
 }
@@ -307,9 +301,7 @@ BOOL EnableWindow(HWND handle, BOOL enable)
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/)
 {
     switch (message) {
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_PAINT: {
         // A window that does not paint still has its region validated, or
         // WM_PAINT would come back for ever.
@@ -318,8 +310,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM /*wParam*/, LPARAM /*lPa
         EndPaint(window, &paint);
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/windows/window_widgets.h"
 
-#include "platform/qt/screen/device_pixels.h"
-#include "platform/qt/drawing/painting.h"
 #include "platform/qt/base/window_table.h"
+#include "platform/qt/drawing/painting.h"
+#include "platform/qt/screen/device_pixels.h"
 
 #include <QCloseEvent>
 #include <QPaintEvent>
@@ -11,10 +11,7 @@
 
 namespace qthost {
 
-WindowFrameWidget::WindowFrameWidget(HWND window, Qt::WindowFlags flags)
-    : QWidget(nullptr, flags), window_(window)
-{
-}
+WindowFrameWidget::WindowFrameWidget(HWND window, Qt::WindowFlags flags) : QWidget(nullptr, flags), window_(window) {}
 
 void WindowFrameWidget::closeEvent(QCloseEvent* event)
 {
