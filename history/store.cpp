@@ -110,21 +110,35 @@ std::int64_t Store::now() const
     return options_.clock ? options_.clock() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void Store::start(std::int64_t t, std::string logPast)
+void Store::start(std::optional<std::int64_t> t, std::string logPast)
 {
-    std::lock_guard lock(mutex_);
-    if (started_)
-        return;
-    started_ = true;
-    logPast_ = std::move(logPast);
-    pastPending_ = true;
-    Item running;
-    running.t = t;
-    running.quantity = RUNNING;
-    running.value = 1;
-    pending_.push_back(running);
-    lastT_ = t;
-    writer_ = std::thread([this] { run(); });
+    {
+        std::lock_guard lock(mutex_);
+        if (started_)
+            return;
+        started_ = true;
+        logPast_ = std::move(logPast);
+        pastPending_ = true;
+        writer_ = std::thread([this] { run(); });
+    }
+    if (t)
+        running(*t);
+}
+
+void Store::running(std::int64_t t)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_ || runBegun_)
+            return;
+        runBegun_ = true;
+    }
+    Item begun;
+    begun.t = t;
+    begun.quantity = RUNNING;
+    begun.value = 1;
+    push(begun);
+    lastT_ = std::max(lastT_, t);
 }
 
 void Store::push(Item item)
@@ -289,8 +303,14 @@ void Store::run()
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto flushWanted = [&] { return flushRequested_ > flushServed_; };
-        wake_.wait_for(lock, std::chrono::seconds(1),
-                       [&] { return stopping_ || flushWanted() || foldWanted_ > 0 || !pending_.empty(); });
+        const auto work = [&] { return stopping_ || flushWanted() || foldWanted_ > 0 || !pending_.empty(); };
+        // An idle writer sleeps until there is work, or until its own next
+        // duty is due: a retry, a checkpoint, the next hour to fold.
+        if (const auto due = idleWakeMs())
+            wake_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(*due - steadyMs(), 0)), work);
+        else
+            wake_.wait(lock, work);
+        ++status_.passes;
         // Changes gather for a while, so that a commit holds many ticks.
         if (!stopping_ && !flushWanted() && !pending_.empty()) {
             const std::int64_t wait = lastCommitMs_ + options_.commitIntervalMs - steadyMs();
@@ -322,8 +342,10 @@ void Store::run()
                 ok = writeBatch();
             if (ok && db_) {
                 checkpoint(stop);
-                if (!stop)
-                    foldSteps(folds > 0 ? folds : options_.foldHoursPerPass);
+                if (!stop) {
+                    const int steps = folds > 0 ? folds : options_.foldHoursPerPass;
+                    foldingBehind_ = steps > 0 && foldSteps(steps) == steps;
+                }
             }
         }
 
@@ -345,6 +367,29 @@ void Store::run()
     stopped_ = true;
     status_.open = false;
     done_.notify_all();
+}
+
+// When the writer has something of its own to do though nothing is queued;
+// none: nothing until it is woken.  Read on the writer thread only.
+std::optional<std::int64_t> Store::idleWakeMs()
+{
+    const std::int64_t nowMs = steadyMs();
+    std::optional<std::int64_t> due;
+    auto atMost = [&](std::int64_t at) { due = due ? std::min(*due, at) : at; };
+    if (failing_)
+        atMost(std::max(nextRetryMs_, nowMs));
+    else if (!db_)
+        atMost(nowMs);  // the first open, and the log's past
+    if (dirtySinceCheckpoint_)
+        atMost(lastCheckpointMs_ + options_.checkpointIntervalMs);
+    if (db_ && foldingBehind_)
+        atMost(nowMs + 1000);
+    if (db_ && options_.foldHoursPerPass > 0) {
+        // The next hour passes out of the raw window at the next hour's start.
+        const std::int64_t t = now();
+        atMost(nowMs + (HOUR - ((t % HOUR) + HOUR) % HOUR) * 1000 + 1000);
+    }
+    return due;
 }
 
 bool Store::ensureOpen(bool force)

@@ -6,6 +6,7 @@
 #include "core/monitoring_cycle.h"
 #include "history/log_past.h"
 #include "platform/winapi.h"
+#include "storage/event_texts.h"
 
 #include <cctype>
 #include <cstddef>
@@ -63,28 +64,24 @@ std::optional<int> reading(const char* text)
     return std::nullopt;
 }
 
-// The monitor state's settings, readings and outputs lie together at its
-// start; a quiet tick is told by comparing those bytes with the last tick's,
-// before any number is taken from them.
-constexpr std::size_t WATCHED_BYTES = offsetof(MonitorState, humidifierOn) + sizeof(MonitorState::humidifierOn);
-
-struct Watched {
-    unsigned char bytes[WATCHED_BYTES];
-    bool linked;
-    bool valid = false;
-};
-
-Watched& lastWatched()
+// Whether `text` is the start record, whatever blanks pad it.
+bool isStartRecord(const char* text)
 {
-    static Watched instance;
-    return instance;
+    std::size_t length = sizeof EVENT_STARTED - 1;
+    while (length > 0 && EVENT_STARTED[length - 1] == ' ')
+        --length;
+    if (std::strncmp(text, EVENT_STARTED, length) != 0)
+        return false;
+    for (const char* rest = text + length; *rest; ++rest)
+        if (*rest != ' ')
+            return false;
+    return true;
 }
 
 void started(HWND)
 {
     if (store())
         store()->close(5000);
-    lastWatched().valid = false;
     const std::string folder = workingFolder();
     StoreOptions options;
     options.path = folder + "/history.sqlite";
@@ -95,8 +92,10 @@ void started(HWND)
     if (tuning())
         tuning()(options);
     store() = std::make_unique<Store>(std::move(options));
-    // The log's past is read before this run's start record joins it.
-    store()->start(nowUtc(), readLogPast(folder));
+    // The log's past is read before this run's start record joins it; the
+    // run itself begins with that record (the boxes of a first start before
+    // it are not running time).
+    store()->start(std::nullopt, readLogPast(folder));
 }
 
 void ticked(HWND window)
@@ -104,23 +103,21 @@ void ticked(HWND window)
     Store* history = store().get();
     if (!history)
         return;
-    Watched& last = lastWatched();
-    const bool linked = readingsLinked();
-    if (!last.valid || linked != last.linked || history->overflowed() ||
-        std::memcmp(last.bytes, &monitorState, WATCHED_BYTES) != 0) {
-        std::memcpy(last.bytes, &monitorState, WATCHED_BYTES);
-        last.linked = linked;
-        last.valid = true;
-        history->observe(nowUtc(), currentHouseState());
-    }
+    // The store compares each quantity it keeps with the last tick's: a
+    // quiet tick queues nothing and takes no lock.
+    history->observe(nowUtc(), currentHouseState());
     if (const auto problem = history->takeProblem())
         MessageBox(window, problem->c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void logged(const char* text)
 {
-    if (Store* history = store().get())
-        history->logged(nowUtc(), text);
+    if (Store* history = store().get()) {
+        const std::int64_t t = nowUtc();
+        if (isStartRecord(text))
+            history->running(t);
+        history->logged(t, text);
+    }
 }
 
 void stopped()

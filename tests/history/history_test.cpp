@@ -152,6 +152,27 @@ TEST_F(HistoryTest, EveryRecordTheLogReceivesIsAnEventWithItsTime)
     EXPECT_EQ(loggedEvents().size(), 3u);
 }
 
+// A first start's boxes come before the start record: the time the operator
+// takes to answer them is not running time.
+TEST_F(HistoryTest, TheRunBeginsWithTheStartRecordNotBeforeTheFirstStartsBoxes)
+{
+    std::filesystem::remove(inConfig("clookout.ini"));  // a first start: its box
+    const std::int64_t began = now;
+    scripted::setMessageBoxAnswer([this](const scripted::MessageBoxCall&) {
+        now += 13;
+        return IDOK;
+    });
+    start();
+    ASSERT_FALSE(scripted::messageBoxes().empty());
+    tick();
+    stop();
+    ASSERT_TRUE(flush());
+    const Rows started = query("SELECT t FROM events WHERE text = 'Casa Lookout started'");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_GT(std::stoll(started[0][0]), began);
+    EXPECT_EQ(query("SELECT t FROM changes_named WHERE name = 'running' AND value = 1"), started);
+}
+
 TEST_F(HistoryTest, TheLogsPastBecomesEventsOnceAtTheFirstStart)
 {
     // Local stamps, as the log writes them.
