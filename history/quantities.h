@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace history {
 
@@ -61,8 +62,44 @@ constexpr bool folded(int q)
     return q == TEMPERATURE || q == HUMIDITY || q == HEATING || q == COOLING || q == HUMIDIFIER || q == AUDIBLE_OUTPUT;
 }
 
+// A folded output: its hours keep the share it ran, and an hour it stayed
+// off has no row.
+constexpr bool foldedAsOutput(int q)
+{
+    return folded(q) && q != TEMPERATURE && q != HUMIDITY;
+}
+
+// Quantities the plot draws: the readings, their set points, the outputs
+// and the runs.
+constexpr bool plotted(int q)
+{
+    return q == TEMPERATURE || q == SET_TEMPERATURE || q == HUMIDITY || q == SET_HUMIDITY || q == HEATING ||
+           q == COOLING || q == HUMIDIFIER || q == RUNNING;
+}
+
+// Quantities the plot marks on its event lane when they alarm.
+constexpr bool marked(int q)
+{
+    return (q >= ZONE1 && q <= ZONE4) || q == FIRE || q == PANIC || q == UNIT_NOT_RESPONDING;
+}
+
+constexpr bool foldedAndPlotted(int q)
+{
+    return folded(q) && plotted(q);
+}
+
 const char* quantityName(int q);
 const char* quantityMeaning(int q);
+
+// The quantities `pick` takes, as an SQL list: "(1, 2, 7)".
+inline std::string quantityList(bool (*pick)(int))
+{
+    std::string list;
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+        if (pick(q))
+            list += (list.empty() ? "(" : ", ") + std::to_string(q);
+    return list.empty() ? "(NULL)" : list + ")";
+}
 
 // What a reading not heard holds in a HouseState.
 constexpr int NOT_HEARD = INT32_MIN;

@@ -107,6 +107,8 @@ private:
     void closeDatabase();
     void moveAside(const std::string& reason);
     bool writeBatch();
+    int insertChange(const Item& item);
+    int insertEvent(std::int64_t t, const std::string& text, bool imported);
     bool importPast();
     void markKilledRun();
     void checkpoint(bool force);
@@ -154,6 +156,9 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insertChange_ = nullptr;
     sqlite3_stmt* insertEvent_ = nullptr;
+    sqlite3_stmt* insertNote_ = nullptr;
+    sqlite3_stmt* newestChange_ = nullptr;  // the last key taken in a second
+    sqlite3_stmt* newestEvent_ = nullptr;
     sqlite3_stmt* setMeta_ = nullptr;
     std::int64_t foldedUntil_ = 0;
     std::array<std::optional<int>, QUANTITY_SLOTS> carry_{};  // values at foldedUntil_
@@ -161,7 +166,6 @@ private:
     std::string logPast_;
     bool pastPending_ = false;
     std::deque<Item> batch_;
-    std::int64_t nextSeq_ = 1;
     std::int64_t nextRetryMs_ = 0;
     std::int64_t lastCheckpointMs_ = 0;
     bool dirtySinceCheckpoint_ = false;

@@ -172,8 +172,8 @@ TEST(HistoryMigration, AFirstVersionFileIsMigratedAndKeepsItsRows)
     EXPECT_EQ(queryFile(path, "SELECT day, low, high, seconds FROM daily"), (Rows{{"0", "68", "71", "5400"}}));
     EXPECT_EQ(queryFile(path, "SELECT text, alert FROM events ORDER BY seq"),
               (Rows{{"Alarm Zone 2 in alarm", "1"}, {"Humidifier on", "0"}, {"Humidifier off", "0"}}));
-    // The order of arrival goes on: the run's start took 5.
-    EXPECT_EQ(queryFile(path, "SELECT seq FROM events WHERE text = 'Humidifier off'"), (Rows{{"6"}}));
+    // The migrated records keep their times, and the new one follows them.
+    EXPECT_EQ(queryFile(path, "SELECT t FROM events ORDER BY seq"), (Rows{{"1000"}, {"1001"}, {"2001"}}));
     std::filesystem::remove_all(folder);
 }
 

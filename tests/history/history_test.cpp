@@ -208,18 +208,21 @@ TEST_F(HistoryTest, TheLogsPastBecomesEventsOnceAtTheFirstStart)
     EXPECT_EQ(query("SELECT count(*) FROM events WHERE imported = 0"), (Rows{{"4"}}));
 }
 
-TEST_F(HistoryTest, AClockThatGoesBackKeepsTheOrderOfArrivalAndShowsTheJump)
+// The changes are kept by their times: one set back an hour lies before the
+// others, and the jump back is kept where it happened.
+TEST_F(HistoryTest, AClockThatGoesBackKeepsEveryChangeAtItsTimeAndShowsTheJump)
 {
     start();
     tick();
+    const std::int64_t first = now;
     linkWith([](auto& u) { u.value[UNIT_TEMPERATURE] = 71; });
     tick();
     now -= 3600;  // the clock is set back an hour
     linkWith([](auto& u) { u.value[UNIT_TEMPERATURE] = 72; });
     tick();
     ASSERT_TRUE(flush());
-    EXPECT_EQ(query("SELECT value FROM changes_named WHERE name = 'temperature' ORDER BY seq"),
-              (Rows{{"70"}, {"71"}, {"72"}}));
+    EXPECT_EQ(query("SELECT t, value FROM changes_named WHERE name = 'temperature' ORDER BY seq"),
+              (Rows{{std::to_string(now), "72"}, {std::to_string(first), "70"}, {std::to_string(first + 1), "71"}}));
     EXPECT_EQ(query("SELECT t, value FROM changes_named WHERE name = 'clock_back'"),
               (Rows{{std::to_string(now), "3599"}}));
 }

@@ -127,6 +127,7 @@ private:
 
     sqlite3* db_ = nullptr;
     std::string path_;
+    int version_ = 0;  // the file's schema
     sqlite3_stmt* raw_ = nullptr;
     sqlite3_stmt* hourly_ = nullptr;
     sqlite3_stmt* lastBefore_ = nullptr;
