@@ -217,6 +217,30 @@ void size(House& house, int years, double goalMb)
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM changes")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM hourly")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM events")), seconds);
+    // Where the bytes are: each table's pages and the bytes a row takes in
+    // them (SQLite's page statistics, where the library has them).
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(("file:" + path + "?mode=ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT name, sum(pgsize), sum(unused), sum(CASE WHEN pagetype = 'leaf' THEN ncell END) "
+                               "FROM dbstat GROUP BY name HAVING sum(pgsize) > 65536 ORDER BY 2 DESC",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            std::printf("   ");
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                const double bytes = static_cast<double>(sqlite3_column_int64(statement, 1));
+                const double rows = static_cast<double>(sqlite3_column_int64(statement, 3));
+                std::printf(" %s %.2f MB (%.0f%% unused, %.1f B a row);",
+                            reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), bytes / MB,
+                            100.0 * static_cast<double>(sqlite3_column_int64(statement, 2)) / bytes,
+                            rows > 0 ? bytes / rows : 0.0);
+            }
+            std::printf("\n");
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
     std::fflush(stdout);
 }
 

@@ -113,13 +113,14 @@ CREATE VIEW hourly_named AS
 // found by its rowid, which holds its quantity and time (history/row_keys.h);
 // a record is kept by the number of its text (event_texts), and a text of
 // its own or a record of the log's past has a note beside it; an hour's row
-// keeps its mean above its low, its high above its low and the seconds it
-// missed of the hour, which are mostly 0 and take no byte.  The tables of
+// keeps its mean above its low, and in one number its high above its low
+// and the seconds it missed of the hour (history/row_keys.h), mostly small
+// numbers of a byte or none.  The tables of
 // the second version stay readable under their names, as views.
 const char* const VERSION_3_TABLES = R"sql(
 CREATE TABLE event_texts(code INTEGER PRIMARY KEY, text TEXT NOT NULL, alarm INTEGER NOT NULL);
 CREATE TABLE change_rows(key INTEGER PRIMARY KEY, value INTEGER);
-CREATE TABLE event_rows(key INTEGER PRIMARY KEY, code INTEGER NOT NULL);
+CREATE TABLE event_rows(key INTEGER PRIMARY KEY);
 CREATE TABLE event_notes(
   key INTEGER PRIMARY KEY,
   text TEXT,
@@ -130,8 +131,7 @@ CREATE TABLE hour_rows(
   key INTEGER PRIMARY KEY,
   low INTEGER NOT NULL,
   mean_above_low INTEGER NOT NULL,
-  spread INTEGER NOT NULL,
-  missing INTEGER NOT NULL
+  spread_missing INTEGER NOT NULL
 );
 )sql";
 
@@ -146,13 +146,14 @@ DELETE FROM meta WHERE key = 'next_seq';
 CREATE VIEW changes AS
   SELECT CAST((key >> 4) & 4294967295 AS INTEGER) AS t, key >> 36 AS quantity, key AS seq, value FROM change_rows;
 CREATE VIEW events AS
-  SELECT CAST(e.key >> 4 AS INTEGER) AS t, e.key AS seq, coalesce(n.text, x.text) AS text,
+  SELECT CAST(e.key >> 10 AS INTEGER) AS t, e.key AS seq, coalesce(n.text, x.text) AS text,
          coalesce(n.imported, 0) AS imported, coalesce(x.alarm, n.alarm, 0) != 0 AS alert,
          coalesce(x.alarm, n.alarm, 0) AS alarm
-  FROM event_rows e LEFT JOIN event_texts x ON x.code = e.code LEFT JOIN event_notes n ON n.key = e.key;
+  FROM event_rows e LEFT JOIN event_texts x ON x.code = e.key & 63 LEFT JOIN event_notes n ON n.key = e.key;
 CREATE VIEW hourly AS
-  SELECT CAST((key & 8388607) * 3600 AS INTEGER) AS hour, key >> 23 AS quantity, low,
-         low * 1000 + mean_above_low AS mean_milli, low + spread AS high, 3600 - missing AS seconds
+  SELECT CAST((key >> 5) * 3600 AS INTEGER) AS hour, key & 31 AS quantity, low,
+         low * 1000 + mean_above_low AS mean_milli, low + (spread_missing & 4294967295) AS high,
+         3600 - (spread_missing >> 32) AS seconds
   FROM hour_rows;
 CREATE VIEW changes_named AS
   SELECT datetime(c.t, 'unixepoch', 'localtime') AS local_time, c.t, q.name, c.value, c.seq
@@ -164,6 +165,17 @@ CREATE VIEW hourly_named AS
          h.high, h.seconds
   FROM hourly h JOIN quantities q ON q.id = h.quantity;
 )sql";
+
+static_assert(LAST_QUANTITY <= HOUR_QUANTITY_MASK, "every quantity has its place in an hour's key");
+
+constexpr bool eventCodesFit()
+{
+    for (const EventText& entry : EVENT_TEXTS)
+        if (entry.code < 1 || entry.code > EVENT_CODE_MASK)
+            return false;
+    return true;
+}
+static_assert(eventCodesFit(), "every event text's number has its place in a record's key (0: a text of its own)");
 
 const char* const MIGRATIONS[SCHEMA_VERSION] = {CREATE_VERSION_1, VERSION_2, VERSION_3_TABLES};
 
@@ -271,10 +283,9 @@ bool copyIntoVersion3(sqlite3* db, int& code, std::string& error)
         {"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange},
         {"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent},
         {"INSERT INTO change_rows(key, value) VALUES (?1, ?2)", &change},
-        {"INSERT INTO event_rows(key, code) VALUES (?1, ?2)", &event},
+        {"INSERT INTO event_rows(key) VALUES (?1)", &event},
         {"INSERT INTO event_notes(key, text, imported, alarm) VALUES (?1, ?2, ?3, ?4)", &note},
-        {"INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread, missing) VALUES (?1, ?2, ?3, ?4, ?5)",
-         &hour},
+        {"INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread_missing) VALUES (?1, ?2, ?3, ?4)", &hour},
     };
     code = SQLITE_OK;
     for (const auto& [sql, statement] : statements)
@@ -304,14 +315,14 @@ bool copyIntoVersion3(sqlite3* db, int& code, std::string& error)
                        "(text LIKE 'Fire Alarm Detected%') + 4 * (text LIKE 'Panic Alarm%') + 8 * (text LIKE "
                        "'Interface Unit Alert%') ELSE 0 END FROM events ORDER BY t, seq",
                        code, error, [&](sqlite3_stmt* row) {
-                           const std::int64_t key = freeKey(newestEvent, eventKey(sqlite3_column_int64(row, 0)));
-                           if (key < 0)
-                               return sqlite3_errcode(db);
                            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
                            const EventText* known = findEventText(text ? text : "");
                            const bool imported = sqlite3_column_int(row, 2) != 0;
+                           const std::int64_t key =
+                               freeEventKey(newestEvent, sqlite3_column_int64(row, 0), known ? known->code : 0);
+                           if (key < 0)
+                               return sqlite3_errcode(db);
                            sqlite3_bind_int64(event, 1, key);
-                           sqlite3_bind_int(event, 2, known ? known->code : 0);
                            int result = step(event);
                            if (result == SQLITE_OK && (!known || imported)) {
                                sqlite3_bind_int64(note, 1, key);
@@ -326,14 +337,15 @@ bool copyIntoVersion3(sqlite3* db, int& code, std::string& error)
                            return result;
                        });
     ok = ok &&
-         eachRow(db, "SELECT hour, quantity, low, mean_milli, high, seconds FROM hourly", code, error,
-                 [&](sqlite3_stmt* row) {
+         eachRow(db, "SELECT hour, quantity, low, mean_milli, high, seconds FROM hourly ORDER BY hour, quantity", code,
+                 error, [&](sqlite3_stmt* row) {
                      const std::int64_t low = sqlite3_column_int64(row, 2);
                      sqlite3_bind_int64(hour, 1, hourKey(sqlite3_column_int(row, 1), sqlite3_column_int64(row, 0)));
                      sqlite3_bind_int64(hour, 2, low);
                      sqlite3_bind_int64(hour, 3, std::max<std::int64_t>(sqlite3_column_int64(row, 3) - low * 1000, 0));
-                     sqlite3_bind_int64(hour, 4, sqlite3_column_int64(row, 4) - low);
-                     sqlite3_bind_int64(hour, 5, HOUR_SECONDS - sqlite3_column_int64(row, 5));
+                     sqlite3_bind_int64(hour, 4,
+                                        spreadMissing(sqlite3_column_int64(row, 4) - low,
+                                                      HOUR_SECONDS - sqlite3_column_int64(row, 5)));
                      return step(hour);
                  });
     for (const auto& [sql, statement] : statements)

@@ -492,7 +492,7 @@ bool Store::openDatabase()
     }
     const std::pair<const char*, sqlite3_stmt**> statements[] = {
         {"INSERT INTO change_rows(key, value) VALUES (?1, ?2)", &insertChange_},
-        {"INSERT INTO event_rows(key, code) VALUES (?1, ?2)", &insertEvent_},
+        {"INSERT INTO event_rows(key) VALUES (?1)", &insertEvent_},
         {"INSERT INTO event_notes(key, text, imported) VALUES (?1, ?2, ?3)", &insertNote_},
         {"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
         {"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
@@ -671,12 +671,11 @@ int Store::insertChange(const Item& item)
 // the log's past, has a note beside it.
 int Store::insertEvent(std::int64_t t, const std::string& text, bool imported)
 {
-    const std::int64_t key = freeKey(newestEvent_, eventKey(t));
+    const EventText* known = findEventText(text);
+    const std::int64_t key = freeEventKey(newestEvent_, t, known ? known->code : 0);
     if (key < 0)
         return sqlite3_errcode(db_);
-    const EventText* known = findEventText(text);
     sqlite3_bind_int64(insertEvent_, 1, key);
-    sqlite3_bind_int(insertEvent_, 2, known ? known->code : 0);
     int code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
     sqlite3_reset(insertEvent_);
     if (code == SQLITE_OK && (!known || imported)) {
@@ -915,8 +914,7 @@ bool Store::foldHour(std::int64_t hour)
                 sqlite3_bind_int64(write, 1, hourKey(q, hour));
                 sqlite3_bind_int(write, 2, sum.low);
                 sqlite3_bind_int64(write, 3, std::max<std::int64_t>(meanMilli - std::int64_t{sum.low} * 1000, 0));
-                sqlite3_bind_int64(write, 4, std::int64_t{sum.high} - sum.low);
-                sqlite3_bind_int64(write, 5, HOUR - sum.seconds);
+                sqlite3_bind_int64(write, 4, spreadMissing(std::int64_t{sum.high} - sum.low, HOUR - sum.seconds));
             } else {
                 sqlite3_bind_int64(write, 1, hour - ((hour % 86400) + 86400) % 86400);
                 sqlite3_bind_int(write, 2, q);
@@ -930,8 +928,8 @@ bool Store::foldHour(std::int64_t hour)
         }
         sqlite3_finalize(write);
     };
-    writeSums("INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread, missing) "
-              "VALUES (?1, ?2, ?3, ?4, ?5)",
+    writeSums("INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread_missing) "
+              "VALUES (?1, ?2, ?3, ?4)",
               true);
     writeSums("INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(quantity, day) DO UPDATE SET "

@@ -31,11 +31,10 @@ public:
             throw std::runtime_error("no schema: " + error);
         for (const auto& [sql, statement] : {
                  std::pair{"INSERT INTO change_rows(key, value) VALUES (?1, ?2)", &change_},
-                 std::pair{"INSERT INTO event_rows(key, code) VALUES (?1, ?2)", &event_},
+                 std::pair{"INSERT INTO event_rows(key) VALUES (?1)", &event_},
                  std::pair{"INSERT INTO event_notes(key, text) VALUES (?1, ?2)", &note_},
-                 std::pair{
-                     "INSERT INTO hour_rows(key, low, mean_above_low, spread, missing) VALUES (?1, ?2, ?3, ?4, ?5)",
-                     &hour_},
+                 std::pair{"INSERT INTO hour_rows(key, low, mean_above_low, spread_missing) VALUES (?1, ?2, ?3, ?4)",
+                           &hour_},
                  std::pair{"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
                  std::pair{"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
              })
@@ -69,10 +68,9 @@ public:
     // A record by the number of its text, or with a note of its own text.
     void record(std::int64_t t, const std::string& text)
     {
-        const std::int64_t key = history::freeKey(newestEvent_, history::eventKey(t));
         const EventText* known = findEventText(text);
+        const std::int64_t key = history::freeEventKey(newestEvent_, t, known ? known->code : 0);
         sqlite3_bind_int64(event_, 1, key);
-        sqlite3_bind_int(event_, 2, known ? known->code : 0);
         step(event_);
         if (!known) {
             sqlite3_bind_int64(note_, 1, key);
@@ -85,8 +83,7 @@ public:
         sqlite3_bind_int64(hour_, 1, history::hourKey(quantity, hour));
         sqlite3_bind_int(hour_, 2, low);
         sqlite3_bind_int(hour_, 3, meanMilli - low * 1000);
-        sqlite3_bind_int(hour_, 4, high - low);
-        sqlite3_bind_int(hour_, 5, 3600 - seconds);
+        sqlite3_bind_int64(hour_, 4, history::spreadMissing(high - low, 3600 - seconds));
         step(hour_);
     }
 

@@ -68,18 +68,20 @@ std::string keyWalk(Rows rows)
                " ORDER BY q.id, c.key";
     case Rows::Hours:
         // An hour begun before ?1 counts in the first column.
-        return "SELECT q.id, " + hourStartSql("h.key") +
-               ", h.low, h.low + h.spread, h.low * 1000 + h.mean_above_low FROM quantities q JOIN hour_rows h ON "
-               "h.key >= " +
-               hourKeySql("q.id", "?1 / 3600") + " AND h.key < " + hourKeySql("q.id", "(?2 + 3599) / 3600") +
-               " WHERE q.id IN " + quantityList(foldedAndPlotted) + " ORDER BY q.id, h.key";
+        // Hours are keyed by time first: each quantity's rows come oldest
+        // first too.
+        return "SELECT " + hourQuantitySql("key") + ", " + hourStartSql("key") + ", low, low + " +
+               spreadSql("spread_missing") +
+               ", low * 1000 + mean_above_low FROM hour_rows WHERE key >= " + hourKeySql("?1 / 3600") + " AND key < " +
+               hourKeySql("(?2 + 3599) / 3600") + " AND " + hourQuantitySql("key") + " IN " +
+               quantityList(foldedAndPlotted) + " ORDER BY key";
     case Rows::Days: return tableWalk(rows, 3);
     case Rows::Records:
-        return "SELECT 0, " + eventTimeSql("e.key") +
-               ", CASE WHEN e.code = 0 THEN coalesce((SELECT alarm FROM event_notes n WHERE n.key = e.key), 0) ELSE "
-               "coalesce((SELECT alarm FROM event_texts x WHERE x.code = e.code), 0) END FROM event_rows e WHERE e.key "
-               ">= " +
-               eventKeySql("?1") + " AND e.key < " + eventKeySql("?2") + " ORDER BY e.key";
+        return "SELECT 0, " + eventTimeSql("e.key") + ", CASE WHEN " + eventCodeSql("e.key") +
+               " = 0 THEN coalesce((SELECT alarm FROM event_notes n WHERE n.key = e.key), 0) ELSE coalesce((SELECT "
+               "alarm FROM event_texts x WHERE x.code = " +
+               eventCodeSql("e.key") + "), 0) END FROM event_rows e WHERE e.key >= " + eventKeySql("?1") +
+               " AND e.key < " + eventKeySql("?2") + " ORDER BY e.key";
     }
     return "";
 }

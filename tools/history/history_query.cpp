@@ -100,23 +100,23 @@ std::string readSql(Read read, int version)
                                           quantityEnd);
     };
     auto hourEnd = [&](const char* aggregate) {
-        return perQuantity(aggregate, "SELECT " + hourStartSql(std::string(aggregate) + "(key)") +
-                                          " FROM hour_rows WHERE key >= " + hourKeySql("quantities.id", "0") +
-                                          " AND key < " + hourKeySql("quantities.id + 1", "0"));
+        return "(SELECT " + hourStartSql(std::string(aggregate) + "(key)") + " FROM hour_rows)";
     };
     switch (read) {
     case Read::LastBefore:
         return "SELECT " + changeTimeSql("key") + ", value FROM change_rows WHERE key >= " + changeKeySql("?1", "0") +
                " AND key < " + changeKeySql("?1", "?2") + " ORDER BY key DESC LIMIT 1";
     case Read::LastHour:
+        // Only an hour that reaches ?2 tells a value: the hour before it.
         return "SELECT " + hourStartSql("key") +
-               ", (low * 1000 + mean_above_low + 500) / 1000 FROM hour_rows WHERE key >= " + hourKeySql("?1", "0") +
-               " AND key < " + hourKeySql("?1", "(?2 + 3599) / 3600") + " ORDER BY key DESC LIMIT 1";
+               ", (low * 1000 + mean_above_low + 500) / 1000 FROM hour_rows WHERE key >= " +
+               hourKeySql("(?2 - 3600) / 3600") + " AND key < " + hourKeySql("(?2 + 3599) / 3600") + " AND " +
+               hourQuantitySql("key") + " = ?1 ORDER BY key DESC LIMIT 1";
     case Read::Records:
         return "SELECT " + eventTimeSql("e.key") +
-               ", rtrim(coalesce(n.text, x.text, '')) FROM event_rows e LEFT JOIN event_texts x ON x.code = e.code "
-               "LEFT JOIN event_notes n ON n.key = e.key WHERE e.key >= " +
-               eventKeySql("?1") + " AND e.key < " + eventKeySql("?2") + " ORDER BY e.key LIMIT ?3";
+               ", rtrim(coalesce(n.text, x.text, '')) FROM event_rows e LEFT JOIN event_texts x ON x.code = " +
+               eventCodeSql("e.key") + " LEFT JOIN event_notes n ON n.key = e.key WHERE e.key >= " + eventKeySql("?1") +
+               " AND e.key < " + eventKeySql("?2") + " ORDER BY e.key LIMIT ?3";
     case Read::Limits:
         return "SELECT " + changeEnd("max") + ", (SELECT " + eventTimeSql("max(key)") + " FROM event_rows), max(" +
                foldedUntil + ", coalesce(" + hourEnd("max") + " + 3600, 0)), (SELECT count(*) FROM change_rows WHERE " +
