@@ -7,7 +7,7 @@
 #include "history/store.h"
 #include "tests/support/history_house.h"
 #include "tests/support/temp_folder.h"
-#include "tools/history/history_window.h"
+#include "tools/plot/history_window.h"
 
 #include <QAction>
 #include <QRegularExpression>

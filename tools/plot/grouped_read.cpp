@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/history/grouped_read.h"
+#include "tools/plot/grouped_read.h"
 
 #include "history/quantities.h"
 #include "history/row_keys.h"
