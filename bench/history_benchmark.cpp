@@ -10,6 +10,8 @@
 //   history_benchmark                          every figure
 //   history_benchmark size YEARS [HOUSE]       the size of YEARS of the house
 //                                              (synthetic or realistic)
+//   history_benchmark idle                     an idle writer's wake-ups
+//   history_benchmark tick                     a quiet tick's cost
 //   history_benchmark ticks N on|off  N quiet ticks (run under valgrind)
 #include "bench/workplace.h"
 #include "core/monitoring_cycle.h"
@@ -276,6 +278,7 @@ void idleWakeUps()
     history::StoreOptions options;
     options.path = fs::current_path().string() + "/history.sqlite";
     options.checkpointIntervalMs = 0;
+    options.clock = [] { return START; };  // nothing old enough to fold
     history::Store store(options);
     store.start(START);
     history::HouseState house;
@@ -285,8 +288,8 @@ void idleWakeUps()
     const auto before = store.status().passes;
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const auto woken = store.status().passes - before;
-    std::printf("idle history writer: %llu wake-ups in 3 s  goal 0  %s\n", static_cast<unsigned long long>(woken),
-                woken == 0 ? "met" : "MISSED");
+    std::printf("idle history writer: %llu wake-ups in 3 s  goal 0  %s  [%s]\n", static_cast<unsigned long long>(woken),
+                woken == 0 ? "met" : "MISSED", store.status().lastError.c_str());
     std::fflush(stdout);
 }
 
@@ -344,6 +347,14 @@ int main(int argc, char** argv)
         const int years = std::atoi(argv[2]);
         const std::string house = argc >= 4 ? argv[3] : "realistic";
         size(house, years, years <= 1 ? 4.0 : 12.0 * years / 10.0);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "tick") == 0) {
+        tickCost(argv[0]);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "idle") == 0) {
+        idleWakeUps();
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "ticks") == 0) {

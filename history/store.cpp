@@ -369,10 +369,11 @@ std::optional<std::int64_t> Store::idleWakeMs()
     const std::int64_t nowMs = steadyMs();
     std::optional<std::int64_t> due;
     auto atMost = [&](std::int64_t at) { due = due ? std::min(*due, at) : at; };
-    if (failing_)
-        atMost(std::max(nextRetryMs_, nowMs));
-    else if (!db_)
-        atMost(nowMs);  // the first open, and the log's past
+    // A retry when something waits for the file (the first open and the
+    // log's past, a batch not yet committed); a paused history with nothing
+    // to write tries again when something is handed over.
+    if (!db_ || !batch_.empty())
+        atMost(failing_ ? std::max(nextRetryMs_, nowMs) : nowMs);
     if (dirtySinceCheckpoint_)
         atMost(lastCheckpointMs_ + options_.checkpointIntervalMs);
     if (db_ && foldingBehind_)

@@ -8,11 +8,13 @@
 #include "platform/winapi.h"
 #include "storage/event_texts.h"
 
+#include <array>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -64,6 +66,56 @@ std::optional<int> reading(const char* text)
     return std::nullopt;
 }
 
+// The monitor state's fields the history keeps, copied by name: a quiet
+// tick is told by comparing them with the last tick's, before any number is
+// taken from them (currentHouseState below takes the same fields).
+struct Watched {
+    std::array<char, 3> currentTemperature, currentHumidity, setTemperature, setHumidity;
+    std::array<int16_t, 4> zoneEnabled, zoneTripped, zoneInAlarm;
+    int16_t temperatureMode, humidityMode, heatingOn, coolingOn, humidifierOn, audibleOutput, audibleOn;
+    int16_t fireInput, panicInput, externalInput, unitNotResponding;
+    bool linked;
+    bool operator==(const Watched&) const = default;
+};
+
+template <std::size_t N, typename T> std::array<T, N> copied(const T (&field)[N])
+{
+    std::array<T, N> copy;
+    for (std::size_t i = 0; i < N; ++i)
+        copy[i] = field[i];
+    return copy;
+}
+
+Watched watchedNow()
+{
+    const MonitorState& s = monitorState;
+    return {copied(s.currentTemperature),
+            copied(s.currentHumidity),
+            copied(s.setTemperature),
+            copied(s.setHumidity),
+            copied(s.zoneEnabled),
+            copied(s.zoneTripped),
+            copied(s.zoneInAlarm),
+            s.temperatureMode,
+            s.humidityMode,
+            s.heatingOn,
+            s.coolingOn,
+            s.humidifierOn,
+            s.audibleOutput,
+            s.audibleOn,
+            s.fireInput,
+            s.panicInput,
+            s.externalInput,
+            s.unitNotResponding,
+            readingsLinked()};
+}
+
+std::optional<Watched>& lastWatched()
+{
+    static std::optional<Watched> instance;
+    return instance;
+}
+
 // Whether `text` is the start record, whatever blanks pad it.
 bool isStartRecord(const char* text)
 {
@@ -82,6 +134,7 @@ void started(HWND)
 {
     if (store())
         store()->close(5000);
+    lastWatched().reset();
     const std::string folder = workingFolder();
     StoreOptions options;
     options.path = folder + "/history.sqlite";
@@ -103,9 +156,11 @@ void ticked(HWND window)
     Store* history = store().get();
     if (!history)
         return;
-    // The store compares each quantity it keeps with the last tick's: a
-    // quiet tick queues nothing and takes no lock.
-    history->observe(nowUtc(), currentHouseState());
+    const Watched now = watchedNow();
+    if (!lastWatched() || history->overflowed() || !(*lastWatched() == now)) {
+        lastWatched() = now;
+        history->observe(nowUtc(), currentHouseState());
+    }
     if (const auto problem = history->takeProblem())
         MessageBox(window, problem->c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
 }
