@@ -2,7 +2,7 @@
 // The drawing calls on the backing image: exact pixels for rectangles, fills
 // and lines, text cells placed by their top-left corner on an opaque white
 // background, DrawText centred, and nothing left alive afterwards.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include "platform/diagnostics.h"
 #include "platform/qt/drawing/shaped_line.h"

@@ -2,7 +2,7 @@
 // Update regions and WM_PAINT: one paint for everything invalidated, erased
 // with the class brush before the paint, validated by BeginPaint; and the
 // part of the main window a closing box or dialog covered is repainted.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include <QImage>
 #include <QTest>

@@ -5,7 +5,7 @@
 // exactly the device pixels of their logical rectangles, frames and lines
 // are one even stroke thick, texts are drawn at the device resolution, and
 // the window shows the image device pixel for device pixel.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include "platform/qt/drawing/system_font.h"
 
