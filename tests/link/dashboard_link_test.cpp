@@ -8,9 +8,8 @@
 #include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
-#include "tests/support/mqtt_broker.h"
+#include "tests/support/linked_unit.h"
 #include "tests/support/mqtt_peer.h"
-#include "tests/support/temp_folder.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -25,14 +24,13 @@
 
 namespace {
 
-constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
 const std::string PREFIX = "homeassistant/";
 
-class DashboardLinkTest : public TempFolderTest {
+class DashboardLinkTest : public LinkedUnitTest {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
+        LinkedUnitTest::SetUp();
         ASSERT_TRUE(broker.start());
         settings.host = broker.host();
         settings.port = broker.port();
@@ -42,18 +40,6 @@ protected:
         settings.outputs[UNIT_HEATING] = {"house/heating/set", "ON", "OFF", false};
         settings.dashboard.discovery = true;
         settings.dashboard.discoveryPrefix = "homeassistant";
-    }
-    void TearDown() override
-    {
-        closeInterfaceUnit();
-        openInterfaceUnit(0, InterfaceUnitSettings{});
-        pumpPending();
-        TempFolderTest::TearDown();
-    }
-    void open() { openInterfaceUnit(0, settings); }
-    bool linkConnects()
-    {
-        return pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS);
     }
 
     static SupervisorReport someReport()
@@ -89,9 +75,6 @@ protected:
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         settings.dashboard.codeFile = path;
     }
-
-    MqttBroker broker;
-    InterfaceUnitSettings settings;
 };
 
 constexpr std::size_t ENTITY_COUNT = 21;

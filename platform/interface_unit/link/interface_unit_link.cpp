@@ -11,7 +11,6 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/unit_table.h"
-#include "ui/panel/panel_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -384,10 +383,7 @@ void Link::report(const SupervisorReport& report)
                 break;
             }
             case UnitState::ZoneLamp: {
-                // As the panel's lamp shows the zone.
-                const int zone = row.id - UNIT_ZONE1;
-                const char* words =
-                    lampWords(zoneLampOf(report.zoneEnabled[zone], report.zoneTripped[zone], report.zoneInAlarm[zone]));
+                const char* words = zoneWords(report, row.id - UNIT_ZONE1);
                 if (words)
                     wanted_[topic] = {QByteArray(words), true};
                 break;
