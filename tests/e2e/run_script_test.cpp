@@ -5,6 +5,7 @@
 // script gives it a private runtime folder for the run and stops it, on
 // Ctrl+C, through its stop sequence.  The ticks go on while a box nobody can
 // answer is open there.
+#include "platform/display/display_hints.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"
@@ -171,6 +172,58 @@ TEST_F(RunScript, TheTicksGoOnWhileABoxNobodyCanAnswerIsOpen)
     EXPECT_EQ(events.front(), STARTED);
     EXPECT_EQ(events.back(), STOPPED);
     EXPECT_NE(readFile(settingsPath()).find("[Interface Unit]"), std::string::npos);
+}
+
+// The program started from the working folder, found as the system lists it.
+pid_t programIn(const std::string& folder)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+        if (!error && exe.filename() == "clookout" && cwd == fs::path(folder))
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return 0;
+}
+
+// The command the program names for a machine without a display, typed as
+// an operator types it with the program on the PATH: on a first start it
+// monitors at once (no box waits unseen), and a stop signal stops it in
+// order.
+TEST_F(RunScript, TheCommandNamedForAMachineWithoutADisplayMonitorsFromTheFirstStart)
+{
+    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps installs xvfb)";
+    const std::string runtime = tmp() + "/runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "QT_QPA_PLATFORM", "XAUTHORITY"})
+        variables.remove(name);
+    variables.insert("HOME", QString::fromStdString(home()));
+    variables.insert("TMPDIR", QString::fromStdString(tmp()));
+    variables.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    variables.insert("PATH", LOOKOUT_BINARY_DIR ":" + variables.value("PATH"));
+    script.setProcessEnvironment(variables);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.setWorkingDirectory(QString::fromStdString(workDir()));
+    script.start("sh", {"-c", "exec " LOOKOUT_MONITOR_COMMAND});
+    ASSERT_TRUE(script.waitForStarted(10000));
+
+    ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; }, 30000)) << terminal();
+    EXPECT_EQ(loggedEvents(), std::vector<std::string>{STARTED});
+    EXPECT_TRUE(says("\"File Error\" answered with OK: Clookout.ini not found.")) << terminal();
+    pid_t program = 0;
+    ASSERT_TRUE(waitFor([&] { return (program = programIn(workDir())) != 0; })) << terminal();
+    ::kill(program, SIGTERM);
+    ASSERT_TRUE(ended()) << terminal();
+    EXPECT_EQ(script.exitCode(), 0) << terminal();
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
+    EXPECT_EQ(readFile(settingsPath()), defaultSettingsFile());
 }
 
 }  // namespace
