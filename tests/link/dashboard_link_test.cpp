@@ -27,6 +27,7 @@ namespace {
 
 constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
 const std::string PREFIX = "homeassistant/";
+const std::string NODE = "casa-lookout-0123456789abcdef";
 
 class DashboardLinkTest : public TempFolderTest {
 protected:
@@ -36,7 +37,8 @@ protected:
         ASSERT_TRUE(broker.start());
         settings.host = broker.host();
         settings.port = broker.port();
-        settings.clientId = "casa-lookout";
+        settings.clientId = "casa-lookout-fedcba9876543210";
+        settings.dashboard.nodeId = NODE;
         settings.baseTopic = "casa-lookout";
         settings.readings[UNIT_TEMPERATURE].topic = "house/temperature";
         settings.outputs[UNIT_HEATING] = {"house/heating/set", "ON", "OFF", false};
@@ -60,6 +62,7 @@ protected:
     {
         SupervisorReport report{};
         report.zoneEnabled[0] = report.zoneEnabled[1] = 1;
+        report.zoneGuarding[0] = report.zoneGuarding[1] = 1;
         report.zoneDelayed[1] = 1;
         report.zoneTripped[3] = 1;
         report.audibleOn = 1;
@@ -205,7 +208,7 @@ TEST_F(DashboardLinkTest, ThePrefixIsTheSettings)
     Peer dashboard(broker, "dashboard");
     ASSERT_TRUE(dashboard.connect());
     EXPECT_TRUE(
-        pumpUntil([&] { return dashboard.latest.count("dash/switch/casa-lookout/audible_setting/config"); }, LIMIT_MS));
+        pumpUntil([&] { return dashboard.latest.count("dash/switch/" + NODE + "/audible_setting/config"); }, LIMIT_MS));
     EXPECT_TRUE(configs(dashboard).empty());
 }
 
