@@ -26,6 +26,7 @@ const char* const PLAIN_SECTION = "; the house's sensors over the broker in the 
                                   "iOfflineLimit=45\r\n"
                                   "iReadingLimit=600\r\n"
                                   "iCelsius=1\r\n"
+                                  "iMqtt311=1\r\n"
                                   "sBaseTopic=lookout\r\n"
                                   "sTemperature=house/temperature\r\n"
                                   "sHumidity=zigbee2mqtt/climate | humidity\r\n"
@@ -59,6 +60,7 @@ TEST_F(UnitSettingsTest, EveryKeyOfASectionIsRead)
     EXPECT_EQ(s.offlineLimit, 45);
     EXPECT_EQ(s.readingLimit, 600);
     EXPECT_TRUE(s.celsius);
+    EXPECT_TRUE(s.mqtt311);
     EXPECT_EQ(s.baseTopic, "lookout");
     EXPECT_EQ(s.readings[UNIT_TEMPERATURE].topic, "house/temperature");
     EXPECT_EQ(s.readings[UNIT_TEMPERATURE].field, "");
