@@ -353,7 +353,7 @@ void subscribeAs(const MqttBroker& broker, const std::string& id, const std::str
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QStringLiteral("mosquitto_sub"), arguments);
     ASSERT_TRUE(process.waitForStarted(10000));
-    pumpUntil([&] { return process.state() == QProcess::NotRunning; }, LIMIT_MS);
+    pumpUntil([&] { return process.state() == QProcess::NotRunning; }, LinkedUnitTest::LIMIT_MS);
     EXPECT_EQ(process.exitCode(), 0) << id;
 }
 
