@@ -75,6 +75,7 @@ struct Watched {
     int16_t temperatureMode, humidityMode, heatingOn, coolingOn, humidifierOn, audibleOutput, audibleOn;
     int16_t fireInput, panicInput, externalInput, unitNotResponding;
     bool linked;
+    std::array<int, UNIT_READING_COUNT> asHeard;  // the readings kept as the unit reports them
     bool operator==(const Watched&) const = default;
 };
 
@@ -84,6 +85,22 @@ template <std::size_t N, typename T> std::array<T, N> copied(const T (&field)[N]
     for (std::size_t i = 0; i < N; ++i)
         copy[i] = field[i];
     return copy;
+}
+
+// A reading kept as the unit reports it: its value, or none until heard.
+std::optional<int> heardReading(UnitReading reading)
+{
+    const InterfaceUnitReadings& unit = lastUnitReadings();
+    return unit.heard[reading] ? std::optional<int>(unit.value[reading]) : std::nullopt;
+}
+
+std::array<int, UNIT_READING_COUNT> asHeardNow()
+{
+    std::array<int, UNIT_READING_COUNT> values{};
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        if (row.history.asHeard)
+            values[row.id] = heardReading(row.id).value_or(NOT_HEARD);
+    return values;
 }
 
 Watched watchedNow()
@@ -107,7 +124,8 @@ Watched watchedNow()
             s.panicInput,
             s.externalInput,
             s.unitNotResponding,
-            readingsLinked()};
+            readingsLinked(),
+            asHeardNow()};
 }
 
 std::optional<Watched>& lastWatched()
@@ -245,6 +263,9 @@ HouseState currentHouseState()
     house.value[EXTERNAL_INPUT] = s.externalInput;
     house.value[UNIT_NOT_RESPONDING] = s.unitNotResponding;
     house.value[UNIT_LINKED] = readingsLinked() ? 1 : 0;
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        if (row.history.asHeard)
+            house.set(row.history.quantity, heardReading(row.id));
     return house;
 }
 

@@ -36,8 +36,9 @@ struct UnitHistory {
     const char* name;     // its name there (the quantities table)
     const char* meaning;  // what its values say
     HistoryKeep keep;
-    bool plotted;  // the history plot draws it
-    bool alert;    // the plot marks it on its event lane when it alarms
+    bool plotted;          // the history plot draws it
+    bool alert;            // the plot marks it on its event lane when it alarms
+    bool asHeard = false;  // kept as the unit reports it: a reading the core does not take in
 };
 
 enum class UnitKind {
