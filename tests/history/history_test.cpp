@@ -235,7 +235,7 @@ TEST_F(HistoryTest, TheSchemaHasItsVersionAndNamesEveryQuantity)
     EXPECT_EQ(query("PRAGMA user_version"), (Rows{{std::to_string(history::SCHEMA_VERSION)}}));
     EXPECT_EQ(query("PRAGMA application_id"), (Rows{{std::to_string(history::APPLICATION_ID)}}));
     EXPECT_EQ(query("PRAGMA journal_mode"), (Rows{{"wal"}}));
-    EXPECT_EQ(query("SELECT count(*) FROM quantities"), (Rows{{"22"}}));
+    EXPECT_EQ(query("SELECT count(*) FROM quantities"), (Rows{{std::to_string(history::LAST_QUANTITY)}}));
     EXPECT_EQ(query("SELECT name FROM quantities WHERE id = 1"), (Rows{{"temperature"}}));
 }
 
