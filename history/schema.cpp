@@ -415,6 +415,9 @@ Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return Fitness::Ours;
     }
+    // The pages the earlier version's tables held are given back.
+    if (version > 0)
+        sqlite3_exec(db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
     return Fitness::Ours;
 }
 

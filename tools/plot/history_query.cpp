@@ -160,9 +160,10 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// An output: its cells say the share of the column it ran.
 bool isOutput(int q)
 {
-    return q == HEATING || q == COOLING || q == HUMIDIFIER;
+    return foldedAsOutput(q);
 }
 
 void widen(Cell& cell, int value)
