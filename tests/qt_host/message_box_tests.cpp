@@ -2,7 +2,7 @@
 // Message boxes: the buttons of each set in the platform's order with their
 // results, the first one the default, Escape and Close, the caption and icon,
 // the owner disabled while the box is open, and beeps.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include <QImage>
 #include <QLabel>

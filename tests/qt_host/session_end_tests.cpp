@@ -4,8 +4,8 @@
 // has returned the process ends with code 0.  Each case runs in a child
 // process of its own (a death test).
 #include "tests/e2e/virtual_display.h"
-#include "tests/qt_host/host_test.h"
 #include "tests/qt_host/x_library_calls.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include <csignal>
 #include <cstdio>
