@@ -54,9 +54,9 @@ std::string trimmed(const std::string& text)
 }
 
 // A raw control character in a string, or a member given twice, make the
-// text no command: Qt's reader takes the first and keeps the last of the
-// second.  `text` is JSON already read whole, of no nesting: each member is
-// one colon outside the strings.
+// text no command, though Qt's reader lets the first through and keeps only
+// the last of the second.  `text` is JSON that reader has read whole, with
+// no nesting: each member is one colon outside the strings.
 bool membersAsWritten(const std::string& text, int members)
 {
     bool inString = false;
@@ -434,8 +434,11 @@ CodeGate::~CodeGate()
 void CodeGate::keep()
 {
     std::string reason;
-    if (!keptFile_.empty() && !writePrivateFile(keptFile_, keptText(lockOuts_, lockedUntil_, wrong_), &reason))
+    if (keptFile_.empty() || writePrivateFile(keptFile_, keptText(lockOuts_, lockedUntil_, wrong_), &reason))
+        return;
+    if (!keepFailed_)  // told once; it is tried again at the next change
         problem_ = "the wrong codes cannot be kept in " + keptFile_ + " (" + reason + "); a restart forgets them";
+    keepFailed_ = true;
 }
 
 std::int64_t CodeGate::nextLockOutMs() const

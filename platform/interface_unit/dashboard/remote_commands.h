@@ -89,4 +89,5 @@ private:
     std::int64_t lockedUntil_ = 0;
     int lockOuts_ = 0;  // in a row, without the right code or a quiet day between
     std::string problem_;
+    bool keepFailed_ = false;
 };
