@@ -481,9 +481,6 @@ CodeVerdict CodeGate::check(const ParsedCommand& command, std::int64_t nowMs, bo
         }
         return CodeVerdict::Accepted;
     }
-    // A day without a lock-out forgives the earlier ones.
-    if (lockOuts_ > 0 && nowMs - lockedUntil_ >= LONGEST_LOCK_OUT_MS)
-        lockOuts_ = 0;
     while (!wrong_.empty() && (nowMs - wrong_.front() >= WINDOW_MS || wrong_.front() > nowMs))
         wrong_.pop_front();
     wrong_.push_back(nowMs);
