@@ -23,12 +23,6 @@ void threeBeeps()
     MessageBeep(0);
 }
 
-void logText(HWND window, const char* text)
-{
-    setEventText(text);
-    logEvent(window);
-}
-
 void superviseUnitFailure(HWND window)
 {
     MonitorState& s = monitorState;

@@ -110,6 +110,21 @@ struct SupervisorReport {
     bool operator==(const SupervisorReport&) const = default;
 };
 
+// A zone of the report in words, as its lamp shows it: "disabled", "armed",
+// "tripped" or "in alarm"; nullptr for flags no lamp shows.
+constexpr const char* zoneWords(const SupervisorReport& report, int zone)
+{
+    if (report.zoneEnabled[zone] != 1)
+        return "disabled";
+    if (report.zoneTripped[zone] == 0)
+        return "armed";
+    if (report.zoneTripped[zone] == 1 && report.zoneInAlarm[zone] == 0)
+        return "tripped";
+    if (report.zoneTripped[zone] == 1 && report.zoneInAlarm[zone] == 1)
+        return "in alarm";
+    return nullptr;
+}
+
 // Starts the link when the settings name a broker host; message boxes it
 // shows (a password file others can read, a refused login) are owned by
 // `owner`.  Opening again replaces the earlier link.

@@ -9,9 +9,8 @@
 #include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
-#include "tests/support/mqtt_broker.h"
+#include "tests/support/linked_unit.h"
 #include "tests/support/mqtt_peer.h"
-#include "tests/support/temp_folder.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -26,15 +25,14 @@
 
 namespace {
 
-constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
 const std::string PREFIX = "homeassistant/";
 const std::string NODE = "casa-lookout-0123456789abcdef";
 
-class DashboardLinkTest : public TempFolderTest {
+class DashboardLinkTest : public LinkedUnitTest {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
+        LinkedUnitTest::SetUp();
         ASSERT_TRUE(broker.start());
         settings.host = broker.host();
         settings.port = broker.port();
@@ -45,18 +43,6 @@ protected:
         settings.outputs[UNIT_HEATING] = {"house/heating/set", "ON", "OFF", false};
         settings.dashboard.discovery = true;
         settings.dashboard.discoveryPrefix = "homeassistant";
-    }
-    void TearDown() override
-    {
-        closeInterfaceUnit();
-        openInterfaceUnit(0, InterfaceUnitSettings{});
-        pumpPending();
-        TempFolderTest::TearDown();
-    }
-    void open() { openInterfaceUnit(0, settings); }
-    bool linkConnects()
-    {
-        return pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS);
     }
 
     static SupervisorReport someReport()
@@ -93,9 +79,6 @@ protected:
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         settings.dashboard.codeFile = path;
     }
-
-    MqttBroker broker;
-    InterfaceUnitSettings settings;
 };
 
 constexpr std::size_t ENTITY_COUNT = 21;
@@ -370,7 +353,7 @@ void subscribeAs(const MqttBroker& broker, const std::string& id, const std::str
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QStringLiteral("mosquitto_sub"), arguments);
     ASSERT_TRUE(process.waitForStarted(10000));
-    pumpUntil([&] { return process.state() == QProcess::NotRunning; }, LIMIT_MS);
+    pumpUntil([&] { return process.state() == QProcess::NotRunning; }, LinkedUnitTest::LIMIT_MS);
     EXPECT_EQ(process.exitCode(), 0) << id;
 }
 

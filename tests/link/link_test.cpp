@@ -7,9 +7,8 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
-#include "tests/support/mqtt_broker.h"
+#include "tests/support/linked_unit.h"
 #include "tests/support/mqtt_peer.h"
-#include "tests/support/temp_folder.h"
 
 #include <QTimer>
 
@@ -25,13 +24,12 @@
 
 namespace {
 
-constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
-
-class LinkTest : public TempFolderTest {
+class LinkTest : public LinkedUnitTest {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
+        LinkedUnitTest::SetUp();
+        everyPollTaken = true;
         ASSERT_TRUE(broker.start());
         settings.host = broker.host();
         settings.port = broker.port();
@@ -46,29 +44,6 @@ protected:
         settings.outputs[UNIT_HEATING] = {"house/heating/set", "ON", "OFF", false};
         settings.outputs[UNIT_AUDIBLE] = {"house/siren/set", "{\"state\":\"ON\"}", "{\"state\":\"OFF\"}", true};
     }
-    void TearDown() override
-    {
-        closeInterfaceUnit();
-        openInterfaceUnit(0, InterfaceUnitSettings{});  // no link
-        pumpPending();
-        TempFolderTest::TearDown();
-    }
-
-    void open() { openInterfaceUnit(0, settings); }
-    bool linkConnects()
-    {
-        return pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS);
-    }
-    InterfaceUnitReadings poll()
-    {
-        InterfaceUnitReadings readings{};
-        EXPECT_TRUE(takeInterfaceUnitReadings(&readings));
-        return readings;
-    }
-    bool pollShows(UnitReading reading, int value)
-    {
-        return pumpUntil([&] { return poll().heard[reading] == 1 && poll().value[reading] == value; }, LIMIT_MS);
-    }
     static SupervisorReport quietReport()
     {
         SupervisorReport report{};
@@ -78,9 +53,6 @@ protected:
         std::memcpy(report.humidity, "--", 3);
         return report;
     }
-
-    MqttBroker broker;
-    InterfaceUnitSettings settings;
 };
 
 TEST_F(LinkTest, NothingHeardIsQuietAndRetainedReadingsArriveAtOnce)

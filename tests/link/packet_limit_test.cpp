@@ -8,9 +8,8 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
-#include "tests/support/mqtt_broker.h"
+#include "tests/support/linked_unit.h"
 #include "tests/support/mqtt_peer.h"
-#include "tests/support/temp_folder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -32,8 +31,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
 
 // The process's peak resident memory so far, in kB.
 long peakMemoryKb()
@@ -61,30 +58,7 @@ bool publishFromOutside(const MqttBroker& broker, const std::string& topic, cons
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-class PacketLimitTest : public TempFolderTest {
-protected:
-    void TearDown() override
-    {
-        closeInterfaceUnit();
-        openInterfaceUnit(0, InterfaceUnitSettings{});
-        pumpPending();
-        TempFolderTest::TearDown();
-    }
-
-    static InterfaceUnitReadings poll()
-    {
-        InterfaceUnitReadings readings{};
-        takeInterfaceUnitReadings(&readings);
-        return readings;
-    }
-    static bool pollShows(UnitReading reading, int value)
-    {
-        return pumpUntil([&] { return poll().heard[reading] == 1 && poll().value[reading] == value; }, LIMIT_MS);
-    }
-
-    MqttBroker broker;
-    InterfaceUnitSettings settings;
-};
+class PacketLimitTest : public LinkedUnitTest {};
 
 TEST_F(PacketLimitTest, AHundredMegabytePayloadCostsNoMemory)
 {

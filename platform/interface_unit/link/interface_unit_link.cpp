@@ -11,7 +11,6 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/unit_table.h"
-#include "ui/panel/panel_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -389,16 +388,11 @@ void Link::report(const SupervisorReport& report)
                 break;
             }
             case UnitState::ZoneLamp: {
-                // As the panel's lamp shows the zone.
                 // A zone delayed and not enabled goes into alarm after its
                 // delay while its lamp stays white: said as in alarm, as
                 // zoneN/alarm says.
                 const int zone = row.id - UNIT_ZONE1;
-                const ZoneLamp lamp =
-                    report.zoneInAlarm[zone] == 1
-                        ? ZoneLamp::InAlarm
-                        : zoneLampOf(report.zoneEnabled[zone], report.zoneTripped[zone], report.zoneInAlarm[zone]);
-                const char* words = lampWords(lamp);
+                const char* words = report.zoneInAlarm[zone] == 1 ? "in alarm" : zoneWords(report, zone);
                 if (words)
                     wanted_[topic] = {QByteArray(words), true};
                 break;
