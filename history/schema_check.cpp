@@ -42,8 +42,9 @@ int readEntries(sqlite3* db, std::set<Entry>& entries)
     return code;
 }
 
-// The schema of each version as this program makes it: its migrations run
-// on an empty database in memory, once per process.
+// The schema of each version as this program makes it, once per process,
+// in a database in memory: the current one as a new file is made, an older
+// one by the migrations that lead to it.
 const std::set<Entry>* reference(int version)
 {
     static std::mutex mutex;
@@ -53,7 +54,12 @@ const std::set<Entry>* reference(int version)
         return &found->second;
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    for (int from = 0; ok && from < version; ++from)
+    if (ok && version == SCHEMA_VERSION) {
+        int code = SQLITE_OK;
+        std::string error;
+        ok = prepareSchema(db, code, error) == Fitness::Ours && code == SQLITE_OK;
+    }
+    for (int from = 0; ok && version < SCHEMA_VERSION && from < version; ++from)
         ok = sqlite3_exec(db, migrationSql(from), nullptr, nullptr, nullptr) == SQLITE_OK;
     std::set<Entry> entries;
     ok = ok && readEntries(db, entries) == SQLITE_OK;
