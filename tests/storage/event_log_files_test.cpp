@@ -259,8 +259,11 @@ TEST_F(LogFilesTest, ALogOfAnotherAccountOrOneOthersMayChangeReceivesNoRecord)
         {"another account's log that anyone may write", true, 0666, "it belongs to another user"},
     };
     for (const auto& c : cases) {
-        if (c.byAnotherAccount && !other.ready())
+        if (c.byAnotherAccount && !other.ready()) {
+            fs::remove(inWork("LOGFILE.DAT"));
+            logZoneAlarm();
             GTEST_SKIP() << c.what << ": " << other.whyNot();
+        }
         // A log of the user's written first, as a run would before.
         fs::remove(inWork("LOGFILE.DAT"));
         logZoneAlarm();
@@ -280,6 +283,9 @@ TEST_F(LogFilesTest, ALogOfAnotherAccountOrOneOthersMayChangeReceivesNoRecord)
             << c.what << ": told once";
         EXPECT_EQ(log(), HEADER) << c.what;
     }
+    // A log of the user's again: the next write is told afresh.
+    fs::remove(inWork("LOGFILE.DAT"));
+    logZoneAlarm();
 }
 
 // ---------------------------------------------------------------------------
