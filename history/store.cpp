@@ -40,7 +40,7 @@ bool isAlert(const std::string& text)
            text.rfind("Interface Unit", 0) == 0;
 }
 
-// What the operator is told of a failure, after "History.sqlite cannot be written: ".
+// What the operator is told of a failure, after "history.sqlite cannot be written: ".
 std::string reasonOf(int code, const std::string& detail)
 {
     switch (code & 0xff) {
@@ -60,15 +60,6 @@ std::string baseName(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// "history.sqlite" as the first word of a sentence.
-std::string sentenceName(const std::string& path)
-{
-    std::string name = baseName(path);
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
-        name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    return name;
 }
 
 bool exists(const std::string& path)
@@ -396,7 +387,7 @@ void Store::fail(int code, const std::string& detail)
     if (failing_)
         return;
     failing_ = true;
-    tell(sentenceName(options_.path) + " cannot be written: " + reason +
+    tell(baseName(options_.path) + " cannot be written: " + reason +
          ". The history is paused until it can be; monitoring and the log go on.");
 }
 
@@ -598,7 +589,7 @@ bool Store::moveAside(const std::string& reason)
             ::rename((options_.path + suffix).c_str(), (aside + suffix).c_str());
     beganAnew_ = true;
     changedNote_.clear();
-    tell(sentenceName(options_.path) + " " + reason + ". It was moved to " + baseName(aside) +
+    tell(baseName(options_.path) + " " + reason + ". It was moved to " + baseName(aside) +
          " and a new history is begun.");
     return true;
 }
@@ -627,8 +618,8 @@ bool Store::leaveChangedFile()
     beganAnew_ = true;
     // Told once the file at the name is taken: one moved aside says so instead.
     changedNote_ =
-        sentenceName(options_.path) + (gone ? " has gone. A new history is begun."
-                                            : " was replaced. The file now at its name is taken as the history.");
+        baseName(options_.path) + (gone ? " has gone. A new history is begun."
+                                        : " was replaced. The file now at its name is taken as the history.");
     return true;
 }
 

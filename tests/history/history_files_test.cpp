@@ -95,7 +95,7 @@ protected:
 
     std::string movedAside(const std::string& why) const
     {
-        return "History.sqlite " + why + ". It was moved to " + aside("bad") + " and a new history is begun.";
+        return "history.sqlite " + why + ". It was moved to " + aside("bad") + " and a new history is begun.";
     }
 
     // Ticks (the temperature changing at each, so that the writer is at
@@ -291,9 +291,9 @@ void copyOver(const std::string& path, const std::string& from)
 
 const ChangedFile CHANGED_FILES[] = {
     {"deleted (rm history.sqlite)", [](const std::string& path, const std::string&) { fs::remove(path); },
-     "History.sqlite has gone. A new history is begun.", false},
+     "history.sqlite has gone. A new history is begun.", false},
     {"a backup copied over it", copyOver,
-     "History.sqlite was replaced. The file now at its name is taken as the history.", true},
+     "history.sqlite was replaced. The file now at its name is taken as the history.", true},
     {"a newer version's history copied over it",
      [](const std::string& path, const std::string& backup) {
          execOn(backup, "PRAGMA user_version = 99;");
