@@ -3,6 +3,7 @@
 
 #include "history/quantities.h"
 #include "history/row_keys.h"
+#include "history/schema_check.h"
 #include "storage/event_texts.h"
 
 #include <algorithm>
@@ -388,6 +389,10 @@ Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
             error = sqlite3_errmsg(db);
             return Fitness::Ours;
         }
+        // Looked at before any statement of ours runs on it: a migration's
+        // writes would set off a trigger of the file's.
+        if (!holdsOurSchema(db, version, error, code))
+            return code == SQLITE_OK ? Fitness::Altered : Fitness::Ours;
     }
     if (version == SCHEMA_VERSION)
         return Fitness::Ours;

@@ -15,13 +15,13 @@
 #include <iterator>
 
 // What a home dashboard is told of a reading or an output (MQTT discovery):
-// its entity's name, device class and unit; nullptr where it has none.  A
+// its entity's name, device class and unit; none where left out.  A
 // zone has two entities, "<name> tripped" and "<name> in alarm", the device
 // class being the alarm's.
 struct UnitAnnouncement {
-    const char* name;
-    const char* deviceClass;
-    const char* unit;
+    const char* name = nullptr;
+    const char* deviceClass = nullptr;
+    const char* unit = nullptr;
 };
 
 // What the house's history keeps of a reading or an output.
@@ -95,8 +95,8 @@ constexpr UnitReadingRow zone(UnitReading id, const char* key, const char* topic
 constexpr UnitReadingRow onOff(UnitReading id, const char* key, const char* topic, int16_t SupervisorReport::*flag,
                                const char* label, UnitAnnouncement announced, UnitHistory history)
 {
-    return {id,      key,  UnitKind::OnOff, topic,     flag ? UnitState::OnOff : UnitState::None,
-            nullptr, flag, label,           announced, history};
+    const UnitState state = flag ? UnitState::OnOff : UnitState::None;
+    return {id, key, UnitKind::OnOff, topic, state, nullptr, flag, label, announced, history};
 }
 
 constexpr const char* ZONE_MEANING = "bit 0 enabled, bit 1 tripped, bit 2 in alarm";
@@ -113,20 +113,19 @@ inline constexpr UnitReadingRow UNIT_READINGS[] = {
                       {"Humidity", "humidity", "%"},
                       {2, "humidity", "the current relative humidity in percent; none while not heard",
                        HistoryKeep::Reading, true, false}),
-    unit_rows::zone(UNIT_ZONE1, "sZone1", "zone1", "Zone 1 tripped", {"Zone 1", "safety", nullptr},
+    unit_rows::zone(UNIT_ZONE1, "sZone1", "zone1", "Zone 1 tripped", {"Zone 1", "safety"},
                     {12, "zone1", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
-    unit_rows::zone(UNIT_ZONE2, "sZone2", "zone2", "Zone 2 tripped", {"Zone 2", "safety", nullptr},
+    unit_rows::zone(UNIT_ZONE2, "sZone2", "zone2", "Zone 2 tripped", {"Zone 2", "safety"},
                     {13, "zone2", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
-    unit_rows::zone(UNIT_ZONE3, "sZone3", "zone3", "Zone 3 tripped", {"Zone 3", "safety", nullptr},
+    unit_rows::zone(UNIT_ZONE3, "sZone3", "zone3", "Zone 3 tripped", {"Zone 3", "safety"},
                     {14, "zone3", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
-    unit_rows::zone(UNIT_ZONE4, "sZone4", "zone4", "Zone 4 tripped", {"Zone 4", "safety", nullptr},
+    unit_rows::zone(UNIT_ZONE4, "sZone4", "zone4", "Zone 4 tripped", {"Zone 4", "safety"},
                     {15, "zone4", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
     unit_rows::onOff(UNIT_EXTERNAL_INPUT, "sExternalInput", "external", nullptr, "External input", {},
                      {18, "external_input", "the external input", HistoryKeep::Raw, false, false}),
-    unit_rows::onOff(UNIT_FIRE, "sFire", "fire", &SupervisorReport::fireInput, "Fire", {"Fire", "smoke", nullptr},
+    unit_rows::onOff(UNIT_FIRE, "sFire", "fire", &SupervisorReport::fireInput, "Fire", {"Fire", "smoke"},
                      {16, "fire", "the fire input: 0 quiet, 1 fire", HistoryKeep::Raw, false, true}),
-    unit_rows::onOff(UNIT_PANIC, "sPanic", "panic", &SupervisorReport::panicInput, "Panic",
-                     {"Panic", "safety", nullptr},
+    unit_rows::onOff(UNIT_PANIC, "sPanic", "panic", &SupervisorReport::panicInput, "Panic", {"Panic", "safety"},
                      {17, "panic", "the panic input: 0 quiet, 1 panic", HistoryKeep::Raw, false, true}),
 };
 
@@ -137,28 +136,28 @@ inline constexpr UnitOutputRow UNIT_OUTPUTS[] = {
      "iHeatingRetain",
      "heating",
      "Heating",
-     {"Heating", "running", nullptr},
+     {"Heating", "running"},
      {7, "heating", "the heating output: 0 off, 1 running", HistoryKeep::Output, true, false}},
     {UNIT_COOLING,
      "sCooling",
      "iCoolingRetain",
      "cooling",
      "Cooling",
-     {"Cooling", "running", nullptr},
+     {"Cooling", "running"},
      {8, "cooling", "the cooling output: 0 off, 1 running", HistoryKeep::Output, true, false}},
     {UNIT_HUMIDIFIER,
      "sHumidifier",
      "iHumidifierRetain",
      "humidifier",
      "Humidifier",
-     {"Humidifier", "running", nullptr},
+     {"Humidifier", "running"},
      {9, "humidifier", "the humidifier output: 0 off, 1 running", HistoryKeep::Output, true, false}},
     {UNIT_AUDIBLE,
      "sAudible",
      "iAudibleRetain",
      "audible",
      "Audible alarm",
-     {"Audible alarm sounding", "sound", nullptr},
+     {"Audible alarm sounding", "sound"},
      {10, "audible_output", "the audible alarm output: 0 ready, 1 alarming", HistoryKeep::Output, false, false}},
 };
 
