@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -394,8 +395,25 @@ Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
         if (!holdsOurSchema(db, version, error, code))
             return code == SQLITE_OK ? Fitness::Altered : Fitness::Ours;
     }
-    if (version == SCHEMA_VERSION)
+    if (version == SCHEMA_VERSION) {
+        // A build that knows more quantities or event texts than the one that
+        // made the file names them too: the plot reads a quantity only by its
+        // name's row, and a record's text by its number's.
+        int quantities = 0;
+        int texts = 0;
+        int ignored = SQLITE_OK;
+        std::string unused;
+        if (intPragma(db, "SELECT count(*) FROM quantities", quantities, ignored, unused) &&
+            intPragma(db, "SELECT count(*) FROM event_texts", texts, ignored, unused) &&
+            (quantities != LAST_QUANTITY || texts != static_cast<int>(std::size(EVENT_TEXTS))) &&
+            exec(db, "BEGIN IMMEDIATE", ignored, unused)) {
+            if (fillQuantities(db, ignored, unused) && fillEventTexts(db, ignored, unused))
+                exec(db, "COMMIT", ignored, unused);
+            else
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         return Fitness::Ours;
+    }
 
     // An empty file gets incremental vacuum before its first table, so that
     // the folding can give freed pages back a few at a time.

@@ -105,3 +105,31 @@ TEST_F(StoreRows, MoreChangesOfOneQuantityInOneSecondThanItHasSlotsAreAllKeptInT
 }
 
 }  // namespace
+
+namespace {
+
+// A file made by a build that knew fewer quantities or event texts is given
+// this build's names at its next open, so that readers find them.
+TEST_F(StoreRows, AFileOfTheSameVersionIsGivenTheNamesItLacks)
+{
+    store->logged(T0, EVENT_HUMIDIFIER_ON);
+    ASSERT_TRUE(store->flush(20000));
+    store.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(inWork("history.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DELETE FROM quantities WHERE name = 'clock_back'; DELETE FROM event_texts WHERE code > 18",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    history::StoreOptions options;
+    options.path = inWork("history.sqlite");
+    options.clock = [] { return T0; };
+    store = std::make_unique<history::Store>(options);
+    store->start(T0 + 1);
+    EXPECT_EQ(query("SELECT count(*) FROM quantities"), (Rows{{std::to_string(history::LAST_QUANTITY)}}));
+    EXPECT_EQ(query("SELECT text FROM events"), (Rows{{"Humidifier on"}}));
+}
+
+}  // namespace
