@@ -6,6 +6,8 @@
 //
 //   change_rows  quantity << 36 | UTC seconds << 4 | slot
 //   event_rows   (UTC seconds << 4 | slot) << 6 | the number of its text
+//                (0: a text of its own, in its note; 63: the same, of an
+//                alarm an earlier version saw in it)
 //   hour_rows    the hour's start / 3600 << 5 | quantity
 //
 // An hour's row keeps its high above its low and the seconds it missed of
@@ -32,6 +34,8 @@ constexpr int CHANGE_QUANTITY_SHIFT = 36;
 constexpr std::int64_t TIME_MASK = (std::int64_t{1} << (CHANGE_QUANTITY_SHIFT - SLOT_BITS)) - 1;
 constexpr int EVENT_CODE_BITS = 6;
 constexpr std::int64_t EVENT_CODE_MASK = (std::int64_t{1} << EVENT_CODE_BITS) - 1;
+constexpr int OWN_TEXT = 0;
+constexpr int OWN_TEXT_ALARM = static_cast<int>(EVENT_CODE_MASK);
 constexpr int HOUR_QUANTITY_BITS = 5;
 constexpr std::int64_t HOUR_QUANTITY_MASK = (std::int64_t{1} << HOUR_QUANTITY_BITS) - 1;
 constexpr std::int64_t HOUR_SECONDS = 3600;

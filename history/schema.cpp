@@ -173,11 +173,11 @@ static_assert(LAST_QUANTITY <= HOUR_QUANTITY_MASK, "every quantity has its place
 constexpr bool eventCodesFit()
 {
     for (const EventText& entry : EVENT_TEXTS)
-        if (entry.code < 1 || entry.code > EVENT_CODE_MASK)
+        if (entry.code <= OWN_TEXT || entry.code >= OWN_TEXT_ALARM)
             return false;
     return true;
 }
-static_assert(eventCodesFit(), "every event text's number has its place in a record's key (0: a text of its own)");
+static_assert(eventCodesFit(), "every event text's number has its place in a record's key (0, 63: texts of their own)");
 
 const char* const MIGRATIONS[SCHEMA_VERSION] = {CREATE_VERSION_1, VERSION_2, VERSION_3_TABLES};
 
@@ -320,8 +320,9 @@ bool copyIntoVersion3(sqlite3* db, int& code, std::string& error)
                            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
                            const EventText* known = findEventText(text ? text : "");
                            const bool imported = sqlite3_column_int(row, 2) != 0;
-                           const std::int64_t key =
-                               freeEventKey(newestEvent, sqlite3_column_int64(row, 0), known ? known->code : 0);
+                           const int alarm = sqlite3_column_int(row, 3);
+                           const int code = known ? known->code : alarm ? OWN_TEXT_ALARM : OWN_TEXT;
+                           const std::int64_t key = freeEventKey(newestEvent, sqlite3_column_int64(row, 0), code);
                            if (key < 0)
                                return sqlite3_errcode(db);
                            sqlite3_bind_int64(event, 1, key);
@@ -333,7 +334,7 @@ bool copyIntoVersion3(sqlite3* db, int& code, std::string& error)
                                else
                                    sqlite3_bind_text(note, 2, text ? text : "", -1, SQLITE_TRANSIENT);
                                sqlite3_bind_int(note, 3, imported ? 1 : 0);
-                               sqlite3_bind_int(note, 4, known ? 0 : sqlite3_column_int(row, 3));
+                               sqlite3_bind_int(note, 4, known ? 0 : alarm);
                                result = step(note);
                            }
                            return result;

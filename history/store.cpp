@@ -813,7 +813,7 @@ int Store::insertChange(const Item& item)
 int Store::insertEvent(std::int64_t t, const std::string& text, bool imported)
 {
     const EventText* known = findEventText(text);
-    const std::int64_t key = freeEventKey(newestEvent_, t, known ? known->code : 0);
+    const std::int64_t key = freeEventKey(newestEvent_, t, known ? known->code : OWN_TEXT);
     if (key < 0)
         return sqlite3_errcode(db_);
     sqlite3_bind_int64(insertEvent_, 1, key);

@@ -69,7 +69,7 @@ public:
     void record(std::int64_t t, const std::string& text)
     {
         const EventText* known = findEventText(text);
-        const std::int64_t key = history::freeEventKey(newestEvent_, t, known ? known->code : 0);
+        const std::int64_t key = history::freeEventKey(newestEvent_, t, known ? known->code : history::OWN_TEXT);
         sqlite3_bind_int64(event_, 1, key);
         step(event_);
         if (!known) {

@@ -4,6 +4,7 @@
 #include "history/quantities.h"
 #include "history/row_keys.h"
 #include "history/schema.h"
+#include "storage/event_texts.h"
 
 #include <algorithm>
 #include <array>
@@ -76,12 +77,20 @@ std::string keyWalk(Rows rows)
                hourKeySql("(?2 + 3599) / 3600") + " AND " + hourQuantitySql("key") + " IN " +
                quantityList(foldedAndPlotted) + " ORDER BY key";
     case Rows::Days: return tableWalk(rows, 3);
-    case Rows::Records:
-        return "SELECT 0, " + eventTimeSql("e.key") + ", CASE WHEN " + eventCodeSql("e.key") +
-               " = 0 THEN coalesce((SELECT alarm FROM event_notes n WHERE n.key = e.key), 0) ELSE coalesce((SELECT "
-               "alarm FROM event_texts x WHERE x.code = " +
-               eventCodeSql("e.key") + "), 0) END FROM event_rows e WHERE e.key >= " + eventKeySql("?1") +
-               " AND e.key < " + eventKeySql("?2") + " ORDER BY e.key";
+    case Rows::Records: {
+        // A record's alarm by the number of its text (the event texts' own
+        // alarm kinds); a text of its own has none, unless an earlier
+        // version saw one in it (then its note says which).
+        const std::string code = eventCodeSql("e.key");
+        std::string alarm = "CASE " + code + " WHEN " + std::to_string(OWN_TEXT_ALARM) +
+                            " THEN coalesce((SELECT alarm FROM event_notes n WHERE n.key = e.key), 0)";
+        for (const EventText& text : EVENT_TEXTS)
+            if (text.alarm != ALARM_NONE)
+                alarm += " WHEN " + std::to_string(text.code) + " THEN " + std::to_string(text.alarm);
+        return "SELECT 0, " + eventTimeSql("e.key") + ", " + alarm +
+               " ELSE 0 END FROM event_rows e WHERE e.key >= " + eventKeySql("?1") + " AND e.key < " +
+               eventKeySql("?2") + " ORDER BY e.key";
+    }
     }
     return "";
 }
