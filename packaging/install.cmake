@@ -6,6 +6,8 @@
 #   libexec/casa-lookout/clookout-viewer     the log viewer
 #   libexec/casa-lookout/clookout-help       the help viewer
 #   libexec/casa-lookout/clookout-history    the history's plot
+#   libexec/casa-lookout/clookout-service    the program as a service (clookout --service)
+#   lib/systemd/user/casa-lookout.service    its unit for the user's service manager
 #   share/casa-lookout/CLOOKOUT.HLP          the help file
 #   share/applications, share/metainfo, share/icons/hicolor, share/man/man1
 #
@@ -29,6 +31,12 @@ file(RELATIVE_PATH tools_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/casa-lookout)
 file(RELATIVE_PATH data_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/casa-lookout)
+if(TARGET clookout)
+  target_compile_definitions(clookout PRIVATE LOOKOUT_INSTALLED_TOOLS_DIR="${tools_from_bindir}")
+  if(LOOKOUT_BUILD_TREE_PATHS)
+    target_compile_definitions(clookout PRIVATE LOOKOUT_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  endif()
+endif()
 if(TARGET platform_qt_desktop)
   target_compile_definitions(platform_qt_desktop PRIVATE
     LOOKOUT_INSTALLED_TOOLS_DIR="${tools_from_bindir}"
@@ -59,7 +67,7 @@ endif()
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/casa-lookout DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The programs the program starts go beside each other in libexec; a new tool
 # joins this list (and the three-program loop for --version above).
-set(LOOKOUT_INSTALLED_TOOLS clookout-viewer clookout-help clookout-history)
+set(LOOKOUT_INSTALLED_TOOLS clookout-viewer clookout-help clookout-history clookout-service)
 foreach(tool ${LOOKOUT_INSTALLED_TOOLS})
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${LOOKOUT_TOOLS_INSTALL_DIR})

@@ -469,8 +469,15 @@ bool takeInterfaceUnitReadings(InterfaceUnitReadings* readings)
     return true;
 }
 
+namespace {
+SupervisorReport lastReport{};
+bool reported = false;
+}  // namespace
+
 void reportSupervisorState(const SupervisorReport& report)
 {
+    lastReport = report;
+    reported = true;
     if (theLink)
         theLink->report(report);
 }
@@ -499,4 +506,9 @@ bool interfaceUnitSubscribed()
 int interfaceUnitIgnoredCount()
 {
     return theLink ? theLink->ignored : 0;
+}
+
+const SupervisorReport* lastSupervisorReport()
+{
+    return reported ? &lastReport : nullptr;
 }

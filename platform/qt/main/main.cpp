@@ -7,9 +7,23 @@
 
 #include <QApplication>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifndef LOOKOUT_INSTALLED_TOOLS_DIR
+#define LOOKOUT_INSTALLED_TOOLS_DIR ""
+#endif
+
 namespace {
 
 const char* const UNATTENDED_START = "--unattended-start";
+const char* const SERVICE = "--service";
+const char* const SERVICE_PROGRAM = "clookout-service";
 
 // --help and --version are answered before QApplication exists: no display,
 // no one-copy lock, no file is read or written.
@@ -31,6 +45,11 @@ const commandline::Program PROGRAM = {
     "                      the broker of a configured interface unit is named there;\n"
     "                      later messages (an alarm, a full log) open and wait as\n"
     "                      always\n"
+    "  --service [FOLDER]  watch the house as a service, with no display at all\n"
+    "                      (casa-lookout.service runs it so): the log and the\n"
+    "                      history in FOLDER, by default the launcher's\n"
+    "                      $XDG_STATE_HOME/casa-lookout; a window started while it\n"
+    "                      runs is its console ('clookout --service --help')\n"
     "\n"
     "It needs a display.  On a Wayland desktop it runs on X through Xwayland when\n"
     "that is there, on Wayland itself otherwise (QT_QPA_PLATFORM chooses for it).\n"
@@ -51,10 +70,67 @@ const commandline::Program PROGRAM = {
     {UNATTENDED_START},
 };
 
+// The service's program: among the installed tools, or in the build's
+// tools/ for a program run in its build folder.
+std::string serviceProgram()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return std::string();
+    std::string folder(self, static_cast<std::size_t>(length));
+    folder.erase(folder.rfind('/'));
+    std::vector<std::string> places;
+    if (*LOOKOUT_INSTALLED_TOOLS_DIR)
+        places.push_back(folder + "/" + LOOKOUT_INSTALLED_TOOLS_DIR + "/" + SERVICE_PROGRAM);
+#ifdef LOOKOUT_BUILD_DIR
+    places.push_back(folder + "/tools/" + SERVICE_PROGRAM);
+#endif
+    for (const std::string& place : places)
+        if (::access(place.c_str(), X_OK) == 0)
+            return place;
+    return std::string();
+}
+
+// `clookout --service ...`: the service's own program, which loads no
+// toolkit of windows, takes over this process (the service manager's main
+// process stays the same) with the other arguments.
+int runAsService(int argc, char** argv)
+{
+    const std::string program = serviceProgram();
+    if (program.empty()) {
+        std::fprintf(stderr, "clookout: %s is not installed beside clookout: the service cannot start\n",
+                     SERVICE_PROGRAM);
+        return 1;
+    }
+    std::vector<char*> arguments{argv[0]};
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!optionsEnded && std::strcmp(argv[i], SERVICE) == 0)
+            continue;
+        optionsEnded = optionsEnded || std::strcmp(argv[i], "--") == 0;
+        arguments.push_back(argv[i]);
+    }
+    arguments.push_back(nullptr);
+    ::execv(program.c_str(), arguments.data());
+    std::fprintf(stderr, "clookout: %s cannot be started: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
+}
+
+bool asksForService(int argc, char** argv)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], SERVICE) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (asksForService(argc, argv))
+        return runAsService(argc, argv);
     std::vector<std::string> flags;
     const int answered = commandline::answer(PROGRAM, argc, argv, nullptr, &flags);
     if (answered >= 0)
