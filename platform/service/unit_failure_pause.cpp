@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,11 +38,13 @@ FailureNote readFailureNote(const std::string& folder)
         text[length > 0 ? length : 0] = '\0';
     }
     ::close(fd);
+    // Exactly the line the service writes, and nothing after it.
     int failures = 0;
     long long endedAt = 0;
-    char end = 0;
-    if (std::sscanf(text, "%d %lld%c", &failures, &endedAt, &end) == 3 && end == '\n' && failures > 0 &&
-        failures <= MOST_FAILURES_COUNTED && endedAt > 0) {
+    char written[64];
+    if (std::sscanf(text, "%d %lld", &failures, &endedAt) == 2 && failures > 0 && failures <= MOST_FAILURES_COUNTED &&
+        endedAt > 0 && std::snprintf(written, sizeof written, "%d %lld\n", failures, endedAt) > 0 &&
+        std::strcmp(written, text) == 0) {
         note.failures = failures;
         note.endedAt = endedAt;
     }

@@ -7,7 +7,13 @@
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/mqtt/printable_text.h"
 
+#include "platform/prompts.h"
+
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
 
 #include <cstdio>
 #include <deque>
@@ -135,6 +141,10 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
         ignore(topic, payload, "the link is not ready for commands yet");
         return true;
     }
+    if (promptsInUse() && topic == settings_.baseTopic + "/set/prompt") {
+        answerPrompt(topic, payload);
+        return true;
+    }
     ParsedCommand parsed;
     std::string reason;
     if (!parseRemoteCommand(settings_.baseTopic, topic, payload.toStdString(), &parsed, &reason)) {
@@ -165,6 +175,60 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
     }
     }
     return true;
+}
+
+// "OK", or {"action": "OK", "code": "..."}: the prompt's OK, which silences
+// a fire, so the code must come with it.
+void DashboardLink::answerPrompt(const std::string& topic, const QByteArray& payload)
+{
+    ParsedCommand parsed;
+    parsed.lowersGuard = true;
+    const QByteArray trimmed = payload.trimmed();
+    if (trimmed.startsWith('{')) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
+        const QJsonObject object = document.object();
+        const QJsonValue action = object.contains(QStringLiteral("action")) ? object.value(QStringLiteral("action"))
+                                                                            : object.value(QStringLiteral("value"));
+        if (error.error != QJsonParseError::NoError || !document.isObject() ||
+            action.toString().compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0) {
+            ignore(topic, payload, "not an answer to the prompt (OK)");
+            return;
+        }
+        const QJsonValue code = object.value(QStringLiteral("code"));
+        parsed.hasCode = code.isString();
+        parsed.code = code.toString().toStdString();
+    } else if (trimmed.compare("OK", Qt::CaseInsensitive) != 0) {
+        ignore(topic, payload, "not an answer to the prompt (OK)");
+        return;
+    }
+    if (!currentPrompt()) {
+        ignore(topic, payload, "no prompt is open");
+        return;
+    }
+    bool lockedNow = false;
+    switch (gate_->check(parsed, steadyMs(), &lockedNow)) {
+    case CodeVerdict::Accepted: ::answerPrompt(0, "the dashboard"); break;
+    case CodeVerdict::Refused: {
+        ignore(topic, payload, gate_->hasCode() ? "the code is wrong or missing" : "no code is set");
+        RemoteCommand refused;
+        refused.kind = REMOTE_CODE_REFUSED;
+        queue(refused);
+        break;
+    }
+    case CodeVerdict::LockedOut: {
+        ignore(topic, payload, "too many wrong codes; coded commands are refused for ten minutes");
+        if (lockedNow) {
+            RemoteCommand refused;
+            refused.kind = REMOTE_CODE_REFUSED;
+            queue(refused);
+            RemoteCommand locked;
+            locked.kind = REMOTE_LOCKED_OUT;
+            queue(locked);
+        }
+        break;
+    }
+    }
 }
 
 bool takeRemoteCommand(RemoteCommand* command)

@@ -38,6 +38,7 @@ public:
 private:
     void ignore(const std::string& topic, const QByteArray& payload, const std::string& reason);
     void queue(const RemoteCommand& command);
+    void answerPrompt(const std::string& topic, const QByteArray& payload);
     bool commandTopic(const std::string& topic) const;
 
     HWND owner_;

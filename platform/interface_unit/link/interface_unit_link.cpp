@@ -11,6 +11,7 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/unit_table.h"
+#include "platform/prompts.h"
 #include "ui/panel/panel_model.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,8 @@ public:
 
     void take(InterfaceUnitReadings* readings);
     void report(const SupervisorReport& report);
+    // The service's prompt as a retained state topic: its text, empty when none.
+    void showPrompt();
     void close();
 
     int polls = 0;
@@ -400,6 +403,18 @@ void Link::report(const SupervisorReport& report)
         if (dashboard_)
             dashboard_->addState(report, &wanted_);
     }
+    showPrompt();
+}
+
+void Link::showPrompt()
+{
+    if (closed_)
+        return;
+    if (promptsInUse() && !settings_.baseTopic.empty()) {
+        const Prompt* prompt = currentPrompt();
+        wanted_[settings_.baseTopic + "/prompt"] = {prompt ? QByteArray::fromStdString(prompt->text) : QByteArray(),
+                                                    true};
+    }
     flush();
 }
 
@@ -457,6 +472,10 @@ void openInterfaceUnit(HWND owner, const InterfaceUnitSettings& settings)
     if (!registered) {
         registered = true;
         qAddPostRoutine(forgetLink);
+        watchPrompts([] {
+            if (theLink)
+                theLink->showPrompt();
+        });
     }
     theLink = new Link(owner, settings);
 }
