@@ -116,6 +116,18 @@ install(CODE "
   endforeach()
 ")
 
+# The service's unit for the user's service manager, with the installed
+# program's path written in when installing (as the man pages).
+install(CODE "
+  set(LOOKOUT_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(lookout_unitdir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+  file(READ \"${CMAKE_CURRENT_LIST_DIR}/casa-lookout.service.in\" lookout_text)
+  string(CONFIGURE \"\${lookout_text}\" lookout_text @ONLY)
+  message(STATUS \"Installing: \${lookout_unitdir}/casa-lookout.service\")
+  file(WRITE \"\${lookout_unitdir}/casa-lookout.service\" \"\${lookout_text}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${lookout_unitdir}/casa-lookout.service\")
+")
+
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout RENAME copyright)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/changelog
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout)
@@ -149,6 +161,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # interface unit is configured, and libcanberra, opened with the first sound.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-dejavu-core, fonts-dejavu-extra, libmosquitto1, libcanberra0")
+# libsystemd0 (the service's notify calls) is found by the library scan.
 # The beeps' sounds: libcanberra loads its PulseAudio driver at run time and
 # plays the freedesktop sound theme; without them the display's bell rings.
 # Qt's Wayland platform, for a Wayland desktop without Xwayland.
