@@ -129,9 +129,12 @@ LRESULT deliverMessage(const MSG& msg)
         finishStop();
     }
     const LRESULT result = sendToWindow(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-    if (msg.message == WM_TIMER && msg.hwnd == mainWindowHandle())
-        for (const auto& watcher : tickWatchers())
+    if (msg.message == WM_TIMER && msg.hwnd == mainWindowHandle()) {
+        // A watcher may add another.
+        const auto watchers = tickWatchers();
+        for (const auto& watcher : watchers)
             watcher();
+    }
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/program.h"
 #include "platform/prompts.h"
 #include "platform/qt/base/unattended_start.h"
+#include "platform/service/console_bus.h"
 #include "platform/service/service_host.h"
 #include "platform/service/service_manager.h"
 #include "platform/service/stop_signals.h"
@@ -103,6 +104,12 @@ int runService(const std::string& folder)
 
     usePrompts(true);
     watchTicks([] { notifyTicked(); });
+    // Offered to the consoles once there is a house to show.
+    watchTicks([folder, offered = false]() mutable {
+        if (!offered)
+            offerConsoleBus(folder);
+        offered = true;
+    });
     qthost::beginUnattendedStart();
     const std::time_t startedAt = std::time(nullptr);
     static char commandLine[] = "";

@@ -231,6 +231,13 @@ void DashboardLink::answerPrompt(const std::string& topic, const QByteArray& pay
     }
 }
 
+void queueConsoleCommand(HWND owner, const RemoteCommand& command)
+{
+    waiting.push_back(command);
+    if (IsWindow(owner))
+        PostMessage(owner, WM_REMOTE_COMMAND, 0, 0);
+}
+
 bool takeRemoteCommand(RemoteCommand* command)
 {
     if (waiting.empty())
