@@ -97,6 +97,10 @@ bool ConsoleBus::panic() const
 {
     return report().panicInput == 1;
 }
+bool ConsoleBus::externalInput() const
+{
+    return report().externalInput == 1;
+}
 bool ConsoleBus::heating() const
 {
     return report().output[UNIT_HEATING] == 1;

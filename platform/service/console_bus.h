@@ -35,6 +35,7 @@ class ConsoleBus : public QObject, protected QDBusContext {
     Q_PROPERTY(QList<int> ZoneInAlarm READ zoneInAlarm)
     Q_PROPERTY(bool Fire READ fire)
     Q_PROPERTY(bool Panic READ panic)
+    Q_PROPERTY(bool ExternalInput READ externalInput)
     Q_PROPERTY(bool Heating READ heating)
     Q_PROPERTY(bool Cooling READ cooling)
     Q_PROPERTY(bool Humidifier READ humidifier)
@@ -61,6 +62,7 @@ public:
     QList<int> zoneInAlarm() const;
     bool fire() const;
     bool panic() const;
+    bool externalInput() const;
     bool heating() const;
     bool cooling() const;
     bool humidifier() const;

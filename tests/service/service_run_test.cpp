@@ -111,7 +111,7 @@ TEST_F(ServiceRun, WatchesTheHouseWithNoDisplayAndTheDashboardAnswersTheFireProm
 
     // A wrong code leaves it open; the right one is its OK.
     answer("wrong");
-    ASSERT_TRUE(waitFor([&] { return service.says("the code is wrong or missing"); })) << service.errors();
+    ASSERT_TRUE(waitFor([&] { return service.says("the code is wrong"); })) << service.errors();
     EXPECT_EQ(phone->latest["lookout/prompt"], "A Fire Alarm has been detected !");
     answer(CODE);
     ASSERT_TRUE(phone->hears("lookout/prompt", "")) << service.errors();

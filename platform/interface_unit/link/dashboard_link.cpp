@@ -7,8 +7,10 @@
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/mqtt/printable_text.h"
 
+#include "platform/interface_unit/state_files.h"
 #include "platform/prompts.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,13 +31,30 @@ namespace {
 std::deque<RemoteCommand> waiting;
 int ignoredCount = 0;
 
-// The lock-out counts on a steady clock of the program's own.
-std::int64_t steadyMs()
+// The wrong codes are kept across restarts: on the wall clock.
+std::int64_t wallClockMs()
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Where the wrong codes are kept: the state folder, or nowhere (said once).
+std::string keptCodesFile()
+{
+    std::string reason;
+    const std::string folder = stateFolder(&reason);
+    if (folder.empty()) {
+        std::fprintf(stderr, "clookout: the wrong codes of the dashboard cannot be kept (%s); a restart forgets them\n",
+                     reason.c_str());
+        return std::string();
+    }
+    return folder + "/remote-code-failures";
+}
+
+void tellProblem(CodeGate& gate)
+{
+    const std::string problem = gate.takeProblem();
+    if (!problem.empty())
+        std::fprintf(stderr, "clookout: %s\n", problem.c_str());
 }
 
 // A topic as the error output may show it: whoever may publish under the
@@ -67,7 +86,8 @@ DashboardLink::DashboardLink(HWND owner, const InterfaceUnitSettings& settings) 
             MessageBox(owner_, text.c_str(), "Interface Unit", MB_OK | MB_ICONEXCLAMATION);
         }
     }
-    gate_ = std::make_unique<CodeGate>(std::move(code), dashboard.codeToArm);
+    gate_ = std::make_unique<CodeGate>(std::move(code), dashboard.codeToArm, keptCodesFile());
+    tellProblem(*gate_);
 }
 
 DashboardLink::~DashboardLink() = default;
@@ -151,18 +171,36 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
         ignore(topic, payload, reason);
         return true;
     }
+    if (passesGate(topic, payload, parsed))
+        queue(parsed.command);
+    return true;
+}
+
+// Whether the code lets the command through; a refusal is said and logged,
+// and counts towards the lock-out.
+bool DashboardLink::passesGate(const std::string& topic, const QByteArray& payload, const ParsedCommand& parsed)
+{
     bool lockedNow = false;
-    switch (gate_->check(parsed, steadyMs(), &lockedNow)) {
-    case CodeVerdict::Accepted: queue(parsed.command); break;
+    const std::int64_t now = wallClockMs();
+    const CodeVerdict verdict = gate_->check(parsed, now, &lockedNow);
+    tellProblem(*gate_);
+    switch (verdict) {
+    case CodeVerdict::Accepted: return true;
+    case CodeVerdict::Missing:
     case CodeVerdict::Refused: {
-        ignore(topic, payload, gate_->hasCode() ? "the code is wrong or missing" : "no code is set");
+        ignore(topic, payload,
+               !gate_->hasCode()                 ? "no code is set"
+               : verdict == CodeVerdict::Missing ? "the code is missing"
+                                                 : "the code is wrong");
         RemoteCommand refused;
         refused.kind = REMOTE_CODE_REFUSED;
         queue(refused);
         break;
     }
     case CodeVerdict::LockedOut: {
-        ignore(topic, payload, "too many wrong codes; coded commands are refused for ten minutes");
+        const std::int64_t minutes = (gate_->lockedUntilMs() - now + 59999) / 60000;
+        ignore(topic, payload,
+               "too many wrong codes; coded commands are refused for " + std::to_string(minutes) + " more minutes");
         if (lockedNow) {
             RemoteCommand refused;
             refused.kind = REMOTE_CODE_REFUSED;
@@ -174,7 +212,7 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
         break;
     }
     }
-    return true;
+    return false;
 }
 
 // "OK", or {"action": "OK", "code": "..."}: the prompt's OK, which silences
@@ -206,29 +244,8 @@ void DashboardLink::answerPrompt(const std::string& topic, const QByteArray& pay
         ignore(topic, payload, "no prompt is open");
         return;
     }
-    bool lockedNow = false;
-    switch (gate_->check(parsed, steadyMs(), &lockedNow)) {
-    case CodeVerdict::Accepted: ::answerPrompt(0, "the dashboard"); break;
-    case CodeVerdict::Refused: {
-        ignore(topic, payload, gate_->hasCode() ? "the code is wrong or missing" : "no code is set");
-        RemoteCommand refused;
-        refused.kind = REMOTE_CODE_REFUSED;
-        queue(refused);
-        break;
-    }
-    case CodeVerdict::LockedOut: {
-        ignore(topic, payload, "too many wrong codes; coded commands are refused for ten minutes");
-        if (lockedNow) {
-            RemoteCommand refused;
-            refused.kind = REMOTE_CODE_REFUSED;
-            queue(refused);
-            RemoteCommand locked;
-            locked.kind = REMOTE_LOCKED_OUT;
-            queue(locked);
-        }
-        break;
-    }
-    }
+    if (passesGate(topic, payload, parsed))
+        ::answerPrompt(0, "the dashboard");
 }
 
 void queueConsoleCommand(HWND owner, const RemoteCommand& command)
