@@ -27,3 +27,6 @@ bool takeServiceView(ServiceView* view);
 void applyInService(const RemoteCommand& command);
 // The prompt's OK, for the prompt `id` the view named.
 void answerServicePrompt(int id);
+// The prompt's box of this console, when one is open, closed as its OK
+// would close it: another console or the dashboard has answered it.
+void closePromptBox();

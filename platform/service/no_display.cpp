@@ -6,6 +6,7 @@
 // own and go on as ever.
 #include "platform/accessibility.h"
 #include "platform/alerts.h"
+#include "platform/console.h"
 #include "platform/diagnostics.h"
 #include "platform/winapi.h"
 
@@ -153,3 +154,20 @@ void MessageBeep(UINT /*type*/) {}
 void RaiseAlert(int /*alertId*/, LPCSTR /*text*/) {}
 
 void ClearAlert(int /*alertId*/) {}
+
+// The service is what consoles attach to, never a console itself.
+bool consoleOfService()
+{
+    return false;
+}
+
+bool takeServiceView(ServiceView* /*view*/)
+{
+    return false;
+}
+
+void applyInService(const RemoteCommand& /*command*/) {}
+
+void answerServicePrompt(int /*id*/) {}
+
+void closePromptBox() {}
