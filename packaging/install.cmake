@@ -31,10 +31,15 @@ file(RELATIVE_PATH tools_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/casa-lookout)
 file(RELATIVE_PATH data_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/casa-lookout)
-if(TARGET clookout)
-  target_compile_definitions(clookout PRIVATE LOOKOUT_INSTALLED_TOOLS_DIR="${tools_from_bindir}")
+# `clookout --service` finds the service's program among the tools.
+if(TARGET platform_kernel)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/kernel/service_program.cpp
+    TARGET_DIRECTORY platform_kernel PROPERTIES
+    COMPILE_DEFINITIONS "LOOKOUT_INSTALLED_TOOLS_DIR=\"${tools_from_bindir}\"")
   if(LOOKOUT_BUILD_TREE_PATHS)
-    target_compile_definitions(clookout PRIVATE LOOKOUT_BUILD_DIR="${PROJECT_BINARY_DIR}")
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/kernel/service_program.cpp
+      TARGET_DIRECTORY platform_kernel APPEND PROPERTY
+      COMPILE_DEFINITIONS "LOOKOUT_BUILD_DIR=\"${PROJECT_BINARY_DIR}\"")
   endif()
 endif()
 if(TARGET platform_qt_desktop)

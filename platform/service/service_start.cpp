@@ -59,6 +59,8 @@ void waitOut(std::int64_t seconds, int failures)
 
 }  // namespace
 
+}  // namespace svchost
+
 std::string defaultServiceFolder()
 {
     std::string state;
@@ -70,6 +72,15 @@ std::string defaultServiceFolder()
         return std::string();
     return state + "/casa-lookout";
 }
+
+int runServiceHost(int argc, char** argv, const std::string& folder)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Casa Lookout"));
+    return svchost::runService(folder);
+}
+
+namespace svchost {
 
 int runService(const std::string& folder)
 {

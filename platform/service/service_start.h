@@ -12,10 +12,6 @@ constexpr int EXIT_NO_FOLDER = 1;
 constexpr int EXIT_HOUSE_HELD = 75;    // another copy holds the house: try again later
 constexpr int EXIT_UNIT_FAILURE = 69;  // the interface unit is not responding
 
-// The folder of the log and the history when none is given: the launcher's,
-// $XDG_STATE_HOME/casa-lookout (~/.local/state/casa-lookout).
-std::string defaultServiceFolder();
-
 // Runs the supervisor in `folder` (made if missing) and returns its exit
 // code.  A QCoreApplication must exist.
 int runService(const std::string& folder);

@@ -1,32 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Casa Lookout on the desktop.
+// Casa Lookout's entry point: the command line, then the service (with no
+// display) or the window on the desktop.  What the platform does to start
+// either stays behind its calls.
 #include "history/supervisor.h"
 #include "platform/command_line.h"
-#include "platform/display/display_choice.h"
 #include "platform/display/display_hints.h"
 #include "platform/program.h"
 
-#include <QApplication>
-
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-#ifndef LOOKOUT_INSTALLED_TOOLS_DIR
-#define LOOKOUT_INSTALLED_TOOLS_DIR ""
-#endif
 
 namespace {
 
 const char* const UNATTENDED_START = "--unattended-start";
 const char* const SERVICE = "--service";
-const char* const SERVICE_PROGRAM = "clookout-service";
 
-// --help and --version are answered before QApplication exists: no display,
+// --help and --version are answered before the toolkit starts: no display,
 // no one-copy lock, no file is read or written.
 const commandline::Program PROGRAM = {
     "clookout",
@@ -74,53 +64,6 @@ const commandline::Program PROGRAM = {
     {UNATTENDED_START},
 };
 
-// The service's program: among the installed tools, or in the build's
-// tools/ for a program run in its build folder.
-std::string serviceProgram()
-{
-    char self[PATH_MAX] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(self, static_cast<std::size_t>(length));
-    folder.erase(folder.rfind('/'));
-    std::vector<std::string> places;
-    if (*LOOKOUT_INSTALLED_TOOLS_DIR)
-        places.push_back(folder + "/" + LOOKOUT_INSTALLED_TOOLS_DIR + "/" + SERVICE_PROGRAM);
-#ifdef LOOKOUT_BUILD_DIR
-    places.push_back(folder + "/tools/" + SERVICE_PROGRAM);
-#endif
-    for (const std::string& place : places)
-        if (::access(place.c_str(), X_OK) == 0)
-            return place;
-    return std::string();
-}
-
-// `clookout --service ...`: the service's own program, which loads no
-// toolkit of windows, takes over this process (the service manager's main
-// process stays the same) with the other arguments.
-int runAsService(int argc, char** argv)
-{
-    const std::string program = serviceProgram();
-    if (program.empty()) {
-        std::fprintf(stderr, "clookout: %s is not installed beside clookout: the service cannot start\n",
-                     SERVICE_PROGRAM);
-        return 1;
-    }
-    std::vector<char*> arguments{argv[0]};
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!optionsEnded && std::strcmp(argv[i], SERVICE) == 0)
-            continue;
-        optionsEnded = optionsEnded || std::strcmp(argv[i], "--") == 0;
-        arguments.push_back(argv[i]);
-    }
-    arguments.push_back(nullptr);
-    ::execv(program.c_str(), arguments.data());
-    std::fprintf(stderr, "clookout: %s cannot be started: %s\n", program.c_str(), std::strerror(errno));
-    return 1;
-}
-
 bool asksForService(int argc, char** argv)
 {
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
@@ -134,19 +77,12 @@ bool asksForService(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (asksForService(argc, argv))
-        return runAsService(argc, argv);
+        return startServiceProgram(argc, argv);
     std::vector<std::string> flags;
     const int answered = commandline::answer(PROGRAM, argc, argv, nullptr, &flags);
     if (answered >= 0)
         return answered;
-    if (!display::prepare("clookout"))
-        return display::NO_DISPLAY_EXIT;
-    const StartMode mode = flags.empty() ? StartMode::Attended : StartMode::Unattended;
-    QApplication application(argc, argv);
-    display::releaseProbe();
-    QApplication::setApplicationName(QStringLiteral("Casa Lookout"));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(display::DESKTOP_ENTRY));
     // The house's history beside the log (history.sqlite).
     history::installHistory();
-    return runProgram(SW_SHOWNORMAL, mode);
+    return runDesktopProgram(argc, argv, flags.empty() ? StartMode::Attended : StartMode::Unattended);
 }

@@ -3,14 +3,12 @@
 // `clookout --service` hands its arguments on to this program.
 #include "history/supervisor.h"
 #include "platform/command_line.h"
-#include "platform/service/service_start.h"
-
-#include <QCoreApplication>
+#include "platform/program.h"
 
 #include <climits>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,10 +49,7 @@ int main(int argc, char** argv)
     const int answered = commandline::answer(PROGRAM, argc, argv, &files);
     if (answered >= 0)
         return answered;
-    const std::string folder = files.empty() ? svchost::defaultServiceFolder() : absolute(files.front());
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Casa Lookout"));
     // The house's history beside the log (history.sqlite).
     history::installHistory();
-    return svchost::runService(folder);
+    return runServiceHost(argc, argv, files.empty() ? defaultServiceFolder() : absolute(files.front()));
 }
