@@ -101,8 +101,10 @@ bool answerPrompt(int id, const char* who)
         if (id != 0 && entry->prompt.id != id)
             return false;
         entry->answered = true;
-        std::fprintf(stderr, "clookout: \"%s\" answered with OK from %s\n", entry->prompt.caption.c_str(),
-                     who ? who : "somewhere");
+        std::string caption = entry->prompt.caption;
+        caption.erase(0, caption.find_first_not_of(' '));
+        caption.erase(caption.find_last_not_of(' ') + 1);
+        std::fprintf(stderr, "clookout: \"%s\" answered with OK from %s\n", caption.c_str(), who ? who : "somewhere");
         return true;
     }
     return false;

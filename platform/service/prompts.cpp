@@ -57,7 +57,8 @@ int MessageBox(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT style)
     PromptKind kind = PromptKind::Fire;
     if (!svchost::stopRunning() && isPromptBox(caption, text, &kind)) {
         std::fprintf(stderr, "clookout: prompt \"%s\": %s\n", trimmed(title).c_str(), trimmed(message).c_str());
-        const int id = openPrompt(kind, trimmed(title), trimmed(message));
+        // Kept as the box has them: a console opens the same box.
+        const int id = openPrompt(kind, title, message);
         if (kind == PromptKind::UnitFailure) {
             unitFailed = true;
             answerPrompt(id, "the service, which ends its run to be started again");

@@ -20,6 +20,12 @@ bool stopping = false;
 std::string lastStatus;
 QElapsedTimer sincePing;
 
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // The house in one short line, from what the tick last reported.
 std::string houseLine()
 {
@@ -40,7 +46,7 @@ std::string houseLine()
     if (report->unitNotResponding)
         line += ", unit not responding";
     if (const Prompt* prompt = currentPrompt())
-        line += "; waiting for an answer: " + prompt->caption;
+        line += "; waiting for an answer: " + trimmed(prompt->caption);
     return line;
 }
 

@@ -417,8 +417,8 @@ void Link::showPrompt()
         return;
     if (promptsInUse() && !settings_.baseTopic.empty()) {
         const Prompt* prompt = currentPrompt();
-        wanted_[settings_.baseTopic + "/prompt"] = {prompt ? QByteArray::fromStdString(prompt->text) : QByteArray(),
-                                                    true};
+        wanted_[settings_.baseTopic + "/prompt"] = {
+            prompt ? QByteArray::fromStdString(prompt->text).trimmed() : QByteArray(), true};
     }
     flush();
 }
