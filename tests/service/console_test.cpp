@@ -211,6 +211,44 @@ TEST_F(ConsoleRun, ThePromptOpensAsTheBoxAndItsAnswerAnywhereClosesIt)
                                                          event(EVENT_STOPPED)}));
 }
 
+// The panic's box, with the blanks of its caption and text, as the window
+// program opens it; its OK here closes it in the service.
+TEST_F(ConsoleRun, ThePanicPromptIsTheWindowProgramsBox)
+{
+    MqttBroker broker;
+    ASSERT_TRUE(broker.start());
+    Peer house(broker, "house");
+    ASSERT_TRUE(house.connect());
+    const int none[4] = {0, 0, 0, 0};
+    prepareFiles(settingsFile("68", "50", 0, 0, none, none, 0) + "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" +
+                 std::to_string(broker.port()) + "\r\nsBaseTopic=lookout\r\nsPanic=house/panic\r\n");
+    startService();
+    ASSERT_TRUE(house.hears("lookout/status", "online")) << service.errors();
+
+    driver.then("the console", [] { return findMainWindow() != nullptr; });
+    driver.then("the panic button", [&] {
+        house.publish("house/panic", "1", true);
+        return true;
+    });
+    driver.then("the panic's box", [] {
+        return messageBoxShows(" Panic Alarm Tripped !") && activeMessageBoxCaption() == " Panic Alarm " &&
+               (activeMessageBoxStyle() & MB_ICONEXCLAMATION) == MB_ICONEXCLAMATION;
+    });
+    driver.then("published trimmed", [&] { return house.latest["lookout/prompt"] == "Panic Alarm Tripped !"; });
+    driver.then("OK", [] { return pressMessageBoxButton(IDOK); });
+    driver.then("answered in the service", [&] { return serviceProperty("PromptId") == 0u; });
+    driver.then("close", [] {
+        if (activeModalWindow() != 0)
+            return false;
+        findMainWindow()->close();
+        return true;
+    });
+    EXPECT_EQ(driver.run(60000), 0);
+    EXPECT_TRUE(service.says("\"Panic Alarm\" answered with OK from a console")) << service.errors();
+    service.signal(SIGTERM);
+    ASSERT_TRUE(service.waitForEnd()) << service.errors();
+}
+
 TEST_F(ConsoleRun, TheServiceGoneUnderTheConsoleIsSaidOnce)
 {
     prepareFiles(defaultSettingsFile());
