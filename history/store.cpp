@@ -2,7 +2,11 @@
 #include "history/store.h"
 
 #include "history/log_past.h"
+#include "history/row_keys.h"
 #include "history/schema.h"
+#include "history/schema_check.h"
+#include "platform/private_file.h"
+#include "storage/event_texts.h"
 
 #include <sqlite3.h>
 
@@ -28,15 +32,6 @@ std::int64_t steadyMs()
 namespace {
 
 constexpr std::int64_t HOUR = 3600;
-
-// The records that mark the plot's event lane: a zone alarm, a fire, a
-// panic, an interface-unit alert.
-bool isAlert(const std::string& text)
-{
-    return (text.rfind("Alarm Zone ", 0) == 0 && text.find(" in alarm") != std::string::npos) ||
-           text.rfind("Fire Alarm Detected", 0) == 0 || text.rfind("Panic", 0) == 0 ||
-           text.rfind("Interface Unit", 0) == 0;
-}
 
 // What the operator is told of a failure, after "history.sqlite cannot be written: ".
 std::string reasonOf(int code, const std::string& detail)
@@ -87,7 +82,34 @@ bool notADatabase(const std::string& path)
     return foreign;
 }
 
+// Why the file at `path`, or its -wal or -shm, is not the user's alone to
+// write, as the end of a sentence; "" when all that are there are.
+std::string notPrivate(const std::string& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::string problem = privatePathProblem(path + suffix, Privacy::Written);
+        if (problem.empty())
+            continue;
+        if (*suffix && problem.rfind("it ", 0) == 0)
+            problem = baseName(path) + suffix + problem.substr(2);
+        return problem;
+    }
+    return "";
+}
+
 }  // namespace
+
+Store::FileId Store::fileId(const std::string& path)
+{
+    FileId id;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        id.device = info.st_dev;
+        id.inode = info.st_ino;
+        id.known = true;
+    }
+    return id;
+}
 
 Store::Store(StoreOptions options) : options_(std::move(options)) {}
 
@@ -101,21 +123,35 @@ std::int64_t Store::now() const
     return options_.clock ? options_.clock() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void Store::start(std::int64_t t, std::string logPast)
+void Store::start(std::optional<std::int64_t> t, std::string logPast)
 {
-    std::lock_guard lock(mutex_);
-    if (started_)
-        return;
-    started_ = true;
-    logPast_ = std::move(logPast);
-    pastPending_ = true;
-    Item running;
-    running.t = t;
-    running.quantity = RUNNING;
-    running.value = 1;
-    pending_.push_back(running);
-    lastT_ = t;
-    writer_ = std::thread([this] { run(); });
+    {
+        std::lock_guard lock(mutex_);
+        if (started_)
+            return;
+        started_ = true;
+        logPast_ = std::move(logPast);
+        pastPending_ = true;
+        writer_ = std::thread([this] { run(); });
+    }
+    if (t)
+        running(*t);
+}
+
+void Store::running(std::int64_t t)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_ || runBegun_)
+            return;
+        runBegun_ = true;
+    }
+    Item begun;
+    begun.t = t;
+    begun.quantity = RUNNING;
+    begun.value = 1;
+    push(begun);
+    lastT_ = std::max(lastT_, t);
 }
 
 void Store::push(Item item)
@@ -280,8 +316,14 @@ void Store::run()
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto flushWanted = [&] { return flushRequested_ > flushServed_; };
-        wake_.wait_for(lock, std::chrono::seconds(1),
-                       [&] { return stopping_ || flushWanted() || foldWanted_ > 0 || !pending_.empty(); });
+        const auto work = [&] { return stopping_ || flushWanted() || foldWanted_ > 0 || !pending_.empty(); };
+        // An idle writer sleeps until there is work, or until its own next
+        // duty is due: a retry, a checkpoint, the next hour to fold.
+        if (const auto due = idleWakeMs())
+            wake_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(*due - steadyMs(), 0)), work);
+        else
+            wake_.wait(lock, work);
+        ++status_.passes;
         // Changes gather for a while, so that a commit holds many ticks.
         if (!stopping_ && !flushWanted() && !pending_.empty()) {
             const std::int64_t wait = lastCommitMs_ + options_.commitIntervalMs - steadyMs();
@@ -299,12 +341,10 @@ void Store::run()
         writing_ = true;
         lock.unlock();
 
-        if (db_ && vanished()) {
-            // Deleted or replaced while open: what follows goes to a new file
-            // at the name, not to one nobody can find.
-            closeDatabase();
-            tell(baseName(options_.path) + " has gone. A new history is begun.");
-        }
+        // Deleted or replaced while open: looked at before every pass that
+        // writes, and what follows goes to the file at the name.
+        if (db_)
+            leaveChangedFile();
         if (ensureOpen(stop)) {
             bool ok = true;
             if (pastPending_)
@@ -313,8 +353,10 @@ void Store::run()
                 ok = writeBatch();
             if (ok && db_) {
                 checkpoint(stop);
-                if (!stop)
-                    foldSteps(folds > 0 ? folds : options_.foldHoursPerPass);
+                if (!stop) {
+                    const int steps = folds > 0 ? folds : options_.foldHoursPerPass;
+                    foldingBehind_ = steps > 0 && foldSteps(steps) == steps;
+                }
             }
         }
 
@@ -338,6 +380,30 @@ void Store::run()
     done_.notify_all();
 }
 
+// When the writer has something of its own to do though nothing is queued;
+// none: nothing until it is woken.  Read on the writer thread only.
+std::optional<std::int64_t> Store::idleWakeMs()
+{
+    const std::int64_t nowMs = steadyMs();
+    std::optional<std::int64_t> due;
+    auto atMost = [&](std::int64_t at) { due = due ? std::min(*due, at) : at; };
+    // A retry when something waits for the file (the first open and the
+    // log's past, a batch not yet committed); a paused history with nothing
+    // to write tries again when something is handed over.
+    if (!db_ || !batch_.empty())
+        atMost(failing_ ? std::max(nextRetryMs_, nowMs) : nowMs);
+    if (dirtySinceCheckpoint_)
+        atMost(lastCheckpointMs_ + options_.checkpointIntervalMs);
+    if (db_ && foldingBehind_)
+        atMost(nowMs + 1000);
+    if (db_ && options_.foldHoursPerPass > 0) {
+        // The next hour passes out of the raw window at the next hour's start.
+        const std::int64_t t = now();
+        atMost(nowMs + (HOUR - ((t % HOUR) + HOUR) % HOUR) * 1000 + 1000);
+    }
+    return due;
+}
+
 bool Store::ensureOpen(bool force)
 {
     if (db_)
@@ -356,6 +422,7 @@ void Store::fail(int code, const std::string& detail)
         status_.lastError = reason;
         status_.paused = true;
     }
+    changedNote_.clear();
     if (failing_)
         return;
     failing_ = true;
@@ -370,49 +437,84 @@ void Store::tell(const std::string& message)
     problemPending_ = true;
 }
 
+// Opens the file at the name: never waiting for a lock, and with nothing of
+// the file's own schema allowed to run.
+bool Store::openConnection(int& code, std::string& error)
+{
+    code =
+        sqlite3_open_v2(options_.path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        options_.vfs.empty() ? nullptr : options_.vfs.c_str());
+    if (code != SQLITE_OK) {
+        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    guardConnection(db_);
+    // Never wait for a lock: a locked file is tried again later.
+    sqlite3_busy_timeout(db_, 0);
+    return true;
+}
+
 bool Store::openDatabase()
 {
     const std::string& path = options_.path;
-    if (exists(path) && notADatabase(path))
-        moveAside("is not a database");
-    struct stat before {};
-    const bool fresh = ::stat(path.c_str(), &before) != 0 || before.st_size == 0;
-
-    int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                               options_.vfs.empty() ? nullptr : options_.vfs.c_str());
-    if (code != SQLITE_OK) {
-        const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
-        sqlite3_close(db_);
-        db_ = nullptr;
-        fail(code, detail);
-        return false;
-    }
-    // Never wait for a lock: a locked file is tried again later.
-    sqlite3_busy_timeout(db_, 0);
-    // A new file is in WAL mode from its first page, so that no kill leaves
-    // a rollback journal beside it; a file that is there is looked at first
-    // and changed only once it is known to be ours.
-    if (fresh)
-        sqlite3_exec(db_, "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
-
+    int code = SQLITE_OK;
     std::string error;
-    const Fitness fitness = prepareSchema(db_, code, error);
-    if (fitness != Fitness::Ours) {
-        closeDatabase();
-        moveAside(fitness == Fitness::Foreign ? "is another program's database"
-                  : fitness == Fitness::Newer ? "was written by a newer version of Casa Lookout"
-                                              : "is damaged");
-        code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                               options_.vfs.empty() ? nullptr : options_.vfs.c_str());
-        if (code == SQLITE_OK) {
-            sqlite3_busy_timeout(db_, 0);
+    bool fresh = false;
+    // A file that is not a history this program may write is moved aside and
+    // a new one begun, once; a second that is not is damage on the way.
+    for (int attempt = 0;; ++attempt) {
+        if (exists(path) && notADatabase(path) && !moveAside("is not a database"))
+            return false;
+        // Another user's file, or one others may change, could hand them the
+        // house or feed it what they wrote: not used, whichever of the three.
+        if (const std::string problem = notPrivate(path); !problem.empty() && !moveAside("is not used: " + problem))
+            return false;
+        // Made for the user alone; SQLite gives the -wal and -shm the file's mode.
+        if (!exists(path)) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        struct stat before {};
+        fresh = ::stat(path.c_str(), &before) != 0 || before.st_size == 0;
+        if (!openConnection(code, error)) {
+            fail(code, error);
+            return false;
+        }
+        // A new file is in WAL mode from its first page, so that no kill leaves
+        // a rollback journal beside it; a file that is there is looked at first
+        // and changed only once it is known to be ours.
+        if (fresh)
             sqlite3_exec(db_, "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL;", nullptr, nullptr,
                          nullptr);
-            if (prepareSchema(db_, code, error) != Fitness::Ours && code == SQLITE_OK)
-                code = SQLITE_CORRUPT;
-        } else {
-            error = sqlite3_errstr(code);
+        // The first read opens the -wal and -shm: looked at again as SQLite
+        // has them open, before anything is written.
+        sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        if (const std::string problem = notPrivate(path); !problem.empty()) {
+            closeDatabase(false);
+            if (attempt > 0 || !moveAside("is not used: " + problem)) {
+                fail(SQLITE_PERM, problem);
+                return false;
+            }
+            continue;
         }
+        const Fitness fitness = prepareSchema(db_, code, error);
+        if (fitness == Fitness::Ours)
+            break;
+        closeDatabase(false);
+        if (attempt > 0) {
+            code = code == SQLITE_OK ? SQLITE_CORRUPT : code;
+            break;
+        }
+        if (!moveAside(fitness == Fitness::Foreign ? "is another program's database"
+                       : fitness == Fitness::Newer ? "was written by a newer version of Casa Lookout"
+                       : fitness == Fitness::Altered
+                           ? "is not a history as Casa Lookout makes it (it holds " + error + ")"
+                           : "is damaged"))
+            return false;
+        error.clear();
     }
     if (code == SQLITE_OK) {
         // WAL: readers (the plot) never block the writer.  The WAL is kept
@@ -443,12 +545,16 @@ bool Store::openDatabase()
             sqlite3_free(message);
         }
     }
-    if (code == SQLITE_OK)
-        code = sqlite3_prepare_v3(db_, "INSERT INTO changes(t, quantity, seq, value) VALUES (?1, ?2, ?3, ?4)", -1,
-                                  SQLITE_PREPARE_PERSISTENT, &insertChange_, nullptr);
-    if (code == SQLITE_OK)
-        code = sqlite3_prepare_v3(db_, "INSERT INTO events(t, seq, text, imported, alert) VALUES (?1, ?2, ?3, ?4, ?5)",
-                                  -1, SQLITE_PREPARE_PERSISTENT, &insertEvent_, nullptr);
+    const std::pair<const char*, sqlite3_stmt**> statements[] = {
+        {"INSERT INTO change_rows(key, value) VALUES (?1, ?2)", &insertChange_},
+        {"INSERT INTO event_rows(key) VALUES (?1)", &insertEvent_},
+        {"INSERT INTO event_notes(key, text, imported) VALUES (?1, ?2, ?3)", &insertNote_},
+        {"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
+        {"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
+    };
+    for (const auto& [sql, statement] : statements)
+        if (code == SQLITE_OK)
+            code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES (?1, ?2)", -1,
                                   SQLITE_PREPARE_PERSISTENT, &setMeta_, nullptr);
@@ -459,66 +565,151 @@ bool Store::openDatabase()
         fail(code, error);
         return false;
     }
-    nextSeq_ = getMeta("next_seq").value_or(1);
     foldedUntil_ = getMeta("folded_until").value_or(0);
     loadFoldState();
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        openedInode_ = info.st_ino;
-        openedDevice_ = info.st_dev;
-    }
-    lastVanishCheckMs_ = steadyMs();
-    markKilledRun();
+    const FileId before = opened_;
+    opened_ = fileId(path);
+    openedWal_ = fileId(path + "-wal");
+    openedShm_ = fileId(path + "-shm");
+    // A file begun during the run, or one put in the old one's place.
+    const bool newFile = everOpened_ && (beganAnew_ || !(opened_ == before));
+    if (newFile)
+        beginWithTheWholeState();
+    everOpened_ = true;
+    beganAnew_ = false;
+    if (!changedNote_.empty())
+        tell(changedNote_);
+    changedNote_.clear();
+    markKilledRun(newFile || !killedRunChecked_);
+    killedRunChecked_ = true;
     return true;
 }
 
-void Store::closeDatabase()
+void Store::closeDatabase(bool checkpoint)
 {
-    sqlite3_finalize(insertChange_);
-    sqlite3_finalize(insertEvent_);
-    sqlite3_finalize(setMeta_);
-    insertChange_ = insertEvent_ = setMeta_ = nullptr;
+    for (sqlite3_stmt** statement :
+         {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_, &setMeta_}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
     if (db_) {
-        if (dirtySinceCheckpoint_)
+        if (checkpoint && dirtySinceCheckpoint_)
             sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (!checkpoint)
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close(db_);
     }
     db_ = nullptr;
     dirtySinceCheckpoint_ = false;
 }
 
-// A file that is not a history of ours is kept under a name with its date,
-// never written over or deleted, and a new history is begun at its name.
-void Store::moveAside(const std::string& reason)
+// The name of a file kept aside: the history's, its kind and the date.
+std::string Store::asideName(const char* kind)
 {
     const std::time_t t = static_cast<std::time_t>(now());
     std::tm local{};
     localtime_r(&t, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H%M%S", &local);
-    std::string aside = options_.path + "." + date + ".bad";
-    for (int n = 2; exists(aside) || exists(aside + "-wal"); ++n)
-        aside = options_.path + "." + date + "-" + std::to_string(n) + ".bad";
-    if (::rename(options_.path.c_str(), aside.c_str()) != 0) {
+    const std::string stem = options_.path + "." + date;
+    std::string aside = stem + "." + kind;
+    for (int n = 2; exists(aside) || exists(aside + "-wal") || exists(aside + "-shm"); ++n)
+        aside = stem + "-" + std::to_string(n) + "." + kind;
+    return aside;
+}
+
+// A file that is not a history of ours is kept under a name with its date,
+// never written over or deleted, and a new history is begun at its name.
+bool Store::moveAside(const std::string& reason)
+{
+    const std::string aside = asideName("bad");
+    if (::rename(options_.path.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
         fail(SQLITE_CANTOPEN, std::strerror(errno));
-        return;
+        return false;
     }
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         if (exists(options_.path + suffix))
             ::rename((options_.path + suffix).c_str(), (aside + suffix).c_str());
+    beganAnew_ = true;
+    changedNote_.clear();
     tell(baseName(options_.path) + " " + reason + ". It was moved to " + baseName(aside) +
          " and a new history is begun.");
+    return true;
 }
 
-bool Store::vanished()
+// Deleted or replaced while open: the connection is closed without a byte
+// more (its journal, still at the name's -wal and -shm, would be taken for
+// the new file's and written into it), the journal is kept aside, and the
+// file at the name is taken as at a start.  False when the file is the one
+// open.
+bool Store::leaveChangedFile()
 {
-    if (steadyMs() - lastVanishCheckMs_ < options_.vanishCheckMs)
-        return false;
-    lastVanishCheckMs_ = steadyMs();
     struct stat info {};
-    if (::stat(options_.path.c_str(), &info) != 0)
-        return errno == ENOENT;
-    return info.st_ino != openedInode_ || info.st_dev != openedDevice_;
+    const bool gone = ::stat(options_.path.c_str(), &info) != 0;
+    if (gone ? errno != ENOENT : fileId(options_.path) == opened_)
+        return false;
+    closeDatabase(false);
+    std::string aside;
+    for (const auto& [suffix, id] : {std::pair{"-wal", openedWal_}, std::pair{"-shm", openedShm_}}) {
+        const std::string journal = options_.path + suffix;
+        if (!id.known || !(fileId(journal) == id))
+            continue;  // not there, or the new file's own
+        if (aside.empty())
+            aside = asideName("old");
+        ::rename(journal.c_str(), (aside + suffix).c_str());
+    }
+    beganAnew_ = true;
+    // Told once the file at the name is taken: one moved aside says so instead.
+    changedNote_ =
+        baseName(options_.path) + (gone ? " has gone. A new history is begun."
+                                        : " was replaced. The file now at its name is taken as the history.");
+    return true;
+}
+
+// A file begun during the run holds what one begun at the start would: the
+// run, every value in force and the run's start record, then what follows.
+void Store::beginWithTheWholeState()
+{
+    std::int64_t t = now();
+    for (const Item& item : batch_)
+        t = std::min(t, item.t);
+    std::deque<Item> opening;
+    Item running;
+    running.t = t;
+    running.quantity = RUNNING;
+    running.value = 1;
+    opening.push_back(running);
+    // A quantity that the batch changes at that very second is told by it.
+    std::array<bool, QUANTITY_SLOTS> changedThen{};
+    for (const Item& item : batch_)
+        if (item.t == t && item.quantity >= FIRST_QUANTITY && item.quantity <= LAST_QUANTITY)
+            changedThen[item.quantity] = true;
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+        if (!observed(q) || !latestKnown_[q] || changedThen[q])
+            continue;
+        Item change;
+        change.t = t;
+        change.quantity = q;
+        change.value = latest_[q];
+        opening.push_back(change);
+    }
+    if (startRecord_)
+        opening.push_back(*startRecord_);
+    batch_.insert(batch_.begin(), opening.begin(), opening.end());
+}
+
+// What a commit gave the file, for the next file begun during the run.
+void Store::noteWritten()
+{
+    for (const Item& item : batch_) {
+        if (item.quantity == 0) {
+            if (!startRecord_ && !item.imported)
+                startRecord_ = item;
+        } else if (item.quantity >= FIRST_QUANTITY && item.quantity <= LAST_QUANTITY) {
+            latest_[item.quantity] = item.value;
+            latestKnown_[item.quantity] = true;
+        }
+    }
 }
 
 std::optional<std::int64_t> Store::getMeta(const char* key)
@@ -545,20 +736,20 @@ bool Store::setMeta(const char* key, std::int64_t value)
 
 // A run that was killed left no stop: it is taken to have ended at its
 // last commit, so that the plot shows a gap, not a line across it.
-void Store::markKilledRun()
+void Store::markKilledRun(bool check)
 {
+    if (!check)
+        return;  // opened again within this run: its own start is the last
     sqlite3_stmt* statement = nullptr;
     std::optional<int> running;
-    if (sqlite3_prepare_v2(db_, "SELECT value FROM changes WHERE quantity = ?1 ORDER BY t DESC, seq DESC LIMIT 1", -1,
-                           &statement, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int(statement, 1, RUNNING);
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM change_rows WHERE key >= ?1 AND key < ?2 ORDER BY key DESC LIMIT 1",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, changeKey(RUNNING, 0));
+        sqlite3_bind_int64(statement, 2, changeKey(RUNNING + 1, 0));
         if (sqlite3_step(statement) == SQLITE_ROW)
             running = sqlite3_column_int(statement, 0);
     }
     sqlite3_finalize(statement);
-    if (killedRunChecked_)
-        return;  // opened again within this run: its own start is the last
-    killedRunChecked_ = true;
     const auto lastCommit = getMeta("last_commit");
     if (running != 1 || !lastCommit)
         return;
@@ -578,29 +769,22 @@ bool Store::importPast()
     }
     const std::vector<PastRecord> records = parseLogRecords(logPast_);
     int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (std::size_t i = 0; code == SQLITE_OK && i < records.size(); ++i) {
-        sqlite3_bind_int64(insertEvent_, 1, records[i].t);
-        sqlite3_bind_int64(insertEvent_, 2, nextSeq_ + static_cast<std::int64_t>(i));
-        sqlite3_bind_text(insertEvent_, 3, records[i].text.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insertEvent_, 4, 1);
-        sqlite3_bind_int(insertEvent_, 5, isAlert(records[i].text) ? 1 : 0);
-        code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-        sqlite3_reset(insertEvent_);
-    }
-    if (code == SQLITE_OK && !(setMeta("log_imported", static_cast<std::int64_t>(records.size())) &&
-                               setMeta("next_seq", nextSeq_ + static_cast<std::int64_t>(records.size()))))
+    for (std::size_t i = 0; code == SQLITE_OK && i < records.size(); ++i)
+        code = insertEvent(records[i].t, records[i].text, true);
+    if (code == SQLITE_OK && !setMeta("log_imported", static_cast<std::int64_t>(records.size())))
         code = sqlite3_errcode(db_);
     if (code == SQLITE_OK)
         code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         const std::string error = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (leaveChangedFile())
+            return false;  // the past goes to the file at the name, on the next pass
         if ((code & 0xff) != SQLITE_BUSY)
             closeDatabase();
         fail(code, error);
         return false;
     }
-    nextSeq_ += static_cast<std::int64_t>(records.size());
     pastPending_ = false;
     logPast_.clear();
     logPast_.shrink_to_fit();
@@ -608,45 +792,71 @@ bool Store::importPast()
     return true;
 }
 
+// A change at the next free slot of its quantity's second.
+int Store::insertChange(const Item& item)
+{
+    const std::int64_t key = freeKey(newestChange_, changeKey(item.quantity, item.t));
+    if (key < 0)
+        return sqlite3_errcode(db_);
+    sqlite3_bind_int64(insertChange_, 1, key);
+    if (item.value)
+        sqlite3_bind_int(insertChange_, 2, *item.value);
+    else
+        sqlite3_bind_null(insertChange_, 2);
+    const int code = sqlite3_step(insertChange_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    sqlite3_reset(insertChange_);
+    return code;
+}
+
+// A record by the number of its text; a text outside the set, or a record of
+// the log's past, has a note beside it.
+int Store::insertEvent(std::int64_t t, const std::string& text, bool imported)
+{
+    const EventText* known = findEventText(text);
+    const std::int64_t key = freeEventKey(newestEvent_, t, known ? known->code : OWN_TEXT);
+    if (key < 0)
+        return sqlite3_errcode(db_);
+    sqlite3_bind_int64(insertEvent_, 1, key);
+    int code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    sqlite3_reset(insertEvent_);
+    if (code == SQLITE_OK && (!known || imported)) {
+        sqlite3_bind_int64(insertNote_, 1, key);
+        if (known)
+            sqlite3_bind_null(insertNote_, 2);
+        else
+            sqlite3_bind_text(insertNote_, 2, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insertNote_, 3, imported ? 1 : 0);
+        code = sqlite3_step(insertNote_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(insertNote_);
+    }
+    return code;
+}
+
 bool Store::writeBatch()
 {
     int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    std::int64_t seq = nextSeq_;
     std::int64_t latest = INT64_MIN;
     for (const Item& item : batch_) {
         if (code != SQLITE_OK)
             break;
-        sqlite3_stmt* statement = item.quantity == 0 ? insertEvent_ : insertChange_;
-        sqlite3_bind_int64(statement, 1, item.t);
-        if (item.quantity == 0) {
-            sqlite3_bind_int64(statement, 2, seq++);
-            sqlite3_bind_text(statement, 3, item.text.c_str(), static_cast<int>(item.text.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(statement, 4, item.imported ? 1 : 0);
-            sqlite3_bind_int(statement, 5, isAlert(item.text) ? 1 : 0);
-        } else {
-            sqlite3_bind_int(statement, 2, item.quantity);
-            sqlite3_bind_int64(statement, 3, seq++);
-            if (item.value)
-                sqlite3_bind_int(statement, 4, *item.value);
-            else
-                sqlite3_bind_null(statement, 4);
-        }
-        code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-        sqlite3_reset(statement);
+        code = item.quantity == 0 ? insertEvent(item.t, item.text, item.imported) : insertChange(item);
         latest = std::max(latest, item.t);
     }
-    if (code == SQLITE_OK && !(setMeta("next_seq", seq) && setMeta("last_commit", std::max(latest, now()))))
+    if (code == SQLITE_OK && !setMeta("last_commit", std::max(latest, now())))
         code = sqlite3_errcode(db_);
     if (code == SQLITE_OK)
         code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         const std::string error = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Replaced or deleted meanwhile (SQLite then calls the file moved,
+        // read-only or damaged): the batch goes to the file at the name.
+        if (leaveChangedFile())
+            return openDatabase() && writeBatch();
         const int primary = code & 0xff;
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
-            closeDatabase();
-            moveAside("is damaged");
-            return openDatabase() && writeBatch();
+            closeDatabase(false);
+            return moveAside("is damaged") && openDatabase() && writeBatch();
         }
         if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED)
             closeDatabase();  // opened afresh on the next try: a folder made writable, a file put back
@@ -654,9 +864,9 @@ bool Store::writeBatch()
         return false;
     }
     lastCommitMs_ = steadyMs();
-    nextSeq_ = seq;
     dirtySinceCheckpoint_ = true;
     failing_ = false;
+    noteWritten();
     std::lock_guard lock(mutex_);
     status_.committedItems += batch_.size();
     ++status_.commits;
@@ -687,8 +897,11 @@ void Store::checkpoint(bool force)
 
 namespace {
 
-constexpr int FOLDED[] = {TEMPERATURE, HUMIDITY, HEATING, COOLING, HUMIDIFIER, AUDIBLE_OUTPUT};
-constexpr int FOLDED_AND_RUNNING[] = {TEMPERATURE, HUMIDITY, HEATING, COOLING, HUMIDIFIER, AUDIBLE_OUTPUT, RUNNING};
+// The folded quantities and the runs, whose changes the folding reads.
+constexpr bool foldReads(int q)
+{
+    return folded(q) || q == RUNNING;
+}
 
 std::int64_t hourOf(std::int64_t t)
 {
@@ -716,14 +929,16 @@ std::optional<std::int64_t> Store::firstChangeFrom(std::int64_t t)
 {
     sqlite3_stmt* statement = nullptr;
     std::optional<std::int64_t> first;
-    if (sqlite3_prepare_v2(db_, "SELECT min(t) FROM changes WHERE quantity = ?1 AND t >= ?2", -1, &statement,
+    if (sqlite3_prepare_v2(db_, "SELECT min(key) FROM change_rows WHERE key >= ?1 AND key < ?2", -1, &statement,
                            nullptr) != SQLITE_OK)
         return first;
-    for (int q : FOLDED_AND_RUNNING) {
-        sqlite3_bind_int(statement, 1, q);
-        sqlite3_bind_int64(statement, 2, t);
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+        if (!foldReads(q))
+            continue;
+        sqlite3_bind_int64(statement, 1, changeKey(q, t));
+        sqlite3_bind_int64(statement, 2, changeKey(q + 1, 0));
         if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
-            const std::int64_t found = sqlite3_column_int64(statement, 0);
+            const std::int64_t found = changeTime(sqlite3_column_int64(statement, 0));
             first = first ? std::min(*first, found) : found;
         }
         sqlite3_reset(statement);
@@ -744,8 +959,8 @@ int Store::foldSteps(int steps)
         bool anyKnown = carry_[RUNNING] == 1;
         if (anyKnown) {
             anyKnown = false;
-            for (int q : FOLDED)
-                anyKnown = anyKnown || carry_[q].has_value();
+            for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+                anyKnown = anyKnown || (folded(q) && carry_[q].has_value());
         }
         if (!anyKnown) {
             const auto next = firstChangeFrom(foldedUntil_);
@@ -782,8 +997,8 @@ bool Store::foldHour(std::int64_t hour)
         if (until <= cursor)
             return;
         if (value[RUNNING] == 1) {
-            for (int q : FOLDED) {
-                if (!value[q])
+            for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+                if (!folded(q) || !value[q])
                     continue;
                 Sum& sum = sums[q];
                 sum.seconds += until - cursor;
@@ -797,21 +1012,22 @@ bool Store::foldHour(std::int64_t hour)
 
     int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* rows = nullptr;
+    // The hour's changes of the folded quantities and the runs, in the order
+    // of time (and of arrival within a second).
+    static const std::string HOUR_ROWS =
+        "SELECT " + changeTimeSql("c.key") +
+        " AS t, q.id, c.value FROM quantities q JOIN change_rows c ON c.key >= " + changeKeySql("q.id", "?1") +
+        " AND c.key < " + changeKeySql("q.id", "?2") + " WHERE q.id IN " + quantityList(foldReads) +
+        " ORDER BY t, c.key";
     if (code == SQLITE_OK)
-        code =
-            sqlite3_prepare_v2(db_,
-                               "SELECT t, quantity, value FROM changes WHERE quantity IN (?3, ?4, ?5, ?6, ?7, ?8, ?9) "
-                               "AND t >= ?1 AND t < ?2 ORDER BY t, seq",
-                               -1, &rows, nullptr);
+        code = sqlite3_prepare_v2(db_, HOUR_ROWS.c_str(), -1, &rows, nullptr);
     if (code == SQLITE_OK) {
-        sqlite3_bind_int64(rows, 1, hour);
-        sqlite3_bind_int64(rows, 2, end);
-        for (int i = 0; i < 7; ++i)
-            sqlite3_bind_int(rows, 3 + i, FOLDED_AND_RUNNING[i]);
+        sqlite3_bind_int64(rows, 1, keptTime(hour));
+        sqlite3_bind_int64(rows, 2, keptTime(end));
         int step;
         while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
             const int q = sqlite3_column_int(rows, 1);
-            if (q != RUNNING && !folded(q))
+            if (!foldReads(q))
                 continue;
             account(sqlite3_column_int64(rows, 0));
             if (sqlite3_column_type(rows, 2) == SQLITE_NULL)
@@ -828,47 +1044,55 @@ bool Store::foldHour(std::int64_t hour)
     // then the day's, which takes the hour in.  An output that stayed off all
     // hour has no row: its share is 0 wherever the readings' rows show the
     // supervisor ran.
-    auto writeSums = [&](const char* sql, std::int64_t key) {
+    // The hour's own row keeps its mean and its high above its low and the
+    // seconds it missed of the hour: mostly 0 or 1, which take no byte.
+    auto writeSums = [&](const char* sql, bool hourRow) {
         sqlite3_stmt* write = nullptr;
         if (code == SQLITE_OK)
             code = sqlite3_prepare_v2(db_, sql, -1, &write, nullptr);
-        for (int q : FOLDED) {
-            const bool output = q != TEMPERATURE && q != HUMIDITY;
-            if (code != SQLITE_OK || sums[q].seconds == 0 || (output && sums[q].high == 0))
+        for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+            if (code != SQLITE_OK || !folded(q) || sums[q].seconds == 0 || (foldedAsOutput(q) && sums[q].high == 0))
                 continue;
             const Sum& sum = sums[q];
-            sqlite3_bind_int64(write, 1, key);
-            sqlite3_bind_int(write, 2, q);
-            sqlite3_bind_int(write, 3, sum.low);
-            sqlite3_bind_int64(write, 4, std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds)));
-            sqlite3_bind_int(write, 5, sum.high);
-            sqlite3_bind_int64(write, 6, sum.seconds);
+            const std::int64_t meanMilli = std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds));
+            if (hourRow) {
+                sqlite3_bind_int64(write, 1, hourKey(q, hour));
+                sqlite3_bind_int(write, 2, sum.low);
+                sqlite3_bind_int64(write, 3, std::max<std::int64_t>(meanMilli - std::int64_t{sum.low} * 1000, 0));
+                sqlite3_bind_int64(write, 4, spreadMissing(std::int64_t{sum.high} - sum.low, HOUR - sum.seconds));
+            } else {
+                sqlite3_bind_int64(write, 1, hour - ((hour % 86400) + 86400) % 86400);
+                sqlite3_bind_int(write, 2, q);
+                sqlite3_bind_int(write, 3, sum.low);
+                sqlite3_bind_int64(write, 4, meanMilli);
+                sqlite3_bind_int(write, 5, sum.high);
+                sqlite3_bind_int64(write, 6, sum.seconds);
+            }
             code = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
             sqlite3_reset(write);
         }
         sqlite3_finalize(write);
     };
-    writeSums("INSERT OR REPLACE INTO hourly(hour, quantity, low, mean_milli, high, seconds) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-              hour);
+    writeSums("INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread_missing) "
+              "VALUES (?1, ?2, ?3, ?4)",
+              true);
     writeSums("INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(quantity, day) DO UPDATE SET "
               "low = min(low, excluded.low), high = max(high, excluded.high), "
               "mean_milli = (mean_milli * seconds + excluded.mean_milli * excluded.seconds) / "
               "(seconds + excluded.seconds), seconds = seconds + excluded.seconds",
-              hour - ((hour % 86400) + 86400) % 86400);
+              false);
 
     sqlite3_stmt* erase = nullptr;
     if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(
-            db_, "DELETE FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (?3, ?4, ?5, ?6, ?7, ?8)", -1, &erase,
-            nullptr);
-    if (code == SQLITE_OK) {
-        sqlite3_bind_int64(erase, 1, hour);
-        sqlite3_bind_int64(erase, 2, end);
-        for (int i = 0; i < 6; ++i)
-            sqlite3_bind_int(erase, 3 + i, FOLDED[i]);
+        code = sqlite3_prepare_v2(db_, "DELETE FROM change_rows WHERE key >= ?1 AND key < ?2", -1, &erase, nullptr);
+    for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
+        if (!folded(q))
+            continue;
+        sqlite3_bind_int64(erase, 1, changeKey(q, hour));
+        sqlite3_bind_int64(erase, 2, changeKey(q, end));
         code = sqlite3_step(erase) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(erase);
     }
     sqlite3_finalize(erase);
 
@@ -877,7 +1101,7 @@ bool Store::foldHour(std::int64_t hour)
         code = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO fold_state(quantity, value) VALUES (?1, ?2)", -1, &keep,
                                   nullptr);
     for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
-        if (q != RUNNING && !folded(q))
+        if (!foldReads(q))
             continue;
         sqlite3_bind_int(keep, 1, q);
         if (value[q])

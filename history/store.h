@@ -34,7 +34,6 @@ struct StoreOptions {
     int retryIntervalMs = 2000;       // how soon a paused history tries again
     int checkpointIntervalMs = 30000;
     int foldHoursPerPass = 4;  // hours folded in one pass of the writer, each its own transaction
-    int vanishCheckMs = 5000;  // how often the file at the name is looked at
     // UTC seconds now, for the folding's window and the name of a file moved
     // aside; the real clock when empty.
     std::function<std::int64_t()> clock;
@@ -56,10 +55,12 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Starts the writer: the run begins at `t`; `logPast` (the log's text as
-    // it stood before this run's first record) becomes events when this
-    // database has not had them yet.
-    void start(std::int64_t t, std::string logPast = {});
+    // Starts the writer: the run begins at `t` (none: at a later call of
+    // running()); `logPast` (the log's text as it stood before this run's
+    // first record) becomes events when this database has not had them yet.
+    void start(std::optional<std::int64_t> t, std::string logPast = {});
+    // The run begins at `t` (once; for a start without a time).
+    void running(std::int64_t t);
     // The tick: queues every quantity that differs from the last state seen
     // (all of them the first time).  Never waits on the writer's disk work.
     void observe(std::int64_t t, const HouseState& state);
@@ -86,6 +87,7 @@ public:
         std::uint64_t droppedItems = 0;  // given up while the queue was full
         std::uint64_t commits = 0;
         std::uint64_t foldedHours = 0;
+        std::uint64_t passes = 0;  // the writer's wake-ups
         std::string lastError;
     };
     Status status();
@@ -97,17 +99,32 @@ public:
     void foldNow(int steps);
 
 private:
+    // The file open and its -wal and -shm, by device and inode: a file at
+    // the name that is not the one open is never written through it.
+    struct FileId {
+        unsigned long long device = 0, inode = 0;
+        bool known = false;
+        bool operator==(const FileId&) const = default;
+    };
+
     void push(Item item);
     void run();
     bool ensureOpen(bool force);
     bool openDatabase();
-    void closeDatabase();
-    void moveAside(const std::string& reason);
+    bool openConnection(int& code, std::string& error);
+    void closeDatabase(bool checkpoint = true);
+    bool moveAside(const std::string& reason);
+    std::string asideName(const char* kind);
+    bool leaveChangedFile();
+    void beginWithTheWholeState();
     bool writeBatch();
+    int insertChange(const Item& item);
+    int insertEvent(std::int64_t t, const std::string& text, bool imported);
     bool importPast();
-    void markKilledRun();
+    void markKilledRun(bool check);
     void checkpoint(bool force);
     int foldSteps(int steps);
+    std::optional<std::int64_t> idleWakeMs();
     bool foldHour(std::int64_t hour);
     void loadFoldState();
     std::optional<std::int64_t> firstChangeFrom(std::int64_t t);
@@ -115,7 +132,8 @@ private:
     bool setMeta(const char* key, std::int64_t value);
     std::optional<std::int64_t> getMeta(const char* key);
     void tell(const std::string& message);
-    bool vanished();
+    void noteWritten();
+    static FileId fileId(const std::string& path);
     std::int64_t now() const;
 
     StoreOptions options_;
@@ -138,6 +156,7 @@ private:
     std::thread writer_;
     bool started_ = false;
     bool stopped_ = false;
+    bool runBegun_ = false;
 
     // The tick's own (the main thread's).
     HouseState last_{};
@@ -149,6 +168,9 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insertChange_ = nullptr;
     sqlite3_stmt* insertEvent_ = nullptr;
+    sqlite3_stmt* insertNote_ = nullptr;
+    sqlite3_stmt* newestChange_ = nullptr;  // the last key taken in a second
+    sqlite3_stmt* newestEvent_ = nullptr;
     sqlite3_stmt* setMeta_ = nullptr;
     std::int64_t foldedUntil_ = 0;
     std::array<std::optional<int>, QUANTITY_SLOTS> carry_{};  // values at foldedUntil_
@@ -156,15 +178,21 @@ private:
     std::string logPast_;
     bool pastPending_ = false;
     std::deque<Item> batch_;
-    std::int64_t nextSeq_ = 1;
     std::int64_t nextRetryMs_ = 0;
     std::int64_t lastCheckpointMs_ = 0;
     bool dirtySinceCheckpoint_ = false;
+    bool foldingBehind_ = false;  // the last pass folded all it could take: more is due
     bool failing_ = false;
     bool killedRunChecked_ = false;
-    unsigned long long openedInode_ = 0;
-    unsigned long long openedDevice_ = 0;
-    std::int64_t lastVanishCheckMs_ = 0;
+    FileId opened_, openedWal_, openedShm_;  // the file open and its -wal and -shm
+    bool everOpened_ = false;                // a file was open in this run before
+    bool beganAnew_ = false;                 // the file at the name was moved aside or has gone
+    // What the files of this run were given: each quantity's latest value
+    // and the run's first record (its start), for a file begun during it.
+    std::array<std::optional<int>, QUANTITY_SLOTS> latest_{};
+    std::array<bool, QUANTITY_SLOTS> latestKnown_{};
+    std::optional<Item> startRecord_;
+    std::string changedNote_;  // what is told of a changed file once the file at the name is taken
 };
 
 // Milliseconds of a steady clock, for the writer's own pacing.
