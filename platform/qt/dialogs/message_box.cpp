@@ -7,6 +7,8 @@
 
 #include "platform/qt/desktop/accessible_factory.h"
 
+#include "platform/console.h"
+#include "platform/prompts.h"
 #include "platform/qt/base/unattended_start.h"
 #include "platform/qt/base/wake_up.h"
 #include "platform/qt/desktop/sound.h"
@@ -417,4 +419,17 @@ void MessageBeep(UINT type)
 {
     ++beeps;
     queueBeep(type);
+}
+
+void closePromptBox()
+{
+    // Only a box of the service's prompt: the one on top, as a prompt's
+    // box opens inside the tick and nothing opens above it meanwhile.
+    const OpenMessageBox* box = topMessageBox();
+    if (!box)
+        return;
+    const std::string caption = box->caption.toStdString();
+    const std::string text = box->text.toStdString();
+    if (isPromptBox(caption.c_str(), text.c_str(), nullptr))
+        static_cast<MessageBoxWidget*>(box->widget)->close();
 }
