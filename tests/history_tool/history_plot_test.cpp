@@ -281,7 +281,8 @@ TEST_F(HistoryPlot, CsvAndTheTableHoldTheShownRows)
 
     ASSERT_TRUE(window->exportPng(QString::fromStdString(inWork("shown.png")), &error)) << error.toStdString();
     QImage png(QString::fromStdString(inWork("shown.png")));
-    EXPECT_EQ(png.size(), plot()->size() * plot()->devicePixelRatioF());
+    EXPECT_EQ(png.size(),
+              (plot()->size() + QSize(0, HistoryWindow::pictureHeaderHeight())) * plot()->devicePixelRatioF());
 }
 
 TEST_F(HistoryPlot, AFileThatIsNoHistoryIsToldWhy)

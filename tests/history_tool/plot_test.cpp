@@ -451,16 +451,17 @@ TEST_F(HistoryPlotTest, TheExportHoldsTheShownRowsWithLocalTimesAndThePictureIts
     // The first column begins at 01:00:01 local time, an hour east of UTC.
     EXPECT_NE(text.find("\n2026-12-24T01:00:01+01:00,"), std::string::npos) << text.substr(0, 400);
     EXPECT_NE(text.find(",70,70,68,68,50,50,45,45,"), std::string::npos);
-    EXPECT_NE(text.find("zone alarm"), std::string::npos);
-    EXPECT_NE(text.find(",,,,,,,,,,,,,0,"), std::string::npos);  // the stop: nothing heard
+    EXPECT_NE(text.find("Zone 1 alarm"), std::string::npos);
+    EXPECT_NE(text.find(",,,,,,,,,,,0,\n"), std::string::npos);  // the stop: nothing heard
 
     const std::string png = inWork("shown.png");
     ASSERT_TRUE(shown.exportPng(QString::fromStdString(png), &error)) << error.toStdString();
     QImage image(QString::fromStdString(png));
     const double ratio = shown.plotWidget()->devicePixelRatioF();
     EXPECT_EQ(image.width(), static_cast<int>(shown.plotWidget()->width() * ratio));
+    const double header = HistoryWindow::pictureHeaderHeight();
     EXPECT_EQ(image.pixelColor(static_cast<int>(xAt(DAY0 + 8 * 3600) * ratio),
-                               static_cast<int>(shown.plotWidget()->valueY(Lane::Temperature, 70) * ratio)),
+                               static_cast<int>((shown.plotWidget()->valueY(Lane::Temperature, 70) + header) * ratio)),
               Colours::temperature());
 
     // A folder that cannot be written: told, and nothing half-written left.

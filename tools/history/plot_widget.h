@@ -62,6 +62,26 @@ public:
     // What hovering over the point tells (the status line and the tooltip).
     QString describeAt(QPointF point) const;
 
+    // The legend above the lanes: what each line, band and mark stands for,
+    // each with its sample's place and colour.
+    struct LegendEntry {
+        QString text;
+        QColor colour;
+        QRectF sample;
+        QRectF label;
+    };
+    std::vector<LegendEntry> legend() const;
+    // The texts left of the lanes (the value scales, the bands' and the
+    // event lane's names) and where each is drawn; none overlaps another.
+    struct Label {
+        QString text;
+        QRectF rect;
+    };
+    std::vector<Label> sideLabels() const;
+
+    // Where "now" is, for the keys' zoom (nothing: no clock).
+    void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
     // The last range the value scales took from the frame.
     std::pair<double, double> valueRange(Lane lane) const;
 
@@ -80,8 +100,13 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    struct Metrics {
+        double left, top, band, events, axis;
+    };
+    const Metrics& metrics() const;
     void computeScales();
     void zoom(double factor, std::int64_t around);
     void pan(double part);
@@ -91,6 +116,12 @@ private:
     std::function<std::vector<Record>(std::int64_t, std::int64_t, int)> records_;
     std::pair<double, double> temperatureRange_{60, 80};
     std::pair<double, double> humidityRange_{0, 100};
+    std::function<std::int64_t()> clock_;
+    mutable bool metricsValid_ = false;
+    mutable Metrics metrics_{};
+    mutable double metricsWidth_ = -1;
+    bool pointerInside_ = false;
+    QPointF pointer_;
     bool dragging_ = false;
     double dragFrom_ = 0;
     double dragTo_ = 0;
