@@ -91,6 +91,7 @@ public:
     Status status();
 
     const std::string& path() const { return options_.path; }
+    int rawDays() const { return options_.rawDays; }
 
     // A few steps of folding now, on the writer thread (the benchmark's
     // synthetic years); returns once the writer has done them.

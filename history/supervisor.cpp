@@ -8,10 +8,14 @@
 #include "platform/winapi.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include <unistd.h>
 
@@ -63,6 +67,38 @@ std::optional<int> reading(const char* text)
     return std::nullopt;
 }
 
+// The bad RawDays value told in this run, if any.
+std::string& toldRawDays()
+{
+    static std::string text;
+    return text;
+}
+
+// How long the raw changes are kept: [History] RawDays of clookout.ini, a
+// whole number of days from 1 to 3650.  Anything else keeps the default and
+// is told on stderr, as the other settings' bad values are, once for each
+// value (not at every start of the same run).
+int rawDays()
+{
+    constexpr int DEFAULT_DAYS = 31, FEWEST = 1, MOST = 3650;
+    char text[64] = "";
+    GetPrivateProfileString("History", "RawDays", "", text, sizeof text, "clookout.ini");
+    if (text[0] == '\0')
+        return DEFAULT_DAYS;
+    char* end = nullptr;
+    errno = 0;
+    const long days = std::strtol(text, &end, 10);
+    if (errno == 0 && *end == '\0' && days >= FEWEST && days <= MOST)
+        return static_cast<int>(days);
+    std::string& told = toldRawDays();
+    if (told != text) {
+        told = text;
+        std::fprintf(stderr, "clookout: [History] RawDays=%s is not a number from %d to %d; %d is used\n", text, FEWEST,
+                     MOST, DEFAULT_DAYS);
+    }
+    return DEFAULT_DAYS;
+}
+
 // The monitor state's settings, readings and outputs lie together at its
 // start; a quiet tick is told by comparing those bytes with the last tick's,
 // before any number is taken from them.
@@ -90,8 +126,7 @@ void started(HWND)
     options.path = folder + "/history.sqlite";
     options.vfs = fileLayer();
     options.clock = [] { return nowUtc(); };
-    const int days = static_cast<int>(GetPrivateProfileInt("History", "RawDays", 31, "clookout.ini"));
-    options.rawDays = days >= 1 && days <= 3650 ? days : 31;
+    options.rawDays = rawDays();
     if (tuning())
         tuning()(options);
     store() = std::make_unique<Store>(std::move(options));
@@ -149,6 +184,7 @@ void removeHistory()
 {
     setHistoryHooks({});
     store().reset();
+    toldRawDays().clear();
 }
 
 Store* supervisorStore()
