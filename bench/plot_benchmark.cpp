@@ -121,6 +121,13 @@ double plotFirstFrame(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    // plot_benchmark --write-ten-years PATH: only the synthetic ten years, for
+    // desktop_bench's first frame of the plot's window.
+    if (argc == 3 && std::string(argv[1]) == "--write-ten-years") {
+        HistoryHouse house(argv[2]);
+        house.synthetic(static_cast<std::int64_t>(std::time(nullptr)), 10);
+        return 0;
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     char folder[] = "/tmp/lookout-plot-bench-XXXXXX";

@@ -278,6 +278,14 @@ HistoryWindow::HistoryWindow(QWidget* parent)
             showSpan(span);
         }
     });
+    // The read-ahead begins once the first frame is on the screen, at the
+    // width shown, and takes nothing from it.
+    connect(plot_, &PlotWidget::painted, this, [this] {
+        if (database_.isOpen() && !aheadStarted_) {
+            aheadStarted_ = true;
+            readAhead(aheadPath_);
+        }
+    });
     connect(plot_, &PlotWidget::nowWanted, this, [this] { followAll_ ? showAll() : showLast(followLength_); });
     connect(plot_, &PlotWidget::hovered, this, [this](const QString& text) {
         status_->setText(text.isEmpty() ? problem_ : text.section(QLatin1Char('\n'), 0, 0));
@@ -361,8 +369,6 @@ bool HistoryWindow::openDatabase(const QString& path, QString* error)
     aheadPath_ = QFile::encodeName(path).toStdString();
     showOpeningRange();
     followTimer_->start();
-    if (laidOut_)
-        readAhead(aheadPath_);
     return true;
 }
 
@@ -374,10 +380,8 @@ void HistoryWindow::showEvent(QShowEvent* event)
     // Laid out now: the first read is at the width the plot has.
     laidOut_ = true;
     plot_->setFocus();
-    if (database_.isOpen()) {
+    if (database_.isOpen())
         refresh();
-        readAhead(aheadPath_);
-    }
 }
 
 void HistoryWindow::showOpeningRange()

@@ -113,6 +113,7 @@ private:
     bool laidOut_ = false;
     int readsMade_ = 0;
     std::string aheadPath_;
+    bool aheadStarted_ = false;
     QString problem_;
     // A reader of its own that goes ahead on a thread: the month's, the
     // year's and the whole history's buckets, so that their first draw

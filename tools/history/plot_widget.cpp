@@ -557,6 +557,8 @@ void PlotWidget::paintEvent(QPaintEvent*)
         painter.setPen(focus);
         painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
     }
+    if (painter.device() == this)
+        emit painted();
 }
 
 void PlotWidget::resizeEvent(QResizeEvent* event)

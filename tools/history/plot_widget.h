@@ -90,6 +90,8 @@ signals:
     void spanWanted(plot::Span span);
     void nowWanted();
     void hovered(const QString& text);
+    // A frame has been painted on the screen.
+    void painted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
