@@ -99,6 +99,37 @@ int rawDays()
     return DEFAULT_DAYS;
 }
 
+constexpr const char* CAPTION = "File Error";
+
+// The box that says the history is paused, while it is open: it goes by
+// itself once the history is written again, so that it never says "paused"
+// of a history that is not.  Its handle is taken on the first tick inside
+// its own loop, when it is the window's box on top.
+struct PauseBox {
+    bool open = false;
+    HWND handle = 0;
+};
+
+PauseBox& pauseBox()
+{
+    static PauseBox box;
+    return box;
+}
+
+void closeWhenWriting(HWND window, Store& history, PauseBox& box)
+{
+    if (!box.handle) {
+        const HWND popup = GetLastActivePopup(window);
+        char caption[32] = "";
+        if (popup != window && GetWindowText(popup, caption, sizeof caption) > 0 && std::strcmp(caption, CAPTION) == 0)
+            box.handle = popup;
+    }
+    if (box.handle && IsWindow(box.handle) && !history.status().paused) {
+        EndDialog(box.handle, IDOK);
+        box.handle = 0;
+    }
+}
+
 // The monitor state's settings, readings and outputs lie together at its
 // start; a quiet tick is told by comparing those bytes with the last tick's,
 // before any number is taken from them.
@@ -148,8 +179,21 @@ void ticked(HWND window)
         last.valid = true;
         history->observe(nowUtc(), currentHouseState());
     }
-    if (const auto problem = history->takeProblem())
-        MessageBox(window, problem->c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
+    PauseBox& box = pauseBox();
+    if (box.open)
+        closeWhenWriting(window, *history, box);
+    bool pauses = false;
+    if (const auto problem = history->takeProblem(&pauses)) {
+        if (pauses && !history->status().paused)
+            return;  // over already: a box would say the history is paused when it is not
+        if (!pauses || box.open) {
+            MessageBox(window, problem->c_str(), CAPTION, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        box = PauseBox{true, 0};
+        MessageBox(window, problem->c_str(), CAPTION, MB_OK | MB_ICONEXCLAMATION);
+        box = PauseBox{};
+    }
 }
 
 void logged(const char* text)
