@@ -127,6 +127,7 @@ TEST_F(HistoryRun, ALockedHistorysBoxGoesByItselfWhenTheLockEnds)
                 [] { return history::supervisorStore() && history::supervisorStore()->status().commits > 0; });
     driver.then("the history locked by another program", [&] {
         EXPECT_EQ(sqlite3_open(inWork("history.sqlite").c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);  // past a commit of the writer's that is under way
         EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         committedBefore = history::supervisorStore()->status().committedItems;
         monitorState.humidityMode = monitorState.humidityMode == 1 ? 0 : 1;  // a change and a record to write
