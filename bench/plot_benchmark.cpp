@@ -10,9 +10,9 @@
 // on by two seconds, as the follow timer does, with the buckets that can no
 // longer change kept).
 #include "tests/support/history_house.h"
-#include "tools/history/history_query.h"
-#include "tools/history/history_window.h"
-#include "tools/history/plot_widget.h"
+#include "tools/plot/history_query.h"
+#include "tools/plot/history_window.h"
+#include "tools/plot/plot_widget.h"
 
 #include <QAction>
 #include <QApplication>

@@ -16,12 +16,6 @@ std::deque<RemoteCommand> pending;
 int holds = 0;
 int dialogsOpen[3] = {0, 0, 0};  // by kind: alarms, temperature, humidity
 
-void logText(HWND window, const char* text)
-{
-    setEventText(text);
-    logEvent(window);
-}
-
 bool setFlag(int16_t& field, int16_t value)
 {
     if (value < 0 || field == value)

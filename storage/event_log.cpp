@@ -379,6 +379,12 @@ void logEvent(HWND window)
     log.running = false;
 }
 
+void logText(HWND window, const char* text)
+{
+    setEventText(text);
+    logEvent(window);
+}
+
 void writeHeldRecords()
 {
     LogWriter& log = writer();

@@ -9,6 +9,8 @@
 void createLogFile();
 // Appends the first 23 characters of eventText with the date and time.
 void logEvent(HWND window);
+// The event text set to text, then logged: one event's record.
+void logText(HWND window, const char* text);
 // For a program that ends inside one of logEvent's messages (the session
 // ends): appends at once the record that call was writing and the records
 // held meanwhile, so that the stop record is not lost with the process.

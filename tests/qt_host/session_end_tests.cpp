@@ -3,7 +3,7 @@
 // reaches the main window from whatever loop runs, and once its procedure
 // has returned the process ends with code 0.  Each case runs in a child
 // process of its own (a death test).
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include <csignal>
 #include <cstdio>

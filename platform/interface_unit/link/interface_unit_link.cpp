@@ -11,7 +11,6 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/unit_table.h"
-#include "ui/panel/panel_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -168,6 +167,7 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
         options.willRetain = true;
     }
     options.longestPayload = LONGEST_UNIT_PAYLOAD;
+    options.allowMqtt311 = settings.mqtt311;
     for (const UnitSource& source : settings.readings)
         options.longestTopic = std::max(options.longestTopic, static_cast<int>(source.topic.size()));
     options.longestTopic = std::max(options.longestTopic, static_cast<int>(settings.availability.topic.size()));
@@ -229,6 +229,10 @@ ProblemPolicy problemPolicy(MqttProblem problem)
         return {"TLS with the broker %1 failed: %2. The supervisor does not connect without it.", true};
     case MqttProblem::Setup: return {"The broker %1 cannot be used: %2.", true};
     case MqttProblem::IdInUse: return {"The broker %1 keeps ending the supervisor's session: %2.", true};
+    case MqttProblem::Mqtt311Only:
+        return {"The broker %1 cannot be used: %2. iMqtt311=1 in [Interface Unit] lets the supervisor speak MQTT "
+                "3.1.1 to it.",
+                true};
     }
     return {"The broker %1 cannot be used: %2.", true};
 }
@@ -384,10 +388,11 @@ void Link::report(const SupervisorReport& report)
                 break;
             }
             case UnitState::ZoneLamp: {
-                // As the panel's lamp shows the zone.
+                // A zone delayed and not enabled goes into alarm after its
+                // delay while its lamp stays white: said as in alarm, as
+                // zoneN/alarm says.
                 const int zone = row.id - UNIT_ZONE1;
-                const char* words =
-                    lampWords(zoneLampOf(report.zoneEnabled[zone], report.zoneTripped[zone], report.zoneInAlarm[zone]));
+                const char* words = report.zoneInAlarm[zone] == 1 ? "in alarm" : zoneWords(report, zone);
                 if (words)
                     wanted_[topic] = {QByteArray(words), true};
                 break;

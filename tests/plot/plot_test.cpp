@@ -6,11 +6,11 @@
 #include "tests/support/history_house.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/gui_helpers.h"
-#include "tools/history/history_program.h"
-#include "tools/history/history_query.h"
-#include "tools/history/history_window.h"
-#include "tools/history/plot_widget.h"
-#include "tools/history/time_labels.h"
+#include "tools/plot/history_program.h"
+#include "tools/plot/history_query.h"
+#include "tools/plot/history_window.h"
+#include "tools/plot/plot_widget.h"
+#include "tools/plot/time_labels.h"
 
 #include <QAction>
 #include <QImage>

@@ -5,8 +5,8 @@
 // as CSV and PNG.
 #pragma once
 
-#include "tools/history/history_query.h"
-#include "tools/history/plot_widget.h"
+#include "tools/plot/history_query.h"
+#include "tools/plot/plot_widget.h"
 
 #include <QImage>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "tools/history/history_query.h"
+#include "tools/plot/history_query.h"
 
 #include "history/schema.h"
-#include "tools/history/grouped_read.h"
+#include "tools/plot/grouped_read.h"
 
 #include <sqlite3.h>
 

@@ -8,8 +8,8 @@
 #include "tests/support/history_house.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/gui_helpers.h"
-#include "tools/history/history_window.h"
-#include "tools/history/plot_widget.h"
+#include "tools/plot/history_window.h"
+#include "tools/plot/plot_widget.h"
 
 #include <QAction>
 #include <QHeaderView>

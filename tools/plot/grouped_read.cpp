@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/history/grouped_read.h"
+#include "tools/plot/grouped_read.h"
 
 #include <algorithm>
 #include <array>

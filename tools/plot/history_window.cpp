@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/history/history_window.h"
+#include "tools/plot/history_window.h"
 
 #include "tools/common/tool_keys.h"
 
