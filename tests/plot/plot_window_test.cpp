@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 
 #include <cstdlib>
 #include <ctime>
@@ -125,6 +126,37 @@ TEST_F(PlotWindowTest, TheFirstReadIsOneAtTheWidthShownAndThePlotHasTheKeys)
     EXPECT_EQ(shown.tabs()->currentWidget(), plot);
     EXPECT_FALSE(shown.following());
     EXPECT_EQ(shown.span().to, NOW + 1 - 86400 / 4);
+}
+
+TEST_F(PlotWindowTest, TheReadAheadIsAtTheWidthShownAndServesANarrowerWindowToo)
+{
+    {
+        HistoryHouse house(path);
+        house.synthetic(NOW, 2);
+    }
+    HistoryWindow& shown = openAsTheProgramDoes(QSize(1200, 600));
+    EXPECT_EQ(shown.readsMade(), 1);
+    for (int i = 0; i < 60000 && shown.readingAhead(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    ASSERT_FALSE(shown.readingAhead());
+    // The month and the year find their buckets kept, at the width shown
+    // and in a window made narrower since.
+    for (const QSize size : {QSize(1200, 600), QSize(700, 600)}) {
+        shown.resize(size);
+        QApplication::processEvents();
+        for (const int range : {3, 4}) {
+            shown.rangeAction(range)->trigger();
+            const Frame& frame = shown.plotWidget()->frame();
+            EXPECT_EQ(frame.columns, shown.plotWidget()->wantedColumns());
+            EXPECT_LE(frame.rowsReturned, 400) << size.width() << " " << range << ": only the newest buckets";
+            int known = 0;
+            for (int col = 0; col < frame.columns; ++col)
+                known += frame.cell(TEMPERATURE, col).known;
+            EXPECT_GE(known, frame.columns - 2);
+        }
+    }
 }
 
 TEST_F(PlotWindowTest, TheHiddenTableIsSizedWhenShownFromASampleOfItsRows)
@@ -391,6 +423,12 @@ TEST_F(PlotWindowTest, TheExportedPictureCarriesATitleTheRangeAndTheLegend)
     EXPECT_EQ(image.pixelColor(static_cast<int>(xAt(DAY0 + 8 * HOUR)),
                                static_cast<int>(plot->valueY(Lane::Temperature, 70)) + header),
               Colours::temperature());
+    // The plot has the focus; its frame is the window's, not the picture's.
+    ASSERT_TRUE(plot->hasFocus());
+    int framed = 0;
+    for (int y = header; y < image.height(); ++y)
+        framed += image.pixelColor(0, y) != Colours::background();
+    EXPECT_EQ(framed, 0);
 }
 
 }  // namespace

@@ -574,7 +574,7 @@ QImage HistoryWindow::picture(double ratio, int header)
                  static_cast<int>(std::lround((plot_->height() + header) * ratio)), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(Colours::background());
-    plot_->render(&image, QPoint(0, header));
+    plot_->renderPicture(&image, QPoint(0, header));
     if (fresh)
         plot_->setFrame(shown);
     return image;

@@ -552,13 +552,21 @@ void PlotWidget::paintEvent(QPaintEvent*)
         const QRectF all(left, plotArea.top(), right - left, events.bottom() - plotArea.top());
         painter.fillRect(all, QColor(40, 100, 220, 50));
     }
-    if (hasFocus() && painter.device() == this) {  // not in an exported picture
+    if (picture_)
+        return;
+    if (hasFocus()) {
         QPen focus(QColor(40, 100, 220), 0, Qt::DotLine);
         painter.setPen(focus);
         painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
     }
-    if (painter.device() == this)
-        emit painted();
+    emit painted();
+}
+
+void PlotWidget::renderPicture(QPaintDevice* target, QPoint offset)
+{
+    picture_ = true;
+    render(target, offset);
+    picture_ = false;
 }
 
 void PlotWidget::resizeEvent(QResizeEvent* event)

@@ -79,6 +79,10 @@ public:
     };
     std::vector<Label> sideLabels() const;
 
+    // The plot drawn into a picture at `offset`, as the screen shows it but
+    // without the focus frame.
+    void renderPicture(QPaintDevice* target, QPoint offset);
+
     // Where "now" is, for the keys' zoom (nothing: no clock).
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
 
@@ -122,6 +126,7 @@ private:
     mutable bool metricsValid_ = false;
     mutable Metrics metrics_{};
     mutable double metricsWidth_ = -1;
+    bool picture_ = false;  // painting an exported picture, not the screen
     bool pointerInside_ = false;
     QPointF pointer_;
     bool dragging_ = false;
