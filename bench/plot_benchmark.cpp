@@ -275,9 +275,13 @@ int main(int argc, char** argv)
             plots.push_back(plotFirstFrame(path));
         }
         const double floor = median(floors), plot = median(plots);
-        std::printf("first frame, 1000 by 600, ten years: the plot's window %.2f ms, the toolkit's floor %.2f ms: "
-                    "%.2fx (goal at most 1.3x): %s\n",
-                    plot, floor, plot / floor, plot <= 1.3 * floor ? "met" : "NOT met");
+        // In this process, on the offscreen platform: the window's own work
+        // (its read, its widgets, its paint) against a window that paints one
+        // line.  The goal (at most 1.3x) is for the whole start on a display,
+        // beside bare_window of the same size: desktop_bench, phase plot.
+        std::printf("first frame in this process, 1000 by 600, ten years: the plot's window %.2f ms, a bare window "
+                    "%.2f ms (%.2fx; the goal is desktop_bench's, from the start on a display)\n",
+                    plot, floor, plot / floor);
 
         std::printf("%-18s %12s\n", "in the window", "first ms");
         std::vector<std::vector<double>> times(6);

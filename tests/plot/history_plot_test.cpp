@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -275,7 +276,8 @@ TEST_F(HistoryPlot, CsvAndTheTableHoldTheShownRows)
     EXPECT_TRUE(lines[1].contains(QStringLiteral(",70,70,72,72,40,40,45,45,0.00,0.00,0.00,1,")))
         << lines[1].toStdString();
 
-    window->tabs()->setCurrentWidget(window->tableView());
+    QTest::mouseClick(window->tabs()->tabBar(), Qt::LeftButton, {},
+                      window->tabs()->tabBar()->tabRect(1).center());  // the Table tab
     EXPECT_EQ(window->tableView()->model()->rowCount(), lines.size() - 1);
     EXPECT_EQ(window->tableView()->model()->index(0, 2).data().toString(), QStringLiteral("70"));
 

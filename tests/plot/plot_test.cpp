@@ -15,8 +15,10 @@
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -473,7 +475,8 @@ TEST_F(HistoryPlotTest, TheTableHoldsTheSameRowsForTheKeyboard)
 {
     writeKnownDay();
     HistoryWindow& shown = openWindow();
-    shown.tabs()->setCurrentWidget(shown.tableView());
+    QTest::mouseClick(shown.tabs()->tabBar(), Qt::LeftButton, {},
+                      shown.tabs()->tabBar()->tabRect(1).center());  // the Table tab
     QAbstractItemModel* model = shown.tableView()->model();
     const Frame& frame = shown.plotWidget()->frame();
     const std::vector<TableRow> rows = tableRows(frame);
@@ -528,7 +531,8 @@ TEST_F(HistoryPlotTest, TheTimesAreReadFromWinIniAsTheDateLineReadsThem)
     EXPECT_EQ(format.timeSeparator, ".");
     writeKnownDay();
     HistoryWindow& shown = openWindow();
-    shown.tabs()->setCurrentWidget(shown.tableView());
+    QTest::mouseClick(shown.tabs()->tabBar(), Qt::LeftButton, {},
+                      shown.tabs()->tabBar()->tabRect(1).center());  // the Table tab
     EXPECT_EQ(shown.tableView()->model()->index(0, 0).data().toString(), QStringLiteral("Thu 24.12.26 00.00.01"));
 }
 

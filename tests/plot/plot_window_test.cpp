@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -167,7 +168,8 @@ TEST_F(PlotWindowTest, TheHiddenTableIsSizedWhenShownFromASampleOfItsRows)
     EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
     EXPECT_LE(header->resizeContentsPrecision(), 500);
     const int before = header->sectionSize(0);
-    shown.tabs()->setCurrentWidget(shown.tableView());
+    QTest::mouseClick(shown.tabs()->tabBar(), Qt::LeftButton, {},
+                      shown.tabs()->tabBar()->tabRect(1).center());  // the Table tab
     QApplication::processEvents();
     // Sized to "Thu 12/24/26 12:00:01 AM" once shown.
     const int sized = header->sectionSize(0);

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <ctime>
@@ -188,37 +189,34 @@ private:
 HistoryWindow::HistoryWindow(QWidget* parent)
     : QMainWindow(parent),
       plot_(new PlotWidget),
-      table_(new QTableView),
+      tablePage_(new QWidget),
       tabs_(new QTabWidget),
       status_(new QLabel),
       followTimer_(new QTimer(this)),
       model_(std::make_unique<FrameTableModel>())
 {
-    const IntlFormat format = readIntlFormat();
-    plot_->setIntlFormat(format);
+    format_ = readIntlFormat();
+    plot_->setIntlFormat(format_);
     plot_->setRecordSource(
         [this](std::int64_t from, std::int64_t to, int limit) { return database_.records(from, to, limit); });
 
-    table_->setModel(model_.get());
-    table_->setAccessibleName(QStringLiteral("History table"));
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->verticalHeader()->hide();
-    // Sized when shown, from a sample of its rows (sizing to every row's
-    // contents at every frame took most of the window's first frame).
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    table_->horizontalHeader()->setResizeContentsPrecision(TABLE_SAMPLE_ROWS);
-    table_->verticalHeader()->setResizeContentsPrecision(TABLE_SAMPLE_ROWS);
-    table_->setColumnHidden(FrameTableModel::COLUMNS - 1, true);
+    // The table is made when its tab is first shown: the window's first
+    // frame does not wait for it.
+    auto* tableLayout = new QVBoxLayout(tablePage_);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
 
     tabs_->addTab(plot_, QStringLiteral("&Plot"));
-    tabs_->addTab(table_, QStringLiteral("&Table"));
+    tabs_->addTab(tablePage_, QStringLiteral("&Table"));
     // The keys are the plot's from the start, not the tab bar's.
     tabs_->setFocusPolicy(Qt::NoFocus);
     tabs_->tabBar()->setFocusPolicy(Qt::NoFocus);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] {
-        sizeTable();
-        tabs_->currentWidget()->setFocus();
+        if (tabs_->currentWidget() == tablePage_) {
+            tableView()->setFocus();
+            sizeTable();
+        } else {
+            plot_->setFocus();
+        }
     });
     plot_->setClock([this] { return now(); });
     setCentralWidget(tabs_);
@@ -449,7 +447,7 @@ void HistoryWindow::refresh()
     }
     problem_.clear();
     plot_->setFrame(frame);
-    model_->setFrame(frame, readIntlFormat());
+    model_->setFrame(frame, format_);
     status_->setText(following_ ? QStringLiteral("Following new data") : QString());
 }
 
@@ -621,9 +619,29 @@ bool HistoryWindow::exportPng(const QString& path, QString* error)
     return true;
 }
 
+QTableView* HistoryWindow::tableView()
+{
+    if (table_)
+        return table_;
+    table_ = new QTableView;
+    table_->setModel(model_.get());
+    table_->setAccessibleName(QStringLiteral("History table"));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    // Sized when shown, from a sample of its rows (sizing to every row's
+    // contents at every frame took most of the window's first frame).
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->horizontalHeader()->setResizeContentsPrecision(TABLE_SAMPLE_ROWS);
+    table_->verticalHeader()->setResizeContentsPrecision(TABLE_SAMPLE_ROWS);
+    table_->setColumnHidden(FrameTableModel::COLUMNS - 1, true);
+    tablePage_->layout()->addWidget(table_);
+    return table_;
+}
+
 void HistoryWindow::sizeTable()
 {
-    if (tabs_->currentWidget() == table_)
+    if (table_ && tabs_->currentWidget() == tablePage_)
         table_->resizeColumnsToContents();
 }
 

@@ -64,7 +64,8 @@ public:
     bool readingAhead() const { return aheadThread_.joinable(); }
     bool following() const { return following_; }
     PlotWidget* plotWidget() const { return plot_; }
-    QTableView* tableView() const { return table_; }
+    // The table (made on first asking, as when its tab is first shown).
+    QTableView* tableView();
     QTabWidget* tabs() const { return tabs_; }
     QTimer* followTimer() const { return followTimer_; }
     QLabel* statusLabel() const { return status_; }
@@ -94,7 +95,9 @@ private:
 
     HistoryDatabase database_;
     PlotWidget* plot_;
-    QTableView* table_;
+    QWidget* tablePage_;
+    QTableView* table_ = nullptr;
+    IntlFormat format_;
     QTabWidget* tabs_;
     QLabel* status_;
     QTimer* followTimer_;

@@ -456,14 +456,23 @@ void PlotWidget::paintEvent(QPaintEvent*)
         const QRectF r = laneRect(lane);
         painter.save();
         painter.setClipRect(r);
-        for (int col = 0; col < columns; ++col) {
+        // A run of columns with the same least and greatest value is one
+        // rectangle: a flat line is drawn at once, not column by column.
+        for (int col = 0; col < columns;) {
             const Cell& cell = frame_.cells[q][col];
-            if (!cell.known)
+            if (!cell.known) {
+                ++col;
                 continue;
+            }
+            int end = col + 1;
+            while (end < columns && frame_.cells[q][end].known && frame_.cells[q][end].low == cell.low &&
+                   frame_.cells[q][end].high == cell.high)
+                ++end;
             const double top = valueY(lane, cell.high) - thickness / 2;
             const double bottom = valueY(lane, cell.low) + thickness / 2;
             const double x = r.left() + col * columnWidth;
-            painter.fillRect(QRectF(x, top, columnWidth, bottom - top), colour);
+            painter.fillRect(QRectF(x, top, (end - col) * columnWidth, bottom - top), colour);
+            col = end;
         }
         painter.restore();
     };
@@ -486,10 +495,19 @@ void PlotWidget::paintEvent(QPaintEvent*)
         painter.fillRect(r, QColor(248, 248, 248));
         if (frame_.cells[band.q].empty())
             continue;
-        for (int col = 0; col < columns; ++col) {
+        auto runs = [&](int col) {
             const Cell& cell = frame_.cells[band.q][col];
-            if (!cell.known || cell.share <= 0)
+            return cell.known && cell.share > 0;
+        };
+        for (int col = 0; col < columns;) {
+            const Cell& cell = frame_.cells[band.q][col];
+            if (!runs(col)) {
+                ++col;
                 continue;
+            }
+            int end = col + 1;
+            while (end < columns && runs(end) && frame_.cells[band.q][end].share == cell.share)
+                ++end;
             QColor colour = band.colour;
             if (cell.share < 1) {
                 // Mixed with white by the share, at least a quarter strong.
@@ -497,7 +515,9 @@ void PlotWidget::paintEvent(QPaintEvent*)
                 colour = QColor::fromRgbF(1 - strength * (1 - colour.redF()), 1 - strength * (1 - colour.greenF()),
                                           1 - strength * (1 - colour.blueF()));
             }
-            painter.fillRect(QRectF(r.left() + col * columnWidth, r.top(), columnWidth, r.height()), colour);
+            painter.fillRect(QRectF(r.left() + col * columnWidth, r.top(), (end - col) * columnWidth, r.height()),
+                             colour);
+            col = end;
         }
     }
 
