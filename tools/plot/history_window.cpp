@@ -278,12 +278,15 @@ HistoryWindow::HistoryWindow(QWidget* parent)
     });
     // The read-ahead begins once the first frame is on the screen, at the
     // width shown, and takes nothing from it.
-    connect(plot_, &PlotWidget::painted, this, [this] {
-        if (database_.isOpen() && !aheadStarted_) {
-            aheadStarted_ = true;
-            readAhead(aheadPath_);
-        }
-    });
+    connect(
+        plot_, &PlotWidget::painted, this,
+        [this] {
+            if (database_.isOpen() && !aheadStarted_) {
+                aheadStarted_ = true;
+                readAhead(aheadPath_);
+            }
+        },
+        Qt::QueuedConnection);
     connect(plot_, &PlotWidget::nowWanted, this, [this] { followAll_ ? showAll() : showLast(followLength_); });
     connect(plot_, &PlotWidget::hovered, this, [this](const QString& text) {
         status_->setText(text.isEmpty() ? problem_ : text.section(QLatin1Char('\n'), 0, 0));

@@ -60,8 +60,9 @@ public:
     bool exportPng(const QString& path, QString* error);
 
     Span span() const { return span_; }
-    // Whether the reader that goes ahead at the open is still at work.
-    bool readingAhead() const { return aheadThread_.joinable(); }
+    // Whether the reader that goes ahead at the open is still to start (it
+    // starts once the first frame is painted) or at work.
+    bool readingAhead() const { return aheadThread_.joinable() || (database_.isOpen() && !aheadStarted_); }
     bool following() const { return following_; }
     PlotWidget* plotWidget() const { return plot_; }
     // The table (made on first asking, as when its tab is first shown).
