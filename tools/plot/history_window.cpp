@@ -37,6 +37,9 @@ namespace {
 // plot whose shortest range is an hour.
 constexpr int FOLLOW_INTERVAL_MS = 2000;
 
+// An export shows when the house was lived in: it is the user's alone.
+constexpr QFileDevice::Permissions PRIVATE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 // The table's columns are sized from this many rows when it is shown, not
 // from every row at every new frame.
 constexpr int TABLE_SAMPLE_ROWS = 200;
@@ -444,6 +447,22 @@ void HistoryWindow::refresh()
     Frame frame;
     std::string why;
     if (!database_.query(span_, plot_->wantedColumns(), frame, why)) {
+        if (database_.timedOut()) {
+            // Said once, and not asked again by itself: each look would
+            // hold the window as long.
+            following_ = false;
+            followTimer_->stop();
+            showProblem(QStringLiteral("The history took too long to read."));
+            auto* box = new QMessageBox(
+                QMessageBox::Warning, QStringLiteral("History"),
+                QStringLiteral("%1 took too long to read, so the plot stopped there. It may not be a history "
+                               "Casa Lookout wrote, or its disk is very slow. Choose a range to try again.")
+                    .arg(QFileInfo(QString::fromStdString(database_.path())).fileName()),
+                QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+            return;
+        }
         // Kept as last shown; the next look tries again.
         showProblem(QStringLiteral("The history cannot be read just now: %1.").arg(QString::fromStdString(why)));
         return;
@@ -466,7 +485,7 @@ namespace {
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PRIVATE) || file.write(bytes) < 0 || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
         return false;
@@ -614,7 +633,8 @@ bool HistoryWindow::exportPng(const QString& path, QString* error)
     // At the screen's device pixel ratio, as sharp as the window shows it.
     const QImage picture = labelledPicture(plot_->devicePixelRatioF());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PRIVATE) || !picture.save(&file, "PNG") ||
+        !file.commit()) {
         if (error)
             *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
         return false;
