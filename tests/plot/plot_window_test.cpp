@@ -434,3 +434,27 @@ TEST_F(PlotWindowTest, TheExportedPictureCarriesATitleTheRangeAndTheLegend)
 }
 
 }  // namespace
+
+namespace {
+
+// The raw rows are a look of their own: the time allowed to a look begins
+// with them, not with the query before.
+TEST_F(PlotWindowTest, TheRawRowsAreReadInTheirOwnTime)
+{
+    {
+        HistoryHouse house(path);
+        house.synthetic(NOW, 1);
+    }
+    HistoryDatabase database;
+    std::string error;
+    ASSERT_TRUE(database.open(path, error)) << error;
+    database.setReadLimit(50);
+    Frame frame;
+    ASSERT_TRUE(database.query(Span{DAY0, NOW}, 100, frame, error)) << error;
+    QThread::msleep(120);
+    int rows = 0;
+    EXPECT_TRUE(database.rawRows(Span{DAY0, NOW}, error, [&rows](const RawRow&) { ++rows; })) << error;
+    EXPECT_GT(rows, 1000);
+}
+
+}  // namespace

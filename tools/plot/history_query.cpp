@@ -939,6 +939,7 @@ bool HistoryDatabase::rawRows(Span span, std::string& error, const std::function
     }
     // Through the views the history keeps for reading by hand: the
     // quantities by name, the records' texts as the log wrote them.
+    beginLook();
     const char* const SQL = "SELECT t, seq, name, value, NULL FROM changes_named WHERE t >= ?1 AND t < ?2"
                             " UNION ALL SELECT t, seq, NULL, NULL, text FROM events_local WHERE t >= ?1 AND t < ?2"
                             " ORDER BY 1, 2";
@@ -961,7 +962,9 @@ bool HistoryDatabase::rawRows(Span span, std::string& error, const std::function
         }
     }
     if (code != SQLITE_DONE)
-        error = (code & 0xff) == SQLITE_BUSY ? std::string("the history is busy") : std::string(sqlite3_errmsg(db_));
+        error = timedOut_ ? "it took longer than " + std::to_string(readLimitMs_ / 1000) + " seconds to read"
+                : (code & 0xff) == SQLITE_BUSY ? std::string("the history is busy")
+                                               : std::string(sqlite3_errmsg(db_));
     sqlite3_finalize(statement);
     return code == SQLITE_DONE;
 }
