@@ -208,8 +208,8 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("History plot"));
     setAccessibleDescription(QStringLiteral(
-        "Temperature and humidity against time. Left and Right move, plus and minus zoom, Home shows now; "
-        "the Table tab holds the same rows."));
+        "Temperature and humidity against time. Left and Right move, plus and minus zoom about the pointer or "
+        "about now, Home shows now; the Table tab holds the same rows."));
 }
 
 void PlotWidget::setFrame(const Frame& frame)
