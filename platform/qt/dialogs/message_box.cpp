@@ -165,6 +165,7 @@ public:
     }
 
     bool answered() const { return result_ != 0; }
+    void end(int result) { answer(result); }
     int result() const { return result_; }
 
     QPushButton* buttonFor(int result) const
@@ -330,6 +331,17 @@ void placeOver(QWidget* box, const Window* owner)
 const OpenMessageBox* topMessageBox()
 {
     return openBoxes().empty() ? nullptr : &openBoxes().back();
+}
+
+bool endMessageBox(HWND handle, int result)
+{
+    for (const OpenMessageBox& open : openBoxes()) {
+        if (open.handle == handle && open.widget) {
+            static_cast<MessageBoxWidget*>(open.widget)->end(result);
+            return true;
+        }
+    }
+    return false;
 }
 
 QPushButton* topMessageBoxButton(int result)
