@@ -458,6 +458,10 @@ bool Store::openConnection(int& code, std::string& error)
     guardConnection(db_);
     // Never wait for a lock: a locked file is tried again later.
     sqlite3_busy_timeout(db_, 0);
+    // A small page cache: the writer appends where each table ends and folds
+    // an hour at a time, so a few dozen pages serve it, and the start's check
+    // of every page would otherwise leave 2 MB of them held while it idles.
+    sqlite3_exec(db_, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     return true;
 }
 
