@@ -110,6 +110,13 @@ int DialogBox(HINSTANCE /*instance*/, LPCSTR /*templateName*/, HWND /*owner*/, D
 
 void EndDialog(HWND /*dialog*/, int /*result*/) {}
 
+HWND GetLastActivePopup(HWND owner)
+{
+    // A box of the service is answered or made a prompt before its call
+    // returns: none stays open over the window.
+    return owner;
+}
+
 HWND GetDlgItem(HWND /*dialog*/, int /*id*/)
 {
     return 0;
