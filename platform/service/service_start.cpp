@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,11 +116,12 @@ int runService(const std::string& folder)
 
     usePrompts(true);
     watchTicks([] { notifyTicked(); });
-    // Offered to the consoles once there is a house to show.
-    watchTicks([folder, offered = false]() mutable {
-        if (!offered)
+    // Offered to the consoles once there is a house to show.  The loop calls
+    // a copy of each watcher, so whether it was offered is kept outside it.
+    watchTicks([folder, offered = std::make_shared<bool>(false)] {
+        if (!*offered)
             offerConsoleBus(folder);
-        offered = true;
+        *offered = true;
     });
     qthost::beginUnattendedStart();
     const std::time_t startedAt = std::time(nullptr);

@@ -285,6 +285,8 @@ TEST_F(ConsoleProcesses, AConsoleKilledInADialogChangesNothingAndTheServiceTakes
     // Two ticks after the kill: whatever the console had sent has been taken.
     ASSERT_TRUE(nextTick() && nextTick()) << service.errors();
     EXPECT_TRUE(service.running());
+    // It holds its name on the bus all along, and says nothing of it at each tick.
+    EXPECT_EQ(service.errors().find("no console can attach"), std::string::npos) << service.errors();
     EXPECT_EQ(readFile(inWork("service/LOGFILE.DAT")), log);
     EXPECT_EQ(readFile(inConfig("clookout.ini")), settings);
     EXPECT_EQ(stateText(), state);
