@@ -161,8 +161,10 @@ TEST_F(DashboardRun, EveryCommandKindIsAppliedLoggedPaintedAndSavedAtTheStop)
     });
     close();
     EXPECT_EQ(driver.run(60000), 0);
-    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, ALARMS, ALARMS, ALARMS, THERMOSTAT, THERMOSTAT,
-                                                        HUMIDITY, HUMIDITY, ALARMS, STOPPED}));
+    // One record for each kind within the minute, and one at the stop for
+    // the changes after it.
+    EXPECT_EQ(loggedEvents(),
+              (std::vector<std::string>{STARTED, ALARMS, THERMOSTAT, HUMIDITY, ALARMS, THERMOSTAT, HUMIDITY, STOPPED}));
     const std::string saved = settings();
     for (const std::string line :
          {"sTemper=75", "sHumidity=60", "cTemper=1", "cHumidity=1", "alarm1Set=1", "alarm2Set=1", "alarm3Set=1",
@@ -200,8 +202,9 @@ TEST_F(DashboardRun, DisarmingNeedsTheCodeAndFiveWrongOnesLockItOut)
     });
     close();
     EXPECT_EQ(driver.run(60000), 0);
-    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, REFUSED, REFUSED, ALARMS, ALARMS, REFUSED, REFUSED,
-                                                        REFUSED, REFUSED, REFUSED, LOCKED, THERMOSTAT, STOPPED}));
+    // The arming within the disarming's minute is recorded at the stop.
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, REFUSED, REFUSED, ALARMS, REFUSED, REFUSED, REFUSED,
+                                                        REFUSED, REFUSED, LOCKED, THERMOSTAT, ALARMS, STOPPED}));
 }
 
 TEST_F(DashboardRun, ACodeFileOthersCanReadIsRefusedWithAMessage)
