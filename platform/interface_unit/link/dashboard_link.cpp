@@ -71,15 +71,7 @@ DashboardLink::DashboardLink(HWND owner, const InterfaceUnitSettings& settings) 
     gate_ = std::make_unique<CodeGate>(std::move(code), dashboard.codeToArm);
 }
 
-DashboardLink::~DashboardLink()
-{
-    // What was not said yet is said at the end, however soon.
-    for (auto& [kind, told] : told_)
-        if (told.unsaid > 0)
-            std::fprintf(stderr,
-                         "clookout: %d more commands ignored since the last said, the latest: %s (%d ignored in all)\n",
-                         told.unsaid, told.reason.c_str(), ignored_);
-}
+DashboardLink::~DashboardLink() = default;
 
 void DashboardLink::connected(MqttClient& client)
 {
@@ -134,11 +126,11 @@ bool DashboardLink::mayTell(const std::string& reason)
     return false;
 }
 
-void DashboardLink::tellIgnored()
+void DashboardLink::tellIgnored(bool closing)
 {
     const std::int64_t now = steadyMs();
     for (auto& [kind, told] : told_) {
-        if (told.unsaid == 0 || now - told.saidMs < IGNORED_LINE_MS)
+        if (told.unsaid == 0 || (!closing && now - told.saidMs < IGNORED_LINE_MS))
             continue;
         std::fprintf(stderr,
                      "clookout: %d more commands ignored since the last said, the latest: %s (%d ignored so far)\n",

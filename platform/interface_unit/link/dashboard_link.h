@@ -35,8 +35,9 @@ public:
     // for the connection to take, ignored here.
     bool tooLong(const std::string& topic, int size);
     int ignored() const { return ignored_; }
-    // Each poll: the count of ignored commands not said in the last minute.
-    void tellIgnored();
+    // Each poll: the count of ignored commands not said in the last minute;
+    // at the close, whatever is not said yet.
+    void tellIgnored(bool closing = false);
 
 private:
     // What was said on stderr of one kind of ignored command: when, and how

@@ -430,6 +430,8 @@ void Link::close()
     if (closed_)
         return;
     closed_ = true;
+    if (dashboard_)
+        dashboard_->tellIgnored(true);
     if (client_) {
         if (connected() && !settings_.baseTopic.empty())
             client_->publish(settings_.baseTopic + "/status", "offline", true);
