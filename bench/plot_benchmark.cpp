@@ -10,8 +10,8 @@
 // on by two seconds, as the follow timer does, with the buckets that can no
 // longer change kept).
 #include "tests/support/history_house.h"
-#include "tools/history/history_query.h"
-#include "tools/history/plot_widget.h"
+#include "tools/plot/history_query.h"
+#include "tools/plot/plot_widget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,12 +7,6 @@
 
 namespace {
 
-void logText(HWND window, const char* text)
-{
-    setEventText(text);
-    logEvent(window);
-}
-
 void countTemperatureDemand(bool tooWarm, bool tooCold)
 {
     MonitorState& s = monitorState;

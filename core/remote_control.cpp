@@ -52,12 +52,6 @@ void addPending(const RemoteCommand& command)
         pending.push_back(command);
 }
 
-void logText(HWND window, const char* text)
-{
-    setEventText(text);
-    logEvent(window);
-}
-
 bool setFlag(int16_t& field, int16_t value)
 {
     if (value < 0 || field == value)

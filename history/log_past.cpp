@@ -2,9 +2,12 @@
 #include "history/log_past.h"
 
 #include "platform/file_names.h"
+#include "platform/private_file.h"
+#include "storage/log_record.h"
 
 #include <cctype>
 #include <ctime>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,26 +17,30 @@ namespace history {
 
 namespace {
 
-// " mm/dd/yy  hh:mm:ss \t" + 23 characters + CR LF
-constexpr std::size_t RECORD_LENGTH = 46;
 constexpr std::size_t READ_LIMIT = 8u << 20;
 
-bool digits(const std::string& line, std::size_t at, int& value)
+bool digits(std::string_view part, std::size_t at, int& value)
 {
-    if (!std::isdigit(static_cast<unsigned char>(line[at])) || !std::isdigit(static_cast<unsigned char>(line[at + 1])))
+    if (!std::isdigit(static_cast<unsigned char>(part[at])) || !std::isdigit(static_cast<unsigned char>(part[at + 1])))
         return false;
-    value = (line[at] - '0') * 10 + (line[at + 1] - '0');
+    value = (part[at] - '0') * 10 + (part[at + 1] - '0');
     return true;
 }
 
-bool parseRecord(const std::string& line, PastRecord& record)
+// One record of the log as storage/log_record.h lays it out, CR LF included.
+bool parseRecord(std::string_view line, PastRecord& record)
 {
-    if (line.size() != RECORD_LENGTH - 2 || line[0] != ' ' || line[3] != '/' || line[6] != '/' || line[9] != ' ' ||
-        line[10] != ' ' || line[13] != ':' || line[16] != ':' || line[19] != ' ' || line[20] != '\t')
+    if (line.size() != RECORD_LENGTH)
+        return false;
+    const std::string_view date = recordDate(line);  // MM/DD/YY
+    const std::string_view time = recordTime(line);  // HH:MM:SS
+    if (line[0] != ' ' || date[2] != '/' || date[5] != '/' || line[RECORD_DATE_AT + RECORD_DATE_LENGTH] != ' ' ||
+        line[RECORD_TIME_AT - 1] != ' ' || time[2] != ':' || time[5] != ':' || line[RECORD_STAMP_LENGTH - 1] != ' ' ||
+        line[RECORD_TAB_AT] != '\t')
         return false;
     int month, day, year, hour, minute, second;
-    if (!digits(line, 1, month) || !digits(line, 4, day) || !digits(line, 7, year) || !digits(line, 11, hour) ||
-        !digits(line, 14, minute) || !digits(line, 17, second))
+    if (!digits(date, 0, month) || !digits(date, 3, day) || !digits(date, 6, year) || !digits(time, 0, hour) ||
+        !digits(time, 3, minute) || !digits(time, 6, second))
         return false;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return false;
@@ -50,7 +57,7 @@ bool parseRecord(const std::string& line, PastRecord& record)
     if (t == static_cast<std::time_t>(-1))
         return false;
     record.t = t;
-    record.text = line.substr(21);
+    record.text = recordText(line);
     while (!record.text.empty() && record.text.back() == ' ')
         record.text.pop_back();
     return true;
@@ -64,8 +71,8 @@ std::string readSome(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    // A log someone else may have written is not the house's past.
+    if (privateFileProblem(fd, Privacy::Written).empty()) {
         char buffer[65536];
         ssize_t got;
         while (bytes.size() < READ_LIMIT && (got = ::read(fd, buffer, sizeof buffer)) > 0)
@@ -86,7 +93,7 @@ std::vector<PastRecord> parseLogRecords(const std::string& bytes)
         if (end == std::string::npos)
             break;  // a torn last line
         PastRecord record;
-        if (parseRecord(bytes.substr(at, end - at), record))
+        if (parseRecord(std::string_view(bytes).substr(at, end + 2 - at), record))
             records.push_back(std::move(record));
         at = end + 2;
     }

@@ -18,7 +18,7 @@ set(LOOKOUT_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/casa-lookout)
 
 # The version the three programs print for --version (the tools' main is
 # their shared one).
-foreach(program clookout tool_common)
+foreach(program clookout tools_common)
   if(TARGET ${program})
     target_compile_definitions(${program} PRIVATE LOOKOUT_VERSION="${PROJECT_VERSION}")
   endif()

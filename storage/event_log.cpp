@@ -5,6 +5,7 @@
 #include "core/monitor_state.h"
 #include "platform/clock.h"
 #include "platform/file_names.h"
+#include "platform/private_file.h"
 #include "storage/log_record.h"
 
 #include <array>
@@ -41,10 +42,13 @@ struct LogWriter {
     std::deque<HeldRecord> held;
     std::deque<HeldRecord> waiting;  // written before, but the write failed
     bool unwritableReported = false;
-    // The box telling that the log cannot be written is shown once the
-    // writing is over, and inside a tick once the tick's readings have gone
-    // out: a failed write costs no reading, no report and no later record.
+    std::string refusedBecause;  // why the log last found was not used, or ""
+    // The box telling that the log cannot be written (its text) is shown
+    // once the writing is over, and inside a tick once the tick's readings
+    // have gone out: a failed write costs no reading, no report and no later
+    // record.
     bool unwritableBoxDue = false;
+    std::string unwritableText;
     int ticks = 0;  // ticks running, nested ones included
 };
 
@@ -61,7 +65,8 @@ enum class Found {
     Unreadable,  // there, but it cannot be opened for reading
     Unusable,    // not a file the log can be kept in: read-only, a folder,
                  // a FIFO, a device, a socket, a dangling link or a link to
-                 // anything but a regular file
+                 // anything but a regular file, another user's file or one
+                 // others may change
 };
 
 struct OpenLog {
@@ -109,6 +114,7 @@ OpenLog openAt(const char* path, int access, Make make)
         if (fd >= 0) {
             log.found = Found::Opened;  // a new, empty, regular file
             log.fd = fd;
+            writer().refusedBecause.clear();
             return log;
         }
         if (errno == EEXIST)
@@ -134,6 +140,18 @@ OpenLog openAt(const char* path, int access, Make make)
         ::close(fd);
         log.found = Found::Unusable;
         return log;
+    }
+    // The records are written only to a log of the user's own that no one
+    // else may change: another's would hand them the house's events.
+    if (access != O_RDONLY) {
+        std::string problem = privateFileProblem(fd, Privacy::Written);
+        if (!problem.empty()) {
+            ::close(fd);
+            log.found = Found::Unusable;
+            writer().refusedBecause = std::move(problem);
+            return log;
+        }
+        writer().refusedBecause.clear();
     }
     log.found = Found::Opened;
     log.fd = fd;
@@ -258,6 +276,10 @@ void reportUnwritableLog()
     if (writer().unwritableReported)
         return;
     writer().unwritableReported = true;
+    const std::string& refused = writer().refusedBecause;
+    writer().unwritableText = refused.empty()
+                                  ? "Logfile.dat cannot be written. Events are not being recorded."
+                                  : "Logfile.dat is not used: " + refused + ". Events are not being recorded.";
     writer().unwritableBoxDue = true;
 }
 
@@ -267,8 +289,7 @@ void showUnwritableBox(HWND window)
     if (!log.unwritableBoxDue)
         return;
     log.unwritableBoxDue = false;
-    MessageBox(window, "Logfile.dat cannot be written. Events are not being recorded.", "File Error",
-               MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(window, log.unwritableText.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The stamp " mm/dd/yy  hh:mm:ss ", from the numbers themselves so that the
@@ -468,6 +489,12 @@ void endTickLog(HWND window)
     if (!log.waiting.empty())
         writeInOrder(window);
     showUnwritableBox(window);
+}
+
+void logText(HWND window, const char* text)
+{
+    setEventText(text);
+    logEvent(window);
 }
 
 void writeHeldRecords()

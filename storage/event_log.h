@@ -9,6 +9,8 @@
 void createLogFile();
 // Appends the first 23 characters of eventText with the date and time.
 void logEvent(HWND window);
+// The event text set to text, then logged: one event's record.
+void logText(HWND window, const char* text);
 // Around a tick: a box telling that the log cannot be written waits until
 // the tick's readings have been reported and kept; at its end the records a
 // full disk kept back are tried again and that box is shown if it is due.

@@ -66,6 +66,7 @@ struct InterfaceUnitSettings {
     int offlineLimit = 30;  // seconds the broker may be unreachable
     int readingLimit = 0;   // seconds without any reading; 0: no limit
     bool celsius = false;   // temperatures arrive in Celsius
+    bool mqtt311 = false;   // a broker that refuses MQTT 5 may be spoken to in 3.1.1
     std::string baseTopic;  // where the supervisor publishes its own state
     UnitSource readings[UNIT_READING_COUNT];
     UnitSource availability;
@@ -99,9 +100,30 @@ struct SupervisorReport {
     int16_t temperatureMode;
     char setHumidity[3];
     int16_t humidityMode;
+    // What the core's alarm rule says, for those who show it: any alarm
+    // (a zone, fire or panic), each zone guarding (a trip of it leads to its
+    // alarm, at once or after its delay) and each zone's delay running.
+    int16_t houseInAlarm;
+    int16_t zoneGuarding[4];
+    int16_t zoneCounting[4];
 
     bool operator==(const SupervisorReport&) const = default;
 };
+
+// A zone of the report in words, as its lamp shows it: "disabled", "armed",
+// "tripped" or "in alarm"; nullptr for flags no lamp shows.
+constexpr const char* zoneWords(const SupervisorReport& report, int zone)
+{
+    if (report.zoneEnabled[zone] != 1)
+        return "disabled";
+    if (report.zoneTripped[zone] == 0)
+        return "armed";
+    if (report.zoneTripped[zone] == 1 && report.zoneInAlarm[zone] == 0)
+        return "tripped";
+    if (report.zoneTripped[zone] == 1 && report.zoneInAlarm[zone] == 1)
+        return "in alarm";
+    return nullptr;
+}
 
 // Starts the link when the settings name a broker host; message boxes it
 // shows (a password file others can read, a refused login) are owned by

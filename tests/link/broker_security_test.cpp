@@ -5,8 +5,7 @@
 #include "platform/interface_unit/interface_unit.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
-#include "tests/support/mqtt_broker.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/linked_unit.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -19,8 +18,6 @@
 
 namespace {
 
-constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
-
 bool run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -29,16 +26,8 @@ bool run(const QString& program, const QStringList& arguments)
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-class SecureBrokerTest : public TempFolderTest {
+class SecureBrokerTest : public LinkedUnitTest {
 protected:
-    void TearDown() override
-    {
-        closeInterfaceUnit();
-        openInterfaceUnit(0, InterfaceUnitSettings{});
-        pumpPending();
-        TempFolderTest::TearDown();
-    }
-
     // Opens the link and answers the first message box; its text, or "" when
     // none came while the link was given to connect.
     std::string openAndReadTheBox(int waitMs)
@@ -121,9 +110,6 @@ protected:
         writeFile(path, "subjectAltName=DNS:localhost\n");
         return QString::fromStdString(path);
     }
-
-    MqttBroker broker;
-    InterfaceUnitSettings settings;
 };
 
 TEST_F(SecureBrokerTest, ThePasswordComesFromTheUsersOwnFileAndAWrongOneIsRefusedOnce)

@@ -7,9 +7,8 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
-#include "tests/support/mqtt_broker.h"
+#include "tests/support/linked_unit.h"
 #include "tests/support/mqtt_peer.h"
-#include "tests/support/temp_folder.h"
 
 #include <QTimer>
 
@@ -25,13 +24,12 @@
 
 namespace {
 
-constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
-
-class LinkTest : public TempFolderTest {
+class LinkTest : public LinkedUnitTest {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
+        LinkedUnitTest::SetUp();
+        everyPollTaken = true;
         ASSERT_TRUE(broker.start());
         settings.host = broker.host();
         settings.port = broker.port();
@@ -46,29 +44,6 @@ protected:
         settings.outputs[UNIT_HEATING] = {"house/heating/set", "ON", "OFF", false};
         settings.outputs[UNIT_AUDIBLE] = {"house/siren/set", "{\"state\":\"ON\"}", "{\"state\":\"OFF\"}", true};
     }
-    void TearDown() override
-    {
-        closeInterfaceUnit();
-        openInterfaceUnit(0, InterfaceUnitSettings{});  // no link
-        pumpPending();
-        TempFolderTest::TearDown();
-    }
-
-    void open() { openInterfaceUnit(0, settings); }
-    bool linkConnects()
-    {
-        return pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS);
-    }
-    InterfaceUnitReadings poll()
-    {
-        InterfaceUnitReadings readings{};
-        EXPECT_TRUE(takeInterfaceUnitReadings(&readings));
-        return readings;
-    }
-    bool pollShows(UnitReading reading, int value)
-    {
-        return pumpUntil([&] { return poll().heard[reading] == 1 && poll().value[reading] == value; }, LIMIT_MS);
-    }
     static SupervisorReport quietReport()
     {
         SupervisorReport report{};
@@ -78,9 +53,6 @@ protected:
         std::memcpy(report.humidity, "--", 3);
         return report;
     }
-
-    MqttBroker broker;
-    InterfaceUnitSettings settings;
 };
 
 TEST_F(LinkTest, NothingHeardIsQuietAndRetainedReadingsArriveAtOnce)
@@ -206,9 +178,10 @@ TEST_F(LinkTest, StateTopicsFollowAZoneIntoAlarmAndOut)
     EXPECT_TRUE(dashboard.hears("lookout/status", "offline"));
 }
 
-// A zone's state topic says what its lamp on the panel shows: a disabled
-// zone's lamp is unlit whatever its other flags say.
-TEST_F(LinkTest, AZoneStateTopicSaysWhatItsLampShows)
+// A zone's state topic says what its lamp on the panel shows, and a zone in
+// alarm is said to be in alarm even where its lamp is unlit: a zone delayed
+// and not enabled goes into alarm after its delay.
+TEST_F(LinkTest, AZoneStateTopicSaysWhatItsLampShowsAndEveryAlarm)
 {
     Peer dashboard(broker);
     ASSERT_TRUE(dashboard.connect());
@@ -216,12 +189,19 @@ TEST_F(LinkTest, AZoneStateTopicSaysWhatItsLampShows)
     ASSERT_TRUE(linkConnects());
     SupervisorReport report = quietReport();
     report.zoneEnabled[1] = 0;
+    report.zoneDelayed[1] = 1;
     report.zoneTripped[1] = 1;
-    report.zoneInAlarm[1] = 1;
     report.zoneTripped[3] = 1;
+    report.zoneEnabled[2] = 0;
+    report.zoneTripped[2] = 1;
     reportSupervisorState(report);
     EXPECT_TRUE(dashboard.hears("lookout/zone2", "disabled"));
+    EXPECT_TRUE(dashboard.hears("lookout/zone3", "disabled"));
     EXPECT_TRUE(dashboard.hears("lookout/zone4", "tripped"));
+    report.zoneInAlarm[1] = 1;  // its delay is over
+    reportSupervisorState(report);
+    EXPECT_TRUE(dashboard.hears("lookout/zone2", "in alarm"));
+    EXPECT_EQ(dashboard.latest["lookout/zone3"], "disabled");
 }
 
 TEST_F(LinkTest, TheUnitSayingOfflineMeansNotRespondingAndOnlineSendsTheOutputsAgain)

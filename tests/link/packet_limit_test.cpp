@@ -8,13 +8,13 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
-#include "tests/support/mqtt_broker.h"
+#include "tests/support/linked_unit.h"
 #include "tests/support/mqtt_peer.h"
-#include "tests/support/temp_folder.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,8 +31,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
 
 // The process's peak resident memory so far, in kB.
 long peakMemoryKb()
@@ -60,30 +58,7 @@ bool publishFromOutside(const MqttBroker& broker, const std::string& topic, cons
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-class PacketLimitTest : public TempFolderTest {
-protected:
-    void TearDown() override
-    {
-        closeInterfaceUnit();
-        openInterfaceUnit(0, InterfaceUnitSettings{});
-        pumpPending();
-        TempFolderTest::TearDown();
-    }
-
-    static InterfaceUnitReadings poll()
-    {
-        InterfaceUnitReadings readings{};
-        takeInterfaceUnitReadings(&readings);
-        return readings;
-    }
-    static bool pollShows(UnitReading reading, int value)
-    {
-        return pumpUntil([&] { return poll().heard[reading] == 1 && poll().value[reading] == value; }, LIMIT_MS);
-    }
-
-    MqttBroker broker;
-    InterfaceUnitSettings settings;
-};
+class PacketLimitTest : public LinkedUnitTest {};
 
 TEST_F(PacketLimitTest, AHundredMegabytePayloadCostsNoMemory)
 {
@@ -298,6 +273,7 @@ private:
     std::string outgoing_;
 };
 
+// Allowed by the settings (iMqtt311=1), and said once.
 TEST_F(PacketLimitTest, ABrokerWithoutMqtt5GetsMqtt311AndTheChecksStay)
 {
     OldBroker old;
@@ -307,10 +283,14 @@ TEST_F(PacketLimitTest, ABrokerWithoutMqtt5GetsMqtt311AndTheChecksStay)
     settings.baseTopic = "lookout";
     const std::string topic = "house/temp\xc3\xa9rature";  // printed as house/temp??rature
     settings.readings[UNIT_TEMPERATURE].topic = topic;
+    settings.mqtt311 = true;
+    testing::internal::CaptureStderr();
     openInterfaceUnit(0, settings);
     ASSERT_TRUE(pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS));
     EXPECT_EQ(old.mqtt5Logins, 1);
     EXPECT_EQ(old.mqtt311Logins, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("refuses MQTT 5; MQTT 3.1.1 is spoken"), std::string::npos) << said;
 
     const int ignored = interfaceUnitIgnoredCount();
     testing::internal::CaptureStderr();
@@ -327,6 +307,37 @@ TEST_F(PacketLimitTest, ABrokerWithoutMqtt5GetsMqtt311AndTheChecksStay)
     EXPECT_NE(errors.find("ignored on house/temp??rature: a payload of 5000 bytes, more than 4096"), std::string::npos)
         << errors;
     EXPECT_EQ(errors.find("secret"), std::string::npos) << errors;
+}
+
+// Not allowed (the default): no MQTT 3.1.1 login, the reason told, and the
+// unit comes to count as not responding.
+TEST_F(PacketLimitTest, ABrokerWithoutMqtt5IsNotSpokenTo311UnlessAllowed)
+{
+    OldBroker old;
+    ASSERT_TRUE(old.start());
+    settings.host = "127.0.0.1";
+    settings.port = old.port;
+    settings.baseTopic = "lookout";
+    settings.readings[UNIT_TEMPERATURE].topic = "house/temperature";
+    std::string box;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (activeMessageBox()) {
+            box = activeMessageBoxText().toStdString();
+            pressMessageBoxButton(IDOK);
+        }
+    });
+    look.start(20);
+    testing::internal::CaptureStderr();
+    openInterfaceUnit(0, settings);
+    pumpUntil([&] { return old.mqtt5Logins >= 2 && !box.empty(); }, LIMIT_MS);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(box.find("iMqtt311=1"), std::string::npos) << box;
+    EXPECT_GE(old.mqtt5Logins, 2);  // it keeps trying, as for any refusal
+    EXPECT_EQ(old.mqtt311Logins, 0);
+    EXPECT_FALSE(interfaceUnitConnected());
+    EXPECT_NE(said.find("refuses MQTT 5. iMqtt311=1 in [Interface Unit]"), std::string::npos) << said;
+    pumpPending();
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // end of the one before, none waited for, never piling up; the display's
 // bell where a sound cannot be played, and no failure without any sound
 // server.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include "platform/qt/desktop/beep_schedule.h"
 #include "tests/support/sound_server.h"

@@ -2,7 +2,7 @@
 // The dialog manager on real widgets: WM_INITDIALOG and focus, clicks on
 // check boxes and radio buttons (our own group logic), list boxes and their
 // notifications, the dialog keys, Close, posted messages, and the owner.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // The drawing calls on the backing image: exact pixels for rectangles, fills
 // and lines, text cells placed by their top-left corner on an opaque white
 // background, DrawText centred, and nothing left alive afterwards.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/filled_window.h"
 
 #include "platform/diagnostics.h"
 #include "platform/qt/drawing/shaped_line.h"
@@ -20,23 +20,9 @@ constexpr COLORREF BLUE = RGB(0, 0, 255);
 constexpr COLORREF WHITE = RGB(255, 255, 255);
 constexpr COLORREF BLACK = RGB(0, 0, 0);
 
-class DrawingTest : public HostTest {
+class DrawingTest : public FilledWindowTest {
 protected:
-    void SetUp() override
-    {
-        HostTest::SetUp();
-        createMainWindow();
-        settle();
-        fillClient(window, BLUE);
-        dc = GetDC(window);
-    }
-
-    void TearDown() override
-    {
-        if (dc)
-            ReleaseDC(window, dc);
-        HostTest::TearDown();
-    }
+    DrawingTest() : FilledWindowTest(BLUE, WindowDc::Held) {}
 
     QImage image() const { return clientImage(window); }
     QRgb at(int x, int y) const { return image().pixel(x, y); }
@@ -52,8 +38,6 @@ protected:
                     area = area.united(QRect(x, y, 1, 1));
         return area;
     }
-
-    HDC dc = 0;
 };
 
 struct Box {

@@ -2,7 +2,7 @@
 // The message queue and the modal loops: creation inside CreateWindow, the
 // order of messages, WM_QUIT left for GetMessage, coalesced timers and ticks
 // nested inside message boxes opened by ticks.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

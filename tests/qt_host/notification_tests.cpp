@@ -7,8 +7,8 @@
 // standing alarms shown again by a service that restarts and none of another
 // program's ever closed, never a wait for the bus, and nothing at all without
 // a service or a bus.
-#include "tests/qt_host/host_test.h"
 #include "tests/support/notification_service.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include "platform/alerts.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 // Update regions and WM_PAINT: one paint for everything invalidated, erased
 // with the class brush before the paint, validated by BeginPaint; and the
 // part of the main window a closing box or dialog covered is repainted.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/filled_window.h"
 
 #include <QImage>
 #include <QTest>
@@ -13,14 +13,13 @@ namespace {
 constexpr COLORREF RED = RGB(255, 0, 0);
 constexpr COLORREF WHITE = RGB(255, 255, 255);
 
-class PaintingTest : public HostTest {
+class PaintingTest : public FilledWindowTest {
 protected:
+    PaintingTest() : FilledWindowTest(RED, WindowDc::None) {}
+
     void SetUp() override
     {
-        HostTest::SetUp();
-        createMainWindow();
-        settle();
-        fillClient(window, RED);
+        FilledWindowTest::SetUp();
         // Each WM_PAINT: what BeginPaint hands over and the pixels at that time.
         onMessage() = [this](HWND w, UINT message, WPARAM, LPARAM, LRESULT&) {
             if (message != WM_PAINT)

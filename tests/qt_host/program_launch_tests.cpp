@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // WinExec and WinHelp start our stand-ins detached, with plain argument
 // lists: fake tools written by the test record what they were given.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // runProgram hands WinMain the platform's arguments, with the previous-
 // instance handle from the one-copy lock.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include "platform/instance_lock.h"
 #include "platform/program.h"

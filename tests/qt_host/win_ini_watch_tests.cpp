@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A change of win.ini, written in place or replaced by an editor, posts
 // WM_WININICHANGE(0, 0) to the main window; other files of its folder do not.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include "platform/file_names.h"
 

@@ -2,7 +2,7 @@
 // Window classes and the main window: registration, the client area below
 // the menu bar, the frame's place, the menu, the title-bar Close, showing,
 // texts, strings and destruction.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include <QAction>
 #include <QMenu>

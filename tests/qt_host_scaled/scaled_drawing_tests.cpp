@@ -5,7 +5,7 @@
 // exactly the device pixels of their logical rectangles, frames and lines
 // are one even stroke thick, texts are drawn at the device resolution, and
 // the window shows the image device pixel for device pixel.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/filled_window.h"
 
 #include "platform/qt/drawing/system_font.h"
 
@@ -26,23 +26,14 @@ constexpr COLORREF WHITE = RGB(255, 255, 255);
 constexpr COLORREF BLACK = RGB(0, 0, 0);
 constexpr COLORREF GREEN = RGB(0, 255, 0);
 
-class ScaledDrawing : public HostTest {
+class ScaledDrawing : public FilledWindowTest {
 protected:
+    ScaledDrawing() : FilledWindowTest(BLUE, WindowDc::Held) {}
+
     void SetUp() override
     {
-        HostTest::SetUp();
-        createMainWindow();
-        settle();
-        fillClient(window, BLUE);
+        FilledWindowTest::SetUp();
         ratio = clientImage(window).devicePixelRatio();
-        dc = GetDC(window);
-    }
-
-    void TearDown() override
-    {
-        if (dc)
-            ReleaseDC(window, dc);
-        HostTest::TearDown();
     }
 
     // Where a logical edge lands in device pixels.
@@ -85,7 +76,6 @@ protected:
     }
 
     qreal ratio = 1.0;
-    HDC dc = 0;
 };
 
 TEST_F(ScaledDrawing, TheBackingImageIsAtTheScreensRatio)

@@ -4,7 +4,7 @@
 // sizes that follow it.
 #include "tests/support/temp_folder.h"
 #include "tools/help/help_file.h"
-#include "tools/viewer/read_file.h"
+#include "tools/viewer/viewer_reading.h"
 
 #include <QString>
 

@@ -2,6 +2,7 @@
 // The panel model's decisions, which the drawing, its description and the
 // interface unit's report share.
 #include "core/monitor_state.h"
+#include "platform/interface_unit/interface_unit.h"
 #include "ui/panel/panel_model.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,34 @@ TEST(PanelModel, EachZoneFlagsGiveOneLamp)
             }
         }
     }
+}
+
+// The interface unit says a zone in the report's own words: the same as the
+// zone's lamp, for every flag the report may carry.
+TEST(PanelModel, TheReportSaysEachZoneAsItsLampDoes)
+{
+    for (int16_t enabled = -1; enabled <= 2; ++enabled)
+        for (int16_t tripped = -1; tripped <= 2; ++tripped)
+            for (int16_t inAlarm = -1; inAlarm <= 2; ++inAlarm)
+                for (int zone = 0; zone < 4; ++zone) {
+                    SCOPED_TRACE(testing::Message() << "zone " << zone << " enabled " << enabled << " tripped "
+                                                    << tripped << " in alarm " << inAlarm);
+                    MonitorState s{};
+                    s.zoneEnabled[zone] = enabled;
+                    s.zoneTripped[zone] = tripped;
+                    s.zoneInAlarm[zone] = inAlarm;
+                    SupervisorReport report{};
+                    report.zoneEnabled[zone] = enabled;
+                    report.zoneTripped[zone] = tripped;
+                    report.zoneInAlarm[zone] = inAlarm;
+                    const char* lamp = lampWords(zoneLamp(s, zone));
+                    const char* said = zoneWords(report, zone);
+                    if (lamp) {
+                        EXPECT_STREQ(said, lamp);
+                    } else {
+                        EXPECT_EQ(said, nullptr);
+                    }
+                }
 }
 
 TEST(PanelModel, TheStatusFieldPutsFireBeforeTheAudibleAlarm)

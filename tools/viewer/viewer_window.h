@@ -3,7 +3,7 @@
 // its end and following the file as it grows or is replaced.
 #pragma once
 
-#include "tools/viewer/read_file.h"
+#include "tools/viewer/viewer_reading.h"
 
 #include <QMainWindow>
 #include <QString>

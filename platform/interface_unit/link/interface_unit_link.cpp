@@ -11,7 +11,7 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/unit_table.h"
-#include "ui/panel/panel_model.h"
+#include "platform/private_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,16 +50,8 @@ MqttSecret readPasswordFile(const std::string& path, std::string* reason)
         *reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
         return password;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *reason = "it is not a regular file";
-    } else if (info.st_uid != ::geteuid()) {
-        *reason = "it belongs to another user";
-    } else if ((info.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        *reason = std::string("other users can read or change it (mode ") + mode + "; chmod 600 makes it yours alone)";
-    } else {
+    *reason = privateFileProblem(fd, Privacy::Secret);
+    if (reason->empty()) {
         char* const buffer = password.reserve(LONGEST_PASSWORD);
         const ssize_t count = ::read(fd, buffer, LONGEST_PASSWORD);
         if (count < 0) {
@@ -168,6 +160,7 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
         options.willRetain = true;
     }
     options.longestPayload = LONGEST_UNIT_PAYLOAD;
+    options.allowMqtt311 = settings.mqtt311;
     for (const UnitSource& source : settings.readings)
         options.longestTopic = std::max(options.longestTopic, static_cast<int>(source.topic.size()));
     options.longestTopic = std::max(options.longestTopic, static_cast<int>(settings.availability.topic.size()));
@@ -229,6 +222,10 @@ ProblemPolicy problemPolicy(MqttProblem problem)
         return {"TLS with the broker %1 failed: %2. The supervisor does not connect without it.", true};
     case MqttProblem::Setup: return {"The broker %1 cannot be used: %2.", true};
     case MqttProblem::IdInUse: return {"The broker %1 keeps ending the supervisor's session: %2.", true};
+    case MqttProblem::Mqtt311Only:
+        return {"The broker %1 cannot be used: %2. iMqtt311=1 in [Interface Unit] lets the supervisor speak MQTT "
+                "3.1.1 to it.",
+                true};
     }
     return {"The broker %1 cannot be used: %2.", true};
 }
@@ -386,10 +383,11 @@ void Link::report(const SupervisorReport& report)
                 break;
             }
             case UnitState::ZoneLamp: {
-                // As the panel's lamp shows the zone.
+                // A zone delayed and not enabled goes into alarm after its
+                // delay while its lamp stays white: said as in alarm, as
+                // zoneN/alarm says.
                 const int zone = row.id - UNIT_ZONE1;
-                const char* words =
-                    lampWords(zoneLampOf(report.zoneEnabled[zone], report.zoneTripped[zone], report.zoneInAlarm[zone]));
+                const char* words = report.zoneInAlarm[zone] == 1 ? "in alarm" : zoneWords(report, zone);
                 if (words)
                     wanted_[topic] = {QByteArray(words), true};
                 break;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/history/time_labels.h"
+#include "tools/plot/time_labels.h"
 
 #include "platform/profile_batch.h"
 #include "platform/winapi.h"

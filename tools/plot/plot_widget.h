@@ -6,8 +6,8 @@
 // ratio as the panel is.
 #pragma once
 
-#include "tools/history/history_query.h"
-#include "tools/history/time_labels.h"
+#include "tools/plot/history_query.h"
+#include "tools/plot/time_labels.h"
 
 #include <QColor>
 #include <QRectF>

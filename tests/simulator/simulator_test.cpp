@@ -6,8 +6,7 @@
 #include "platform/interface_unit/interface_unit_settings.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
 #include "platform/qt_host.h"
-#include "tests/support/mqtt_broker.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/linked_unit.h"
 #include "tools/simulator/unit_simulator.h"
 
 #include <QProcess>
@@ -17,27 +16,7 @@ namespace {
 
 constexpr int LIMIT_MS = 20000;  // a safety net, not a measure
 
-class SimulatorTest : public TempFolderTest {
-protected:
-    void TearDown() override
-    {
-        closeInterfaceUnit();
-        openInterfaceUnit(0, InterfaceUnitSettings{});
-        pumpPending();
-        TempFolderTest::TearDown();
-    }
-    static InterfaceUnitReadings poll()
-    {
-        InterfaceUnitReadings readings{};
-        takeInterfaceUnitReadings(&readings);
-        return readings;
-    }
-    static bool pollShows(UnitReading reading, int value)
-    {
-        return pumpUntil([&] { return poll().heard[reading] == 1 && poll().value[reading] == value; }, LIMIT_MS);
-    }
-    MqttBroker broker;
-};
+class SimulatorTest : public LinkedUnitTest {};
 
 TEST_F(SimulatorTest, EveryInputAndOutputGoesThroughThePrintedSection)
 {

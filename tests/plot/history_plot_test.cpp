@@ -6,7 +6,7 @@
 // the table.
 #include "history/store.h"
 #include "tests/support/temp_folder.h"
-#include "tools/history/history_window.h"
+#include "tools/plot/history_window.h"
 
 #include <QAction>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -9,8 +9,8 @@
 // version, as it was left, as it reads the same rows migrated.
 #include "tests/support/history_house.h"
 #include "tests/support/temp_folder.h"
-#include "tools/history/grouped_read.h"
-#include "tools/history/history_query.h"
+#include "tools/plot/grouped_read.h"
+#include "tools/plot/history_query.h"
 
 #include <gtest/gtest.h>
 

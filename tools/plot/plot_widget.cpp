@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/history/plot_widget.h"
+#include "tools/plot/plot_widget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

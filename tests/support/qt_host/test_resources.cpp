@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Resources of the host tests: a small menu, three dialog templates, an icon and
 // a string table.
-#include "tests/qt_host/host_test.h"
+#include "tests/support/qt_host/host_test.h"
 
 #include "platform/resources.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // clookout-history [FILE]: the house's history as a plot, read-only.
 #include "tools/common/tool_program.h"
-#include "tools/history/history_program.h"
+#include "tools/plot/history_program.h"
 
 namespace {
 

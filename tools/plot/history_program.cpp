@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "tools/history/history_program.h"
+#include "tools/plot/history_program.h"
 
 #include "tools/common/tool_program.h"
-#include "tools/history/history_window.h"
+#include "tools/plot/history_window.h"
 
 #include <QApplication>
 
