@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The real program with a full log's box open that nobody answers: a zone
-// alarm meanwhile waits for the log (no generation is lost), but is in the
-// history at once with the time of its zone's change, so that a kill while
-// the box is open loses it from neither.
+// The real program, started by hand or unattended, with a full log's box
+// open that nobody answers: a zone alarm meanwhile waits for the log (no
+// generation is lost), but is in the history at once with the time of its
+// zone's change, so that a kill while the box is open loses it from neither.
 #include "tests/e2e/e2e_fixture.h"
 
 #include "tests/support/mqtt_broker.h"
@@ -15,7 +15,8 @@
 
 namespace {
 
-class RecordsBehindBoxesRun : public ProgramTest {
+// The program's arguments: none, or an unattended start.
+class RecordsBehindBoxesRun : public ProgramTest, public ::testing::WithParamInterface<std::vector<std::string>> {
 protected:
     // The first value of the query's first row, "" when it has none.
     std::string ask(const std::string& sql) const
@@ -44,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(RecordsBehindBoxesRun, AnAlarmBehindTheFileSizeBoxIsInTheHistoryAtOnceAndSurvivesAKill)
+TEST_P(RecordsBehindBoxesRun, AnAlarmBehindTheFileSizeBoxIsInTheHistoryAtOnceAndSurvivesAKill)
 {
     MqttBroker broker;
     ASSERT_TRUE(broker.start());
@@ -59,7 +60,7 @@ TEST_F(RecordsBehindBoxesRun, AnAlarmBehindTheFileSizeBoxIsInTheHistoryAtOnceAnd
     // opens the File Size box.
     writeFile(inWork("LOGFILE.DAT"), logHeader() + std::string(46080 - 46 - logHeader().size() - 1, 'x') + "\r\n");
     ProgramProcess program;
-    program.start(workDir());
+    program.start(workDir(), {}, GetParam());
     ASSERT_TRUE(waitFor([&] { return log().find("Casa Lookout started") != std::string::npos; })) << program.errors();
     const std::string full = log();
     ASSERT_GT(full.size(), 46080u);
@@ -84,5 +85,9 @@ TEST_F(RecordsBehindBoxesRun, AnAlarmBehindTheFileSizeBoxIsInTheHistoryAtOnceAnd
     EXPECT_EQ(log(), full);
     EXPECT_FALSE(std::filesystem::exists(inWork("LOGFILE.BAK")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, RecordsBehindBoxesRun,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--unattended-start"}),
+                         [](const auto& info) { return info.param.empty() ? "ByHand" : "Unattended"; });
 
 }  // namespace
