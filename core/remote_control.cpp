@@ -26,7 +26,7 @@ int dialogsOpen[3] = {0, 0, 0};  // by kind: alarms, temperature, humidity
 
 // By kind of settings: whether a command of the kind was applied since the
 // last tick (at most one is, the newest), the ticks since its last record,
-// and whether a change since that record has none yet.
+// and whether a change since that record is still without one.
 struct KindPace {
     bool appliedThisTick = false;
     int ticksSinceRecord = RECORD_TICKS;
