@@ -38,7 +38,7 @@ void addPending(const RemoteCommand& command)
 {
     if (remoteCommandChangesSettings(command.kind)) {
         for (RemoteCommand& waiting : pending)
-            if (waiting.kind == command.kind) {
+            if (waiting.kind == command.kind && waiting.fromConsole == command.fromConsole) {
                 foldRemoteCommand(waiting, command);
                 return;
             }
@@ -124,6 +124,13 @@ void apply(HWND window, const RemoteCommand& command)
     if (!change(command))
         return;
     InvalidateRect(window, nullptr, TRUE);
+    // A console's dialog logs nothing, as the window's own dialog, and is on
+    // disk at once as that one is.
+    if (command.fromConsole) {
+        if (!monitoringStopped())
+            keepSettings();
+        return;
+    }
     // The first change in a minute is recorded and on disk at once; those
     // after it within the minute take effect at once too, and get one
     // record and one write together when the minute is over (or at the

@@ -192,6 +192,27 @@ TEST_F(RemoteControlTest, AFloodIsHeldOneOfEachKindAppliedOnceATickAndRecordedOn
     EXPECT_EQ(savedPoint(), "60");
 }
 
+// A console's OK and the dashboard's command are never folded into one: the
+// dashboard's change keeps its record, the console's has none of its own.
+TEST_F(RemoteControlTest, AConsolesCommandIsNeverFoldedWithTheDashboards)
+{
+    RemoteCommand console = setPoint(REMOTE_TEMPERATURE, 81, -1);
+    console.fromConsole = true;
+    holdRemoteCommands(true);
+    scripted::queueRemoteCommand(console);
+    scripted::queueRemoteCommand(setPoint(REMOTE_TEMPERATURE, 80, -1));
+    applyRemoteCommands(window);
+    EXPECT_EQ(remoteCommandsPending(), 2);
+    holdRemoteCommands(false);
+    applyRemoteCommands(window);
+    EXPECT_STREQ(monitorState.setTemperature, "81");  // the console's, one a tick
+    EXPECT_NE(readFile(inConfig("clookout.ini")).find("sTemper=81\r\n"), std::string::npos);
+    monitorTick(window);
+    applyRemoteCommands(window);
+    EXPECT_STREQ(monitorState.setTemperature, "80");
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, logged(THERMOSTAT_SET_REMOTELY)}));
+}
+
 TEST_F(RemoteControlTest, NothingIsAppliedOnceTheStopHasBegun)
 {
     stopMonitoring(window);

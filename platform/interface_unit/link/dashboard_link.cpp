@@ -7,9 +7,14 @@
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/mqtt/printable_text.h"
 #include "platform/interface_unit/state_files.h"
+#include "platform/prompts.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
 
 #include <cstdio>
 #include <deque>
@@ -71,6 +76,32 @@ void tellProblem(CodeGate& gate)
 std::string printable(const std::string& topic)
 {
     return printableText(QByteArray::fromStdString(topic)).toLocal8Bit().toStdString();
+}
+
+// One command more for the core.  A newer command of the same settings from
+// the same side (the dashboard, a console) is folded into the one waiting.
+void addWaiting(HWND owner, const RemoteCommand& command)
+{
+    const bool wasEmpty = waiting.empty();
+    bool folded = false;
+    if (remoteCommandChangesSettings(command.kind)) {
+        for (RemoteCommand& earlier : waiting)
+            if (earlier.kind == command.kind && earlier.fromConsole == command.fromConsole) {
+                foldRemoteCommand(earlier, command);
+                folded = true;
+                break;
+            }
+    } else {
+        std::size_t refusals = 0;
+        for (const RemoteCommand& earlier : waiting)
+            refusals += remoteCommandChangesSettings(earlier.kind) ? 0 : 1;
+        folded = refusals >= MOST_REFUSALS_WAITING;  // told on stderr already
+    }
+    if (!folded)
+        waiting.push_back(command);
+    // One message for whatever waits: the core takes all of it at once.
+    if (wasEmpty && !waiting.empty() && IsWindow(owner))
+        PostMessage(owner, WM_REMOTE_COMMAND, 0, 0);
 }
 
 }  // namespace
@@ -181,26 +212,7 @@ void DashboardLink::ignore(const std::string& topic, const QByteArray& payload, 
 
 void DashboardLink::queue(const RemoteCommand& command)
 {
-    const bool wasEmpty = waiting.empty();
-    bool folded = false;
-    if (remoteCommandChangesSettings(command.kind)) {
-        for (RemoteCommand& earlier : waiting)
-            if (earlier.kind == command.kind) {
-                foldRemoteCommand(earlier, command);
-                folded = true;
-                break;
-            }
-    } else {
-        std::size_t refusals = 0;
-        for (const RemoteCommand& earlier : waiting)
-            refusals += remoteCommandChangesSettings(earlier.kind) ? 0 : 1;
-        folded = refusals >= MOST_REFUSALS_WAITING;  // told on stderr already
-    }
-    if (!folded)
-        waiting.push_back(command);
-    // One message for whatever waits: the core takes all of it at once.
-    if (wasEmpty && !waiting.empty() && IsWindow(owner_))
-        PostMessage(owner_, WM_REMOTE_COMMAND, 0, 0);
+    addWaiting(owner_, command);
 }
 
 bool DashboardLink::commandTopic(const std::string& topic) const
@@ -238,18 +250,31 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
         ignore(topic, payload, "the link is not ready for commands yet");
         return true;
     }
+    if (promptsInUse() && topic == settings_.baseTopic + "/set/prompt") {
+        answerPrompt(topic, payload);
+        return true;
+    }
     ParsedCommand parsed;
     std::string reason;
     if (!parseRemoteCommand(settings_.baseTopic, topic, payload.toStdString(), &parsed, &reason)) {
         ignore(topic, payload, reason);
         return true;
     }
+    if (passesGate(topic, payload, parsed))
+        queue(parsed.command);
+    return true;
+}
+
+// Whether the code lets the command through; a refusal is said and logged,
+// and counts towards the lock-out.
+bool DashboardLink::passesGate(const std::string& topic, const QByteArray& payload, const ParsedCommand& parsed)
+{
     bool lockedNow = false;
     const std::int64_t now = wallClockMs();
     const CodeVerdict verdict = gate_->check(parsed, now, &lockedNow);
     tellProblem(*gate_);
     switch (verdict) {
-    case CodeVerdict::Accepted: queue(parsed.command); break;
+    case CodeVerdict::Accepted: return true;
     case CodeVerdict::Missing:
     case CodeVerdict::Refused: {
         ignore(topic, payload,
@@ -276,7 +301,45 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
         break;
     }
     }
-    return true;
+    return false;
+}
+
+// "OK", or {"action": "OK", "code": "..."}: the prompt's OK, which silences
+// a fire, so the code must come with it.
+void DashboardLink::answerPrompt(const std::string& topic, const QByteArray& payload)
+{
+    ParsedCommand parsed;
+    parsed.lowersGuard = true;
+    const QByteArray trimmed = payload.trimmed();
+    if (trimmed.startsWith('{')) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
+        const QJsonObject object = document.object();
+        const QJsonValue action = object.contains(QStringLiteral("action")) ? object.value(QStringLiteral("action"))
+                                                                            : object.value(QStringLiteral("value"));
+        if (error.error != QJsonParseError::NoError || !document.isObject() ||
+            action.toString().compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0) {
+            ignore(topic, payload, "not an answer to the prompt (OK)");
+            return;
+        }
+        const QJsonValue code = object.value(QStringLiteral("code"));
+        parsed.hasCode = code.isString();
+        parsed.code = code.toString().toStdString();
+    } else if (trimmed.compare("OK", Qt::CaseInsensitive) != 0) {
+        ignore(topic, payload, "not an answer to the prompt (OK)");
+        return;
+    }
+    if (!currentPrompt()) {
+        ignore(topic, payload, "no prompt is open");
+        return;
+    }
+    if (passesGate(topic, payload, parsed))
+        ::answerPrompt(0, "the dashboard");
+}
+
+void queueConsoleCommand(HWND owner, const RemoteCommand& command)
+{
+    addWaiting(owner, command);
 }
 
 bool takeRemoteCommand(RemoteCommand* command)

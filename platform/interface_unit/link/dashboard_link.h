@@ -15,6 +15,7 @@
 #include <utility>
 
 class CodeGate;
+struct ParsedCommand;
 class MqttClient;
 
 class DashboardLink {
@@ -52,6 +53,8 @@ private:
     static std::string reasonKind(const std::string& reason);
     bool mayTell(const std::string& reason);
     void queue(const RemoteCommand& command);
+    void answerPrompt(const std::string& topic, const QByteArray& payload);
+    bool passesGate(const std::string& topic, const QByteArray& payload, const ParsedCommand& parsed);
     bool commandTopic(const std::string& topic) const;
 
     HWND owner_;
