@@ -67,6 +67,7 @@ bench: configure
 	$(BUILD)/bench/history_benchmark
 	$(BUILD)/bench/plot_benchmark
 	bench/desktop_bench
+	bench/service_bench $(BUILD)
 
 screenshot: build
 	@scripts/screenshot
