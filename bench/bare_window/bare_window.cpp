@@ -3,6 +3,8 @@
 // size (a menu bar over a 450 x 270 client) whose one-second timer redraws one
 // line of text, the current time, centred.  Help -> About opens a small modal
 // dialog like the program's, so that both can be measured with a dialog open.
+// With --panel, each tick draws the whole client again with as many texts as
+// the program's status panel holds: the floor of a tick whose reading changes.
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -13,9 +15,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStaticText>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <vector>
 
 namespace {
 
@@ -25,10 +30,36 @@ constexpr int CLIENT_HEIGHT = 270;
 constexpr int WINDOW_X = 192;
 constexpr int WINDOW_Y = 160;
 
+// The status panel's texts: the date line, the labels, the values and the
+// fields of the program's panel, about as many and as long.
+constexpr const char* PANEL_TEXTS[] = {
+    "Zone 1",
+    "Zone 2",
+    "Zone 3",
+    "Zone 4",
+    "Set Temp.",
+    "Current Temp.",
+    "Set Humidity",
+    "Current Humidity",
+    "Status",
+    "Heat/Cool",
+    "Humidifier",
+    "68",
+    "70",
+    "50",
+    "40",
+    "Audible Alarm Off",
+    "Heat",
+    "Off",
+    "Alarms set",
+    "F",
+    "%",
+};
+
 class BareClock : public QWidget {
     Q_OBJECT
 public:
-    explicit BareClock(QWidget* parent) : QWidget(parent)
+    BareClock(QWidget* parent, bool panel) : QWidget(parent), panel_(panel)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         connect(&timer_, &QTimer::timeout, this, &BareClock::tick);
@@ -39,7 +70,15 @@ public:
 
 public slots:
     // One tick: the time line, and nothing else, is drawn again.
-    void tick() { update(lineRect()); }
+    void tick()
+    {
+        if (panel_) {
+            ++ticks_;
+            update();
+        } else {
+            update(lineRect());
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -49,9 +88,27 @@ protected:
         painter.setPen(Qt::black);
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("ddd MM/dd/yy  h:mm:ss AP"));
         painter.drawText(lineRect(), Qt::AlignCenter, now);
+        if (!panel_)
+            return;
+        // A reading that changes on every tick, as the program's does here;
+        // each text laid out once, as the toolkit's static texts keep them.
+        if (panelTexts_.empty()) {
+            for (const char* text : PANEL_TEXTS)
+                panelTexts_.emplace_back(QString::fromLatin1(text));
+            readings_[0] = QStaticText(QStringLiteral("70"));
+            readings_[1] = QStaticText(QStringLiteral("71"));
+        }
+        for (std::size_t row = 0; row < panelTexts_.size(); ++row) {
+            const QPoint at(20 + int(row % 3) * 140, 60 + int(row / 3) * 24);
+            painter.drawStaticText(at, row == 12 ? readings_[ticks_ % 2] : panelTexts_[row]);
+        }
     }
 
 private:
+    bool panel_;
+    long ticks_ = 0;
+    std::vector<QStaticText> panelTexts_;
+    QStaticText readings_[2];
     QTimer timer_;
 };
 
@@ -99,7 +156,8 @@ int main(int argc, char** argv)
 
     const int menuHeight = bar->sizeHint().height();
     bar->setGeometry(0, 0, CLIENT_WIDTH, menuHeight);
-    auto* clock = new BareClock(&frame);
+    const bool panel = application.arguments().contains(QStringLiteral("--panel"));
+    auto* clock = new BareClock(&frame, panel);
     clock->setGeometry(0, menuHeight, CLIENT_WIDTH, CLIENT_HEIGHT);
     frame.setFixedSize(CLIENT_WIDTH, menuHeight + CLIENT_HEIGHT);
     frame.move(WINDOW_X, WINDOW_Y);

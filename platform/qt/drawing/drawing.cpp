@@ -117,7 +117,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
     if (!canvas.dc || !text || count < 0)
         return FALSE;
     if (canvas.painter)
-        drawTextCell(canvas, x, y, ShapedLine(programText(text, count)));
+        drawTextCell(canvas, x, y, shapedLine(programText(text, count)));
     return TRUE;
 }
 
@@ -130,7 +130,7 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format)
         return SYSTEM_CELL_HEIGHT;
     // One line, aligned across the rectangle, at its top edge; shaped once
     // for its width and its drawing.
-    const ShapedLine line(programText(text, count));
+    const ShapedLine& line = shapedLine(programText(text, count));
     const int width = line.width();
     int x = rect->left;
     if (format & DT_CENTER)

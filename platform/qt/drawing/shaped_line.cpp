@@ -3,8 +3,11 @@
 
 #include "platform/qt/drawing/system_font.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QTextOption>
+
+#include <memory>
 
 namespace qthost {
 
@@ -23,6 +26,20 @@ ShapedLine::ShapedLine(const QString& text) : layout_(text, systemFont())
         width_ = qRound(line_.horizontalAdvance());
     }
     layout_.endLayout();
+}
+
+const ShapedLine& shapedLine(const QString& text)
+{
+    // Enough for every text of the panel, its dialogs and a day of clocks'
+    // worth of repaints between two clear-outs.
+    constexpr qsizetype KEPT_LINES = 256;
+    static QHash<QString, std::shared_ptr<const ShapedLine>> kept;
+    auto found = kept.constFind(text);
+    if (found != kept.constEnd())
+        return **found;
+    if (kept.size() >= KEPT_LINES)
+        kept.clear();
+    return **kept.insert(text, std::make_shared<const ShapedLine>(text));
 }
 
 void ShapedLine::draw(QPainter& painter, QPoint baseline) const

@@ -25,4 +25,10 @@ private:
     int width_ = 0;
 };
 
+// The line for `text`, shaped on its first drawing and kept: the panel
+// draws the same few texts again on every repaint, and shaping is most of a
+// repaint's work.  The kept lines are let go all at once when there are many
+// (a clock's texts are new every second), so the memory stays bounded.
+const ShapedLine& shapedLine(const QString& text);
+
 }  // namespace qthost
