@@ -82,11 +82,17 @@ void countZoneDelays()
     }
 }
 
+// An enabled zone without a delay alarms as soon as it is tripped.
+bool alarmsAtOnce(const MonitorState& s, int zone)
+{
+    return s.zoneEnabled[zone] == 1 && s.zoneDelayed[zone] == 0;
+}
+
 void decideZoneAlarms()
 {
     MonitorState& s = monitorState;
     for (int zone = 0; zone < 4; ++zone) {
-        const bool undelayedTrip = s.zoneTripped[zone] == 1 && s.zoneDelayed[zone] == 0 && s.zoneEnabled[zone] == 1;
+        const bool undelayedTrip = s.zoneTripped[zone] == 1 && alarmsAtOnce(s, zone);
         const bool delayOver = s.zoneDelayCount[zone] >= 30;
         s.zoneInAlarm[zone] = (undelayedTrip || delayOver) ? 1 : 0;
     }
@@ -95,12 +101,7 @@ void decideZoneAlarms()
 void decideAudibleOutput()
 {
     MonitorState& s = monitorState;
-    bool anyZoneInAlarm = false;
-    for (int zone = 0; zone < 4; ++zone)
-        if (s.zoneInAlarm[zone] == 1)
-            anyZoneInAlarm = true;
-    const bool alarm = anyZoneInAlarm || s.panicInput == 1 || s.fireInput == 1;
-    s.audibleOutput = (s.externalInput == 1 && alarm) ? 1 : 0;
+    s.audibleOutput = (s.externalInput == 1 && houseInAlarm(s)) ? 1 : 0;
 }
 
 void repaintZoneRow(HWND window, const TickSnapshot& snapshot)
@@ -167,6 +168,26 @@ void recordZones(HWND window, const TickSnapshot& snapshot)
 }
 
 }  // namespace
+
+bool houseInAlarm(const MonitorState& s)
+{
+    bool anyZoneInAlarm = false;
+    for (int zone = 0; zone < 4; ++zone)
+        if (s.zoneInAlarm[zone] == 1)
+            anyZoneInAlarm = true;
+    return anyZoneInAlarm || s.panicInput == 1 || s.fireInput == 1;
+}
+
+bool zoneGuarding(const MonitorState& s, int zone)
+{
+    // A delayed zone alarms after its delay whether it is enabled or not.
+    return alarmsAtOnce(s, zone) || s.zoneDelayed[zone] == 1;
+}
+
+bool zoneCounting(const MonitorState& s, int zone)
+{
+    return s.zoneDelayCount[zone] > 0 && s.zoneInAlarm[zone] == 0;
+}
 
 void superviseAlarms(HWND window, const TickSnapshot& snapshot)
 {

@@ -184,5 +184,10 @@ void reportToInterfaceUnit()
     report.temperatureMode = s.temperatureMode;
     std::memcpy(report.setHumidity, s.setHumidity, 2);
     report.humidityMode = s.humidityMode;
+    report.houseInAlarm = houseInAlarm(s) ? 1 : 0;
+    for (int zone = 0; zone < 4; ++zone) {
+        report.zoneGuarding[zone] = zoneGuarding(s, zone) ? 1 : 0;
+        report.zoneCounting[zone] = zoneCounting(s, zone) ? 1 : 0;
+    }
     reportSupervisorState(report);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the dashboard's commands: any topic under the base topic and any
 // payload give either a reason, or a command whose values are in range and
-// that lowers the guard when it disarms, disables, delays or silences.
+// that lowers the guard when it disarms, disables, delays or turns Audible
+// Mode off.
 #include "platform/interface_unit/dashboard/remote_commands.h"
 
 #include <cstdint>
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(flag(c.audibleOn));
     if (c.audibleOn == 0)
         check(parsed.lowersGuard);
-    check(c.setPoint == -1 || (c.setPoint >= 50 && c.setPoint <= 90));
+    const SetPointRange range = c.kind == REMOTE_HUMIDITY ? HUMIDITY_SET_POINTS : TEMPERATURE_SET_POINTS;
+    check(c.setPoint == -1 || (c.kind != REMOTE_ALARMS && c.setPoint >= range.lowest && c.setPoint <= range.highest));
     check(c.mode >= -1 && c.mode <= 2);
     check(!parsed.hasCode || !parsed.code.empty());
 
@@ -71,5 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CodeVerdict verdict = gate.check(parsed, 0, &locked);
     if (verdict == CodeVerdict::Accepted && (parsed.lowersGuard || (data[0] & 0x80)))
         check(parsed.hasCode && parsed.code == "4711");
+    // Only a wrong code counts; none is told apart.
+    check((verdict == CodeVerdict::Missing) == (!parsed.hasCode && verdict != CodeVerdict::Accepted));
     return 0;
 }

@@ -38,7 +38,7 @@ bool isAlert(const std::string& text)
            text.rfind("Interface Unit", 0) == 0;
 }
 
-// What the operator is told of a failure, after "History.sqlite cannot be written: ".
+// What the operator is told of a failure, after "history.sqlite cannot be written: ".
 std::string reasonOf(int code, const std::string& detail)
 {
     switch (code & 0xff) {
@@ -58,15 +58,6 @@ std::string baseName(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// "history.sqlite" as the first word of a sentence.
-std::string sentenceName(const std::string& path)
-{
-    std::string name = baseName(path);
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
-        name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    return name;
 }
 
 bool exists(const std::string& path)
@@ -312,7 +303,7 @@ void Store::run()
             // Deleted or replaced while open: what follows goes to a new file
             // at the name, not to one nobody can find.
             closeDatabase();
-            tell(sentenceName(options_.path) + " has gone. A new history is begun.");
+            tell(baseName(options_.path) + " has gone. A new history is begun.");
         }
         if (ensureOpen(stop)) {
             bool ok = true;
@@ -368,7 +359,7 @@ void Store::fail(int code, const std::string& detail)
     if (failing_)
         return;
     failing_ = true;
-    tell(sentenceName(options_.path) + " cannot be written: " + reason +
+    tell(baseName(options_.path) + " cannot be written: " + reason +
          ". The history is paused until it can be; monitoring and the log go on.");
 }
 
@@ -515,7 +506,7 @@ void Store::moveAside(const std::string& reason)
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         if (exists(options_.path + suffix))
             ::rename((options_.path + suffix).c_str(), (aside + suffix).c_str());
-    tell(sentenceName(options_.path) + " " + reason + ". It was moved to " + baseName(aside) +
+    tell(baseName(options_.path) + " " + reason + ". It was moved to " + baseName(aside) +
          " and a new history is begun.");
 }
 

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The dialog template SETTEMP (Set Temperature).  Rectangles are in dialog units.
+// Heat, the first mode button, is a tab stop, on purpose and unlike the
+// template the dialog was drawn from, which left the mode buttons out of
+// the Tab order: Tab reaches the checked mode and the arrows move within the
+// three, so an operator without a mouse can change the mode.  The style bit
+// changes nothing drawn.
 #include "ui/dialogs.h"
 
 const DialogTemplate SETTEMP_TEMPLATE = {
@@ -18,7 +23,7 @@ const DialogTemplate SETTEMP_TEMPLATE = {
         {103, "static", "Temperature", 23, 30, 46, 8, 0x50020000},
         {1, "button", "OK", 143, 62, 40, 14, 0x50010000},
         {2, "button", "Cancel", 143, 92, 40, 14, 0x50010000},
-        {106, "button", "Heat", 75, 42, 39, 15, 0x50020009},
+        {106, "button", "Heat", 75, 42, 39, 15, 0x50030009},
         {107, "button", "Cool", 75, 70, 39, 15, 0x50000009},
         {108, "button", "Off", 75, 98, 39, 15, 0x50000009},
     },

@@ -3,6 +3,8 @@
 // server, a connection to the compositor's socket, the Wayland platform's file.
 #include "platform/display/display_choice.h"
 
+#include "platform/display/display_hints.h"
+
 #include <QLibraryInfo>
 #include <QString>
 
@@ -178,12 +180,8 @@ bool prepare(const char* programName)
             setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
         return true;
     }
-    std::fprintf(stderr,
-                 "%s: no display to open its window on (%s).\n"
-                 "Casa Lookout is a desktop program: start it in a desktop session, or give it a\n"
-                 "virtual display: 'make run' in its source folder starts one when there is none,\n"
-                 "or start it as 'xvfb-run -a %s'.\n",
-                 programName, choice.why.c_str(), programName);
+    std::fprintf(stderr, "%s: no display to open its window on (%s).\n%s", programName, choice.why.c_str(),
+                 noDisplayHint(programName));
     return false;
 }
 

@@ -17,7 +17,24 @@ struct DashboardSettings {
     bool remoteControl = false;   // commands from the dashboard are taken
     std::string codeFile;         // a file of the user's own holding the code
     bool codeToArm = false;       // arming and set points need the code too
+    // The node id of the discovery topics: the install's own (install_id.h),
+    // never the client id, so that no topic gives the client id away.
+    std::string nodeId;
 };
+
+// The set points a dashboard may give: the lists of the Set Temperature and
+// Set Humidity dialogs.  A stored value outside them is no target it can show.
+struct SetPointRange {
+    int16_t lowest;
+    int16_t highest;
+};
+constexpr SetPointRange TEMPERATURE_SET_POINTS{50, 90};
+constexpr SetPointRange HUMIDITY_SET_POINTS{20, 70};
+
+// The modes as a dashboard names them, by their numbers (0, 1, 2): for the
+// state published and the commands taken alike.
+inline constexpr const char* TEMPERATURE_MODE_NAMES[3] = {"off", "heat", "cool"};
+inline constexpr const char* HUMIDITY_MODE_NAMES[3] = {"off", "on", "controlled"};
 
 // What one accepted command changes, or what the core is to log about a
 // refused one.  -1 leaves a value as it is.
@@ -34,7 +51,7 @@ struct RemoteCommand {
     int16_t zoneEnabled[4] = {-1, -1, -1, -1};
     int16_t zoneDelayed[4] = {-1, -1, -1, -1};
     int16_t audibleOn = -1;
-    int16_t setPoint = -1;  // 50 to 90
+    int16_t setPoint = -1;  // within TEMPERATURE_SET_POINTS or HUMIDITY_SET_POINTS
     int16_t mode = -1;      // temperature: 0 off, 1 heat, 2 cool; humidity: 0 off, 1 on, 2 controlled
 };
 

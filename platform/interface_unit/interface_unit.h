@@ -66,6 +66,7 @@ struct InterfaceUnitSettings {
     int offlineLimit = 30;  // seconds the broker may be unreachable
     int readingLimit = 0;   // seconds without any reading; 0: no limit
     bool celsius = false;   // temperatures arrive in Celsius
+    bool mqtt311 = false;   // a broker that refuses MQTT 5 may be spoken to in 3.1.1
     std::string baseTopic;  // where the supervisor publishes its own state
     UnitSource readings[UNIT_READING_COUNT];
     UnitSource availability;
@@ -99,6 +100,12 @@ struct SupervisorReport {
     int16_t temperatureMode;
     char setHumidity[3];
     int16_t humidityMode;
+    // What the core's alarm rule says, for those who show it: any alarm
+    // (a zone, fire or panic), each zone guarding (a trip of it leads to its
+    // alarm, at once or after its delay) and each zone's delay running.
+    int16_t houseInAlarm;
+    int16_t zoneGuarding[4];
+    int16_t zoneCounting[4];
 
     bool operator==(const SupervisorReport&) const = default;
 };

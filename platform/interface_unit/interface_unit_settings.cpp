@@ -2,6 +2,7 @@
 #include "platform/interface_unit/interface_unit_settings.h"
 
 #include "platform/file_names.h"
+#include "platform/interface_unit/install_id.h"
 #include "platform/interface_unit/unit_table.h"
 #include "platform/profile_batch.h"
 
@@ -142,7 +143,14 @@ InterfaceUnitSettings readInterfaceUnitSettings()
         return InterfaceUnitSettings();
     }
     s.port = readNumber("iPort", 1883, 1, 65535);
-    s.clientId = readText("sClientId", "casa-lookout");
+    // Neither the client id nor the node id of the discovery topics can be
+    // read from the topics: a client that logged in with the supervisor's
+    // client id would end its session.  A client id set here is used as it is.
+    const InstallId install = installId();
+    s.clientId = readText("sClientId");
+    if (s.clientId.empty())
+        s.clientId = install.clientId;
+    s.dashboard.nodeId = install.nodeId;
     s.user = readText("sUser");
     s.passwordFile = readText("sPasswordFile");
     s.tls = readFlag("iTls");
@@ -152,6 +160,7 @@ InterfaceUnitSettings readInterfaceUnitSettings()
     s.offlineLimit = readNumber("iOfflineLimit", 30, 1, 86400);
     s.readingLimit = readNumber("iReadingLimit", 0, 0, 86400);
     s.celsius = readFlag("iCelsius");
+    s.mqtt311 = readFlag("iMqtt311");
     s.baseTopic = checkedTopic("sBaseTopic", readText("sBaseTopic", "casa-lookout"));
 
     for (const UnitReadingRow& row : UNIT_READINGS)

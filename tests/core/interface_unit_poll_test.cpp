@@ -142,6 +142,36 @@ TEST_F(LinkedPollTest, EachTickReportsTheStateAfterItsEvaluation)
     EXPECT_EQ(std::string(report.humidity, 2), "--");
 }
 
+// What the alarm rule says goes with the report, so that nobody who shows
+// the state restates the rule: zone 2 delayed and not enabled guards, counts
+// its delay and goes into alarm after it; zone 3 enabled without a delay
+// guards; zone 4 neither.
+TEST_F(LinkedPollTest, TheReportSaysWhatTheAlarmRuleSays)
+{
+    monitorState.zoneDelayed[1] = 1;
+    monitorState.zoneEnabled[2] = 1;
+    scripted::linkInterfaceUnit(heard({{UNIT_ZONE2, 1}, {UNIT_ZONE4, 1}}));
+    for (int tick = 1; tick <= 30; ++tick) {
+        monitorTick(window);
+        const SupervisorReport& report = scripted::supervisorReports().back();
+        SCOPED_TRACE(tick);
+        EXPECT_EQ(report.zoneGuarding[0], 0);
+        EXPECT_EQ(report.zoneGuarding[1], 1);
+        EXPECT_EQ(report.zoneGuarding[2], 1);
+        EXPECT_EQ(report.zoneGuarding[3], 0);
+        EXPECT_EQ(report.zoneCounting[1], tick < 30 ? 1 : 0);
+        EXPECT_EQ(report.zoneInAlarm[1], tick < 30 ? 0 : 1);
+        EXPECT_EQ(report.houseInAlarm, tick < 30 ? 0 : 1);
+        EXPECT_EQ(report.zoneCounting[3] + report.zoneInAlarm[3], 0);
+    }
+    monitorState.fireInput = 0;
+    monitorState.zoneDelayed[1] = 0;
+    scripted::linkInterfaceUnit(heard({{UNIT_PANIC, 1}}));
+    monitorTick(window);
+    EXPECT_EQ(scripted::supervisorReports().back().zoneInAlarm[1], 0);
+    EXPECT_EQ(scripted::supervisorReports().back().houseInAlarm, 1);  // the panic
+}
+
 TEST_F(LinkedPollTest, WithoutALinkNothingIsReported)
 {
     monitorTick(window);

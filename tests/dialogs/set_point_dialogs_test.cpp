@@ -8,11 +8,15 @@
 #include "ui/dialogs.h"
 
 #include <QListWidget>
+#include <QTest>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,9 @@ struct SetPointDialog {
     int buttons[3];
     int16_t modes[3];
     bool doubleClickCloses;
+    // The controls Tab visits from the list, in order; 0 stands for the
+    // checked mode button.
+    int tabOrder[4];
 };
 
 const SetPointDialog SET_POINT_DIALOGS[] = {
@@ -40,7 +47,8 @@ const SetPointDialog SET_POINT_DIALOGS[] = {
      &monitorState.temperatureMode,
      {106, 107, 108},
      {1, 2, 0},
-     true},
+     true,
+     {101, IDOK, IDCANCEL, 0}},
     {"SETHUMID",
      SETHUMIDMSGPROC,
      301,
@@ -50,7 +58,8 @@ const SetPointDialog SET_POINT_DIALOGS[] = {
      &monitorState.humidityMode,
      {304, 305, 306},
      {1, 0, 2},
-     false},
+     false,
+     {301, 0, IDOK, IDCANCEL}},
 };
 
 // Test names carry the case's name, not its bytes.
@@ -274,6 +283,73 @@ TEST_P(SetPointDialogs, ALongerPickIsCutToTwoCharacters)
     EXPECT_EQ(std::string(*d.setPoint, strnlen(*d.setPoint, sizeof *d.setPoint)), "10");
     EXPECT_EQ((*d.setPoint)[2], '\0');
     EXPECT_EQ(*d.mode, storedMode);
+}
+
+// Real key presses on the dialog's window reach the focused control.  Tab
+// runs round the list, OK, Cancel and the checked mode button in template
+// order, checking nothing; the arrows move and check within the three mode
+// buttons only; Tab leaves them and Shift+Tab comes back to the checked one.
+TEST_P(SetPointDialogs, TheKeyboardReachesTheCheckedModeAndChangesIt)
+{
+    const SetPointDialog& d = GetParam();
+    for (int checked = 0; checked < 3; ++checked) {
+        SCOPED_TRACE("stored mode of button " + std::to_string(d.buttons[checked]));
+        *d.mode = d.modes[checked];
+        const int next = d.buttons[(checked + 1) % 3];
+        const int afterNext = d.buttons[(checked + 2) % 3];
+        std::vector<int> round;
+        std::vector<int> inGroup;
+        std::vector<int> checkedInGroup;
+        int leftFor = 0;
+        int cameBackTo = 0;
+        const int result = runDialog(d.name, d.procedure, [&](HWND dialog) {
+            QWidget* window = control(dialog, d.list)->window();
+            auto focusedId = [&] {
+                for (int id : {d.list, d.buttons[0], d.buttons[1], d.buttons[2], IDOK, IDCANCEL})
+                    if (window->focusWidget() == control(dialog, id))
+                        return id;
+                return 0;
+            };
+            auto checkedButton = [&] {
+                for (int button : d.buttons)
+                    if (IsDlgButtonChecked(dialog, button))
+                        return button;
+                return 0;
+            };
+            auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+                QTest::keyClick(window->windowHandle(), key, modifiers);
+                settle();
+                return focusedId();
+            };
+            round.push_back(focusedId());
+            for (int i = 0; i < 4; ++i)
+                round.push_back(press(Qt::Key_Tab));
+            EXPECT_EQ(checkedButton(), d.buttons[checked]) << "Tab checks nothing";
+            while (focusedId() != d.buttons[checked] && round.size() < 12)
+                round.push_back(press(Qt::Key_Tab));
+            for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+                inGroup.push_back(press(key));
+                checkedInGroup.push_back(checkedButton());
+            }
+            leftFor = press(Qt::Key_Tab);
+            cameBackTo = press(Qt::Key_Tab, Qt::ShiftModifier);
+            // Enter on a mode button is the dialog's OK.
+            QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        });
+        EXPECT_EQ(result, 1);
+        std::vector<int> tabRound;
+        for (int id : d.tabOrder)
+            tabRound.push_back(id == 0 ? d.buttons[checked] : id);
+        tabRound.push_back(d.list);
+        round.resize(std::min<size_t>(round.size(), tabRound.size()));
+        EXPECT_EQ(round, tabRound);
+        EXPECT_EQ(inGroup, (std::vector<int>{next, afterNext, next}));
+        EXPECT_EQ(checkedInGroup, (std::vector<int>{next, afterNext, next}));
+        const auto mode = std::find(std::begin(d.tabOrder), std::end(d.tabOrder), 0);
+        EXPECT_EQ(leftFor, mode + 1 == std::end(d.tabOrder) ? d.list : *(mode + 1));
+        EXPECT_EQ(cameBackTo, next);
+        EXPECT_EQ(*d.mode, d.modes[(checked + 1) % 3]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SetPointDialogs, testing::ValuesIn(SET_POINT_DIALOGS),

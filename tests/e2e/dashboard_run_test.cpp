@@ -318,8 +318,9 @@ TEST_F(DashboardRun, BadCommandsChangeNothing)
     EXPECT_NE(settings().find("sTemper=68\r\nsHumidity=50\r\ncTemper=0\r\ncHumidity=0\r\n"), std::string::npos);
 }
 
-// Two houses on one broker: each supervisor its own device and entities.
-TEST_F(DashboardRun, TwoSupervisorsWithTheirOwnClientIdsNeverMeet)
+// Two houses on one broker: each supervisor (each install) its own device and
+// entities.
+TEST_F(DashboardRun, TwoSupervisorsOfTwoInstallsNeverMeet)
 {
     namespace fs = std::filesystem;
     auto house = [&](const std::string& name, const std::string& extra) {
@@ -333,8 +334,15 @@ TEST_F(DashboardRun, TwoSupervisorsWithTheirOwnClientIdsNeverMeet)
                       "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
                       "\r\nsClientId=" + name + "\r\nsBaseTopic=" + name + "\r\n" + extra);
         auto program = std::make_unique<ProgramProcess>();
-        program->start(root, {{"XDG_CONFIG_HOME", root + "/config"}, {"XDG_RUNTIME_DIR", root + "/run"}});
+        program->start(root, {{"XDG_CONFIG_HOME", root + "/config"},
+                              {"XDG_RUNTIME_DIR", root + "/run"},
+                              {"XDG_STATE_HOME", root + "/state"}});
         return program;
+    };
+    // The node id of a house: the second half of its install's id.
+    auto nodeOf = [&](const std::string& name) {
+        const std::string id = readFile(workDir() + "/" + name + "/state/casa-lookout/install-id");
+        return id.size() > 32 ? "casa-lookout-" + id.substr(16, 16) : std::string("(none yet)");
     };
     auto configsOf = [&](const std::string& node) {
         std::map<std::string, QJsonObject> out;
@@ -346,25 +354,26 @@ TEST_F(DashboardRun, TwoSupervisorsWithTheirOwnClientIdsNeverMeet)
     };
     auto a = house("house-a", "");
     auto b = house("house-b", "");
-    ASSERT_TRUE(
-        pumpUntil([&] { return configsOf("house-a").size() == 21 && configsOf("house-b").size() == 21; }, 20000))
+    ASSERT_TRUE(pumpUntil(
+        [&] { return configsOf(nodeOf("house-a")).size() == 21 && configsOf(nodeOf("house-b")).size() == 21; }, 20000))
         << a->errors() << b->errors();
     std::set<QString> uniqueIds, devices;
-    for (const auto& node : {"house-a", "house-b"})
-        for (const auto& [topic, config] : configsOf(node)) {
+    for (const auto& name : {"house-a", "house-b"})
+        for (const auto& [topic, config] : configsOf(nodeOf(name))) {
             EXPECT_TRUE(uniqueIds.insert(config["unique_id"].toString()).second) << topic;
             devices.insert(config["device"].toObject()["identifiers"].toArray()[0].toString());
             EXPECT_TRUE(config["availability"].toArray()[0].toObject()["topic"].toString().startsWith(
-                QString::fromStdString(node) + "/"));
+                QString::fromStdString(name) + "/"));
         }
-    EXPECT_EQ(devices, (std::set<QString>{"casa_lookout_house-a", "casa_lookout_house-b"}));
+    EXPECT_EQ(devices, (std::set<QString>{QString::fromStdString("casa_lookout_" + nodeOf("house-a")),
+                                          QString::fromStdString("casa_lookout_" + nodeOf("house-b"))}));
 
     // House A turns discovery off: its entities go, B's stay.
     a->signal(SIGTERM);
     ASSERT_TRUE(a->waitForEnd());
     a = house("house-a", "iDiscovery=0\r\n");
-    EXPECT_TRUE(pumpUntil([&] { return configsOf("house-a").empty(); }, 20000)) << a->errors();
-    EXPECT_EQ(configsOf("house-b").size(), 21u);
+    EXPECT_TRUE(pumpUntil([&] { return configsOf(nodeOf("house-a")).empty(); }, 20000)) << a->errors();
+    EXPECT_EQ(configsOf(nodeOf("house-b")).size(), 21u);
     for (auto* program : {a.get(), b.get()}) {
         program->signal(SIGTERM);
         EXPECT_TRUE(program->waitForEnd());

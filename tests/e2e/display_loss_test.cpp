@@ -112,7 +112,12 @@ public:
         }
         process.kill();
         process.waitForFinished(10000);
-        // The display's lock and socket, left by the killed compositor.
+        forgetDisplay(weston);
+    }
+
+    // The display's lock and socket, left by the killed compositor.
+    void forgetDisplay(pid_t weston)
+    {
         if (!xDisplay.empty()) {
             const std::string number = xDisplay.substr(1);
             const std::string lock = "/tmp/.X" + number + "-lock";
@@ -121,6 +126,24 @@ public:
                 ::unlink(lock.c_str());
             }
         }
+    }
+
+    // Ends the compositor alone, as a real crash does: its Xwayland then
+    // loses its Wayland connection and ends by itself.  Waits for that end,
+    // and clears what the killed compositor left of the display.
+    void crashAlone()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        const pid_t weston = static_cast<pid_t>(process.processId());
+        const std::vector<pid_t> children = childrenOf(weston);
+        process.kill();
+        process.waitForFinished(10000);
+        for (const pid_t child : children) {
+            if (!waitFor([child] { return !alive(child); }, 10000))
+                ::kill(child, SIGKILL);
+        }
+        forgetDisplay(weston);
     }
 
     // Starts it with its sockets in runtimeDir; false when it did not come up.
@@ -234,11 +257,10 @@ protected:
         copy.start(workDir(), environment);
     }
 
-    // Ends the compositor as a crash or a logout does; the program must stop
-    // by itself, with its stop logged and its settings as the file had them.
-    void killCompositorAndExpectAnOrderlyStop(const std::string& settingsText)
+    // The program must stop by itself once the display has gone, with its
+    // stop logged and its settings as the file had them.
+    void expectAnOrderlyStop(const std::string& settingsText)
     {
-        compositor->crash();
         ASSERT_EQ(compositor->process.state(), QProcess::NotRunning);
         ASSERT_TRUE(program->waitForEnd(15000)) << "still running after the compositor ended";
         EXPECT_FALSE(program->crashed()) << program->errors();
@@ -265,35 +287,43 @@ protected:
     std::unique_ptr<ProgramProcess> program;
 };
 
-TEST_F(WaylandSessionEnd, WithXwaylandTheProgramRunsOnXAndStopsInOrderWhenTheCompositorEnds)
+// How the display goes under the running program: the compositor crashing
+// alone (its Xwayland, when it has one, then ends by itself on the broken
+// connection), or the X server going first and the compositor after it.
+struct DisplayEnd {
+    const char* name;
+    bool xwayland;
+    bool xServerFirst;
+    const char* platform;  // the one the program takes
+};
+
+class CompositorEnd : public WaylandSessionEnd, public testing::WithParamInterface<DisplayEnd> {};
+
+TEST_P(CompositorEnd, TheProgramStopsInOrder)
 {
     if (QStandardPaths::findExecutable("weston").isEmpty())
         GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
-    ASSERT_TRUE(compositor->start(runtimeDir, true)) << readFile(runtimeDir + "/weston.log");
+    const DisplayEnd end = GetParam();
+    ASSERT_TRUE(compositor->start(runtimeDir, end.xwayland)) << readFile(runtimeDir + "/weston.log");
     const std::string settingsText = preparedSettings();
     startProgram();
     ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; })) << log() << program->errors();
-    EXPECT_TRUE(waitFor([&] { return program->errors().find("display platform: \"xcb\"") != std::string::npos; }))
-        << program->errors();
+    const std::string platform = std::string("display platform: \"") + end.platform + "\"";
+    EXPECT_TRUE(waitFor([&] { return program->errors().find(platform) != std::string::npos; })) << program->errors();
     ASSERT_TRUE(waitFor([&] { return program->errors().find("main loop running") != std::string::npos; }))
         << program->errors();
-    killCompositorAndExpectAnOrderlyStop(settingsText);
+    if (end.xServerFirst)
+        compositor->crash();
+    else
+        compositor->crashAlone();
+    expectAnOrderlyStop(settingsText);
 }
 
-TEST_F(WaylandSessionEnd, OnWaylandAloneTheProgramRunsThereAndStopsInOrderWhenTheCompositorEnds)
-{
-    if (QStandardPaths::findExecutable("weston").isEmpty())
-        GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
-    ASSERT_TRUE(compositor->start(runtimeDir, false)) << readFile(runtimeDir + "/weston.log");
-    const std::string settingsText = preparedSettings();
-    startProgram();
-    ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; })) << log() << program->errors();
-    EXPECT_TRUE(waitFor([&] { return program->errors().find("display platform: \"wayland\"") != std::string::npos; }))
-        << program->errors();
-    ASSERT_TRUE(waitFor([&] { return program->errors().find("main loop running") != std::string::npos; }))
-        << program->errors();
-    killCompositorAndExpectAnOrderlyStop(settingsText);
-}
+INSTANTIATE_TEST_SUITE_P(WaylandSessionEnd, CompositorEnd,
+                         testing::Values(DisplayEnd{"CompositorCrashesUnderXwayland", true, false, "xcb"},
+                                         DisplayEnd{"XwaylandEndsThenTheCompositor", true, true, "xcb"},
+                                         DisplayEnd{"CompositorCrashesUnderWayland", false, false, "wayland"}),
+                         [](const testing::TestParamInfo<DisplayEnd>& info) { return std::string(info.param.name); });
 
 // Wayland lets a window come forward only with the desktop's activation
 // token: a second start hands the running copy its own, once; without one the

@@ -97,7 +97,7 @@ TEST_F(HistoryRun, ABadHistoryIsToldOnceMovedAsideAndBegunAgain)
     writeFile(inWork("history.sqlite"), "my shopping list\n");
     const auto boxes = runAndClose();
     ASSERT_EQ(boxes.size(), 1u);
-    const std::string told = "File Error: History.sqlite is not a database. It was moved to history.sqlite.";
+    const std::string told = "File Error: history.sqlite is not a database. It was moved to history.sqlite.";
     EXPECT_EQ(boxes[0].substr(0, told.size()), told);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
     int aside = 0;

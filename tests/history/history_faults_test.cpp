@@ -63,7 +63,7 @@ TEST_F(HistoryFaults, ALockedFileIsToldOnceAndTheHistoryGoesOnWhenItIsFree)
     linkTemperature(71);
     const auto boxes = tickUntilBox();
     tick(20);
-    expectOneFileErrorBox("History.sqlite cannot be written: another program holds it locked" + PAUSED);
+    expectOneFileErrorBox("history.sqlite cannot be written: another program holds it locked" + PAUSED);
     EXPECT_TRUE(store().status().paused);
     EXPECT_EQ(loggedEvents().back(), "Casa Lookout started   ") << "the log is not held up";
 
@@ -89,7 +89,7 @@ TEST_F(HistoryFaults, AFullDiskIsToldOnceWhileMonitoringAndTheLogGoOn)
     monitorState.humidityMode = 1;  // the humidifier starts: a record for the log
     tickUntilBox();
     tick(20);
-    expectOneFileErrorBox("History.sqlite cannot be written: the disk is full" + PAUSED);
+    expectOneFileErrorBox("history.sqlite cannot be written: the disk is full" + PAUSED);
     EXPECT_EQ(loggedEvents().back(), "Humidifier on          ") << "the log goes on";
 
     faultvfs::setFull(false);
@@ -107,7 +107,7 @@ TEST_F(HistoryFaults, AFolderThatCannotBeWrittenIsToldOnceAndTheHistoryBeginsWhe
     start();
     tickUntilBox();
     tick(20);
-    expectOneFileErrorBox("History.sqlite cannot be written: it or its folder is read-only or cannot be opened" +
+    expectOneFileErrorBox("history.sqlite cannot be written: it or its folder is read-only or cannot be opened" +
                           PAUSED);
     faultvfs::setUnopenable(false);
     ASSERT_TRUE(tickUntilWritten());
@@ -126,7 +126,7 @@ TEST_F(HistoryFaults, AFileThatVanishesIsBegunAgain)
         fs::remove(database() + suffix);
     linkTemperature(71);
     tickUntilBox();
-    expectOneFileErrorBox("History.sqlite has gone. A new history is begun.");
+    expectOneFileErrorBox("history.sqlite has gone. A new history is begun.");
     ASSERT_TRUE(tickUntilWritten());
     EXPECT_EQ(temperatures(), (Strings{"71"}));
 }
@@ -299,7 +299,7 @@ TEST_P(BadHistoryFile, IsMovedAsideWithItsDateToldOnceAndANewHistoryBegun)
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H%M%S", &local);
     const std::string aside = std::string("history.sqlite.") + date + ".bad";
-    expectOneFileErrorBox(std::string("History.sqlite ") + GetParam().told + ". It was moved to " + aside +
+    expectOneFileErrorBox(std::string("history.sqlite ") + GetParam().told + ". It was moved to " + aside +
                           " and a new history is begun.");
     EXPECT_TRUE(readFile(inWork(aside)) == before) << "kept as it was";
     ASSERT_TRUE(flush());

@@ -3,6 +3,7 @@
 // exit code 2; the real programs do so with no display, in folders that stay
 // empty (no lock, no log, no settings).
 #include "platform/command_line.h"
+#include "platform/display/display_hints.h"
 #include "tests/support/temp_folder.h"
 
 #include <QProcess>
@@ -216,9 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 "",
                 "clookout: no display to open its window on (DISPLAY is not set; WAYLAND_DISPLAY is not set).\n"
-                "Casa Lookout is a desktop program: start it in a desktop session, or give it a\n"
-                "virtual display: 'make run' in its source folder starts one when there is none,\n"
-                "or start it as 'xvfb-run -a clookout'.\n"},
+                "Casa Lookout is a desktop program: start it in a desktop session.  To monitor\n"
+                "where there is no display, start it on a virtual display of its own with\n"
+                "    xvfb-run -a clookout --unattended-start\n"
+                "('make run' in its source folder does the same when there is no display).\n"},
         RunCase{"ProgramWithDisplaysThatDoNotAnswer",
                 "clookout",
                 {},
@@ -233,24 +235,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "(QT_QPA_PLATFORM=xcb names no display that answers)",
                 {"QT_QPA_PLATFORM=xcb"}},
+        // The tools are not on the PATH once installed: each says where it
+        // is opened from.
         RunCase{"ViewerWithoutDisplay",
                 "tools/clookout-viewer",
                 {"LOGFILE.DAT"},
                 3,
                 "",
-                "clookout-viewer: no display to open its window on"},
+                "clookout-viewer: no display to open its window on (DISPLAY is not set; WAYLAND_DISPLAY is not set).\n"
+                "The log viewer opens in a desktop session, from Casa Lookout's Main, View Log.\n"},
         RunCase{"HistoryWithoutDisplay",
                 "tools/clookout-history",
                 {"history.sqlite"},
                 3,
                 "",
-                "clookout-history: no display to open its window on"},
+                "clookout-history: no display to open its window on (DISPLAY is not set; WAYLAND_DISPLAY is not "
+                "set).\n"
+                "The house's history is drawn in a desktop session: choose House History in\n"
+                "the desktop menu's entry of Casa Lookout, or start 'casa-lookout --history'.\n"},
         RunCase{"HelpViewerWithoutDisplay",
                 "tools/clookout-help",
                 {"CLOOKOUT.HLP"},
                 3,
                 "",
-                "or start it as 'xvfb-run -a clookout-help'."}),
+                "clookout-help: no display to open its window on (DISPLAY is not set; WAYLAND_DISPLAY is not set).\n"
+                "The help viewer opens in a desktop session, from Casa Lookout's Help, Contents.\n"}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 // Every file the program keeps is named where an operator looks first: its
@@ -273,6 +282,41 @@ TEST(ProgramFiles, HelpAndManualNameEveryFileTheProgramKeeps)
     for (const char* file : {"LOGFILE.DAT", "LOGFILE.BAK", "history.sqlite", "clookout.ini", "win.ini"}) {
         EXPECT_NE(help.find(file), std::string::npos) << file << " is not in --help:\n" << help;
         EXPECT_NE(manual.find(file), std::string::npos) << file << " is not among the manual's files";
+    }
+}
+
+// What monitors where there is no display is said alike wherever the operator
+// looks: the no-display message and --help (which share it), the manual
+// page, the README and the help file.  Only commands that are on the PATH
+// once installed are named.
+using NoDisplayHints = TempFolderTest;
+
+TEST_F(NoDisplayHints, EveryPlaceNamesTheSameCommandThatMonitors)
+{
+    const std::string command = LOOKOUT_MONITOR_COMMAND;
+    QProcess help;
+    help.start(QStringLiteral(LOOKOUT_BINARY_DIR "/clookout"), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(20000)) << "still running";
+    QProcess message;
+    message.setProcessEnvironment(QProcessEnvironment());
+    message.start(QStringLiteral(LOOKOUT_BINARY_DIR "/clookout"), {});
+    ASSERT_TRUE(message.waitForFinished(20000)) << "still running";
+    // The manual's text as it reads: its escaped hyphens plain.
+    std::string manual = readFile(LOOKOUT_SOURCE_DIR "/packaging/man/clookout.1.in");
+    for (std::string::size_type at; (at = manual.find("\\-")) != std::string::npos;)
+        manual.erase(at, 1);
+    const std::pair<const char*, std::string> places[] = {
+        {"--help", help.readAllStandardOutput().toStdString()},
+        {"the no-display message", message.readAllStandardError().toStdString()},
+        {"the manual page", manual},
+        {"the README", readFile(LOOKOUT_SOURCE_DIR "/README.md")},
+        {"the help file", readFile(LOOKOUT_SOURCE_DIR "/tools/help/CLOOKOUT.HLP")},
+    };
+    for (const auto& [place, text] : places) {
+        EXPECT_NE(text.find(command), std::string::npos) << place << " does not name " << command << ":\n" << text;
+        EXPECT_EQ(text.find("xvfb-run -a clookout\n"), std::string::npos) << place << " names a start that waits";
+        EXPECT_EQ(text.find("xvfb-run -a clookout'"), std::string::npos) << place << " names a start that waits";
+        EXPECT_EQ(text.find("xvfb-run -a clookout-"), std::string::npos) << place << " names a tool off the PATH";
     }
 }
 

@@ -26,6 +26,7 @@ const char* const PLAIN_SECTION = "; the house's sensors over the broker in the 
                                   "iOfflineLimit=45\r\n"
                                   "iReadingLimit=600\r\n"
                                   "iCelsius=1\r\n"
+                                  "iMqtt311=1\r\n"
                                   "sBaseTopic=lookout\r\n"
                                   "sTemperature=house/temperature\r\n"
                                   "sHumidity=zigbee2mqtt/climate | humidity\r\n"
@@ -59,6 +60,7 @@ TEST_F(UnitSettingsTest, EveryKeyOfASectionIsRead)
     EXPECT_EQ(s.offlineLimit, 45);
     EXPECT_EQ(s.readingLimit, 600);
     EXPECT_TRUE(s.celsius);
+    EXPECT_TRUE(s.mqtt311);
     EXPECT_EQ(s.baseTopic, "lookout");
     EXPECT_EQ(s.readings[UNIT_TEMPERATURE].topic, "house/temperature");
     EXPECT_EQ(s.readings[UNIT_TEMPERATURE].field, "");
@@ -85,7 +87,8 @@ TEST_F(UnitSettingsTest, DefaultsAndValuesThatCannotBeUsed)
     writeFile(settingsPath(), "[Interface Unit]\r\nsHost=127.0.0.1\r\n");
     InterfaceUnitSettings s = readInterfaceUnitSettings();
     EXPECT_EQ(s.port, 1883);
-    EXPECT_EQ(s.clientId, "casa-lookout");
+    EXPECT_EQ(s.clientId.rfind("casa-lookout-", 0), 0u);  // the install's own (install_id.h)
+    EXPECT_FALSE(s.mqtt311);
     EXPECT_EQ(s.offlineLimit, 30);
     EXPECT_EQ(s.readingLimit, 0);
     EXPECT_FALSE(s.tls);
@@ -127,7 +130,7 @@ TEST_F(UnitSettingsTest, AValueTooLongOrWithAZeroByteIsRefusedNotCut)
     EXPECT_EQ(s.readings[UNIT_HUMIDITY].topic, "");
     EXPECT_EQ(s.readings[UNIT_ZONE1].topic, "");
     EXPECT_EQ(s.readings[UNIT_ZONE1].field, "");
-    EXPECT_EQ(s.clientId, "casa-lookout") << "a refused value counts as missing";
+    EXPECT_EQ(s.clientId.rfind("casa-lookout-", 0), 0u) << "a refused value counts as missing";
     EXPECT_NE(errors.find("clookout: [Interface Unit] sHumidity: the value is longer than 1023 bytes; it is not used"),
               std::string::npos)
         << errors;

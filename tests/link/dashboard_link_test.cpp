@@ -3,6 +3,7 @@
 // discovery messages after every connect and their removal, the state topics
 // they point at really carried, and the commands taken, refused or ignored.
 #include "platform/interface_unit/dashboard.h"
+#include "platform/interface_unit/install_id.h"
 #include "platform/interface_unit/interface_unit.h"
 #include "platform/interface_unit/link/dashboard_link.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
@@ -25,6 +26,7 @@
 namespace {
 
 const std::string PREFIX = "homeassistant/";
+const std::string NODE = "casa-lookout-0123456789abcdef";
 
 class DashboardLinkTest : public LinkedUnitTest {
 protected:
@@ -34,7 +36,8 @@ protected:
         ASSERT_TRUE(broker.start());
         settings.host = broker.host();
         settings.port = broker.port();
-        settings.clientId = "casa-lookout";
+        settings.clientId = "casa-lookout-fedcba9876543210";
+        settings.dashboard.nodeId = NODE;
         settings.baseTopic = "casa-lookout";
         settings.readings[UNIT_TEMPERATURE].topic = "house/temperature";
         settings.outputs[UNIT_HEATING] = {"house/heating/set", "ON", "OFF", false};
@@ -46,6 +49,7 @@ protected:
     {
         SupervisorReport report{};
         report.zoneEnabled[0] = report.zoneEnabled[1] = 1;
+        report.zoneGuarding[0] = report.zoneGuarding[1] = 1;
         report.zoneDelayed[1] = 1;
         report.zoneTripped[3] = 1;
         report.audibleOn = 1;
@@ -188,7 +192,7 @@ TEST_F(DashboardLinkTest, ThePrefixIsTheSettings)
     Peer dashboard(broker, "dashboard");
     ASSERT_TRUE(dashboard.connect());
     EXPECT_TRUE(
-        pumpUntil([&] { return dashboard.latest.count("dash/switch/casa-lookout/audible_setting/config"); }, LIMIT_MS));
+        pumpUntil([&] { return dashboard.latest.count("dash/switch/" + NODE + "/audible_setting/config"); }, LIMIT_MS));
     EXPECT_TRUE(configs(dashboard).empty());
 }
 
@@ -328,6 +332,147 @@ TEST_F(DashboardLinkTest, WithoutRemoteControlNoCommandIsHeard)
         LIMIT_MS));
     EXPECT_EQ(remoteCommandsWaiting(), 0);
     EXPECT_EQ(remoteCommandsIgnored(), 0);
+}
+
+// mosquitto_sub logging in with `id` (and `user`, with its password) until it
+// has read the retained status; what the broker makes of the login is the
+// point, not what is read.
+void subscribeAs(const MqttBroker& broker, const std::string& id, const std::string& user = std::string(),
+                 const std::string& password = std::string())
+{
+    QStringList arguments = {"-h", QString::fromStdString(broker.host()),
+                             "-p", QString::number(broker.port()),
+                             "-i", QString::fromStdString(id),
+                             "-t", "casa-lookout/status",
+                             "-C", "1",
+                             "-W", "5"};
+    if (!user.empty())
+        arguments << "-u" << QString::fromStdString(user) << "-P" << QString::fromStdString(password);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("mosquitto_sub"), arguments);
+    ASSERT_TRUE(process.waitForStarted(10000));
+    pumpUntil([&] { return process.state() == QProcess::NotRunning; }, LinkedUnitTest::LIMIT_MS);
+    EXPECT_EQ(process.exitCode(), 0) << id;
+}
+
+// How many sessions the broker has opened for the client id.
+int sessionsOf(const MqttBroker& broker, const std::string& id)
+{
+    const std::string log = broker.log();
+    const std::string as = " as " + id + " (";
+    int n = 0;
+    for (auto at = log.find(as); at != std::string::npos; at = log.find(as, at + 1))
+        ++n;
+    return n;
+}
+
+// Whatever the topics show (the node id, the device's identifier, the old
+// fixed id), a client of the broker that logs in with it in a loop never
+// ends the supervisor's session: the client id is the install's own.
+TEST_F(DashboardLinkTest, ALoginWithAnIdTheTopicsShowNeverEndsTheSession)
+{
+    const InstallId install = installId();
+    settings.clientId = install.clientId;
+    settings.dashboard.nodeId = install.nodeId;
+    open();
+    ASSERT_TRUE(linkConnects());
+    Peer dashboard(broker, "dashboard");
+    ASSERT_TRUE(dashboard.connect());
+    ASSERT_TRUE(pumpUntil([&] { return configs(dashboard).size() == ENTITY_COUNT; }, LIMIT_MS));
+    std::set<std::string> shown = {"casa-lookout"};
+    for (const auto& [topic, config] : configs(dashboard)) {
+        shown.insert(QString::fromStdString(topic).section('/', 2, 2).toStdString());
+        shown.insert(config["device"].toObject()["identifiers"].toArray()[0].toString().toStdString());
+        shown.insert(config["unique_id"].toString().toStdString());
+    }
+    EXPECT_EQ(shown.count(install.clientId), 0u);
+    ASSERT_EQ(sessionsOf(broker, install.clientId), 1);
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& id : {std::string("casa-lookout"), install.nodeId, "casa_lookout_" + install.nodeId})
+            subscribeAs(broker, id);
+    EXPECT_TRUE(interfaceUnitConnected());
+    EXPECT_EQ(sessionsOf(broker, install.clientId), 1) << broker.log();
+    EXPECT_EQ(dashboard.count("casa-lookout/status"), 1);  // "online" once: never reconnected
+}
+
+// With `use_username_as_clientid true` the broker gives each login its user
+// name as client id: even one who knows the supervisor's client id cannot
+// end its session under a user of its own.
+TEST_F(DashboardLinkTest, ABrokerThatTakesTheUserNameAsClientIdStopsTakeovers)
+{
+    broker.kill();
+    const std::string folder = broker.folder();
+    writeFile(folder + "/passwords", "");
+    for (const char* user : {"lookout", "dashboard"})
+        ASSERT_EQ(QProcess::execute("mosquitto_passwd", {"-b", QString::fromStdString(folder + "/passwords"), user,
+                                                         "pw of " + QString(user)}),
+                  0);
+    broker.extraConfig = "password_file " + folder + "/passwords\nuse_username_as_clientid true";
+    ASSERT_TRUE(broker.start());
+    settings.port = broker.port();
+    settings.clientId = "casa-lookout";  // known to all, as an earlier version's default was
+    settings.user = "lookout";
+    settings.passwordFile = inWork("broker.password");
+    writeFile(settings.passwordFile, "pw of lookout\n");
+    ASSERT_EQ(::chmod(settings.passwordFile.c_str(), 0600), 0);
+    open();
+    ASSERT_TRUE(linkConnects());
+    ASSERT_EQ(sessionsOf(broker, "lookout"), 1) << broker.log();
+    for (int round = 0; round < 3; ++round)
+        for (const char* id : {"casa-lookout", "lookout"})
+            subscribeAs(broker, id, "dashboard", "pw of dashboard");
+    EXPECT_TRUE(interfaceUnitConnected());
+    EXPECT_EQ(sessionsOf(broker, "lookout"), 1) << broker.log();
+    EXPECT_EQ(sessionsOf(broker, "dashboard"), 6) << broker.log();
+}
+
+// The wrong codes are kept in the state folder: a restart inside a lock-out
+// keeps it, and commands without a code never lead to one.
+TEST_F(DashboardLinkTest, ARestartInsideALockOutKeepsItAndCodelessCommandsCountForNothing)
+{
+    settings.dashboard.remoteControl = true;
+    writeCode("4711", 0600);
+    Peer phone(broker, "phone");
+    ASSERT_TRUE(phone.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    for (int i = 0; i < 5; ++i)
+        phone.publish("casa-lookout/set/audible", "off");  // the dashboard's switch: no code
+    phone.publish("casa-lookout/set/audible", "{\"value\":\"off\",\"code\":\"4711\"}");
+    ASSERT_TRUE(pumpUntil([] { return remoteCommandsWaiting() == 6; }, LIMIT_MS));
+    RemoteCommand command;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(takeRemoteCommand(&command));
+        EXPECT_EQ(command.kind, REMOTE_CODE_REFUSED);
+    }
+    ASSERT_TRUE(takeRemoteCommand(&command));
+    EXPECT_EQ(command.kind, REMOTE_ALARMS);
+    EXPECT_EQ(command.audibleOn, 0);
+
+    for (int i = 0; i < 5; ++i)
+        phone.publish("casa-lookout/set/alarm", "{\"action\":\"DISARM\",\"code\":\"000" + std::to_string(i) + "\"}");
+    ASSERT_TRUE(pumpUntil([] { return remoteCommandsWaiting() == 6; }, LIMIT_MS));  // five refused, one lock-out
+    while (takeRemoteCommand(&command)) {
+    }
+    struct stat info {};
+    const std::string kept = configHome() + "/../state/casa-lookout/remote-code-failures";
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    closeInterfaceUnit();
+    open();  // a restart
+    ASSERT_TRUE(linkConnects());
+    const int ignored = remoteCommandsIgnored();
+    testing::internal::CaptureStderr();
+    phone.publish("casa-lookout/set/alarm", "{\"action\":\"DISARM\",\"code\":\"4711\"}");
+    ASSERT_TRUE(pumpUntil([&] { return remoteCommandsIgnored() == ignored + 1; }, LIMIT_MS));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("too many wrong codes; coded commands are refused for 10 more minutes"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("4711"), std::string::npos);
+    EXPECT_EQ(remoteCommandsWaiting(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // its lock-out, the code file's checks.
 #include "platform/interface_unit/dashboard/discovery.h"
 #include "platform/interface_unit/dashboard/remote_commands.h"
+#include "platform/interface_unit/install_id.h"
+#include "platform/interface_unit/interface_unit_settings.h"
 #include "platform/interface_unit/unit_table.h"
 #include "tests/support/temp_folder.h"
 
@@ -16,17 +18,21 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 
 namespace {
 
-InterfaceUnitSettings houseSettings(const std::string& clientId = "casa-lookout")
+const std::string NODE = "casa-lookout-0123456789abcdef";
+
+InterfaceUnitSettings houseSettings(const std::string& clientId = "casa-lookout-fedcba9876543210")
 {
     InterfaceUnitSettings settings;
     settings.host = "127.0.0.1";
     settings.clientId = clientId;
+    settings.dashboard.nodeId = NODE;
     settings.baseTopic = "casa-lookout";
     settings.dashboard.discovery = true;
     settings.dashboard.discoveryPrefix = "homeassistant";
@@ -110,7 +116,7 @@ TEST(Discovery, EveryEntityHasTheDocumentedFieldsOneDeviceAndAUniqueId)
         const QStringList parts = QString::fromStdString(topic).split('/');
         ASSERT_EQ(parts.size(), 5);
         EXPECT_EQ(parts[0], "homeassistant");
-        EXPECT_EQ(parts[2], "casa-lookout");
+        EXPECT_EQ(parts[2].toStdString(), NODE);
         EXPECT_EQ(parts[4], "config");
         const std::string component = parts[1].toStdString();
         ASSERT_TRUE(schema().count(component)) << component;
@@ -125,7 +131,11 @@ TEST(Discovery, EveryEntityHasTheDocumentedFieldsOneDeviceAndAUniqueId)
             EXPECT_EQ(config[QString::fromStdString(field)].type(), type) << field;
 
         const QJsonObject device = config["device"].toObject();
-        EXPECT_EQ(device["identifiers"].toArray(), QJsonArray{"casa_lookout_casa-lookout"});
+        EXPECT_EQ(device["identifiers"].toArray(), QJsonArray{QString::fromStdString("casa_lookout_" + NODE)});
+        // Nothing a dashboard reads gives the client id away.
+        EXPECT_EQ(topic.find(houseSettings().clientId), std::string::npos);
+        EXPECT_EQ(payload.find(houseSettings().clientId), std::string::npos);
+        EXPECT_EQ(payload.find("fedcba9876543210"), std::string::npos);
         EXPECT_EQ(device["name"].toString(), "Casa Lookout");
         EXPECT_TRUE(device["model"].isString());
         EXPECT_EQ(device["sw_version"].toString(), "1.1.0");
@@ -168,8 +178,12 @@ TEST(Discovery, SensorsClimateAndAlarmPanelSayWhatTheDashboardNeeds)
     EXPECT_EQ(byObject["climate"]["min_temp"].toInt(), 50);
     EXPECT_EQ(byObject["climate"]["max_temp"].toInt(), 90);
     EXPECT_EQ(byObject["climate"]["temp_step"].toInt(), 1);
-    EXPECT_EQ(byObject["humidifier_control"]["min_humidity"].toInt(), 50);
-    EXPECT_EQ(byObject["humidifier_control"]["max_humidity"].toInt(), 90);
+    // The Set Humidity dialog's list.
+    EXPECT_EQ(byObject["humidifier_control"]["min_humidity"].toInt(), 20);
+    EXPECT_EQ(byObject["humidifier_control"]["max_humidity"].toInt(), 70);
+    // Named for what it is: the View Settings dialog's Audible Mode.
+    EXPECT_EQ(byObject["audible_setting"]["name"].toString(), "Audible Mode");
+    EXPECT_EQ(byObject["audible"]["name"].toString(), "Audible alarm sounding");
     EXPECT_EQ(byObject["alarm"]["code"].toString(), "REMOTE_CODE_TEXT");
     EXPECT_FALSE(byObject["alarm"]["code_arm_required"].toBool());
     EXPECT_TRUE(byObject["alarm"]["code_disarm_required"].toBool());
@@ -178,7 +192,7 @@ TEST(Discovery, SensorsClimateAndAlarmPanelSayWhatTheDashboardNeeds)
     strict.dashboard.codeToArm = true;
     strict.dashboard.discoveryPrefix = "dash";
     for (const auto& [topic, payload] : discoveryMessages(strict, "1.1.0"))
-        if (topic == "dash/alarm_control_panel/casa-lookout/alarm/config") {
+        if (topic == "dash/alarm_control_panel/" + NODE + "/alarm/config") {
             EXPECT_TRUE(parsed(payload)["code_arm_required"].toBool());
         }
 }
@@ -210,7 +224,7 @@ TEST(Discovery, EveryCommandTopicTakesTheDashboardsPayloads)
         if (config.contains("temperature_command_topic"))
             sent.push_back({topicOf("temperature_command_topic"), "72.0"});
         if (config.contains("target_humidity_command_topic"))
-            sent.push_back({topicOf("target_humidity_command_topic"), "55"});
+            sent.push_back({topicOf("target_humidity_command_topic"), std::to_string(config["min_humidity"].toInt())});
         for (const auto& [commandTopic, commandPayload] : sent) {
             ParsedCommand command;
             std::string reason;
@@ -245,26 +259,15 @@ TEST(Discovery, EveryPublishedRowOfTheUnitsTableHasItsEntity)
         EXPECT_TRUE(stateTopics.count(std::string("casa-lookout/") + row.topic)) << row.key;
 }
 
-TEST(Discovery, NodeIdsOfTwoClientIdsNeverMeet)
+TEST(Discovery, WithoutABaseTopicOrANodeIdNothingIsAnnounced)
 {
-    EXPECT_EQ(discoveryNodeId("casa-lookout"), "casa-lookout");
-    EXPECT_EQ(discoveryNodeId("house_2"), "house_2");
-    const std::string dotted = discoveryNodeId("house.2");
-    EXPECT_EQ(dotted.substr(0, 8), "house_2_");
-    EXPECT_NE(dotted, discoveryNodeId("house_2"));
-    EXPECT_NE(discoveryNodeId("a/b"), discoveryNodeId("a+b"));
-    EXPECT_EQ(discoveryNodeId("a/b"), discoveryNodeId("a/b"));  // stable from run to run
-    for (const std::string id : {"a/b", "é", "", "x y"}) {
-        const std::string node = discoveryNodeId(id);
-        EXPECT_FALSE(node.empty());
-        EXPECT_EQ(node.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"),
-                  std::string::npos)
-            << node;
-    }
-    // Without a base topic there is no state to point at.
     InterfaceUnitSettings bare = houseSettings();
     bare.baseTopic.clear();
     EXPECT_TRUE(discoveryMessages(bare, "1").empty());
+    InterfaceUnitSettings nameless = houseSettings();
+    nameless.dashboard.nodeId.clear();
+    EXPECT_TRUE(discoveryMessages(nameless, "1").empty());
+    EXPECT_TRUE(discoveryRemovals(nameless).empty());
 }
 
 // A text that must survive into JSON whole.
@@ -280,54 +283,55 @@ TEST(Discovery, TopicsWithQuotesStayValidJson)
     }
 }
 
-SupervisorReport report(std::initializer_list<int> enabled, std::initializer_list<int> delayed)
+// A report with the zones enabled and guarding (as the core's alarm rule
+// says of each: enabled, or delayed).
+SupervisorReport report(std::initializer_list<int> enabled, std::initializer_list<int> guarding)
 {
     SupervisorReport r{};
     int i = 0;
     for (const int e : enabled)
         r.zoneEnabled[i++] = static_cast<int16_t>(e);
     i = 0;
-    for (const int d : delayed)
-        r.zoneDelayed[i++] = static_cast<int16_t>(d);
+    for (const int g : guarding)
+        r.zoneGuarding[i++] = static_cast<int16_t>(g);
     std::memcpy(r.setTemperature, "68", 3);
     std::memcpy(r.setHumidity, "50", 3);
     return r;
 }
 
-TEST(Discovery, TheAlarmPanelStateFollowsTheZones)
+// The panel's state is what the core reports, put in the dashboard's words.
+TEST(Discovery, TheAlarmPanelStateFollowsWhatTheCoreReports)
 {
     struct Case {
         const char* what;
         SupervisorReport report;
+        int counting;  // the zone whose delay runs, or -1
+        bool inAlarm;
         const char* state;
     };
-    std::vector<Case> cases = {
-        {"nothing enabled", report({0, 0, 0, 0}, {0, 0, 0, 0}), "disarmed"},
-        {"all enabled", report({1, 1, 1, 1}, {0, 1, 0, 0}), "armed_away"},
-        {"some enabled", report({1, 0, 1, 0}, {0, 0, 0, 0}), "armed_custom_bypass"},
-        {"only delayed (a hand-edited file)", report({0, 0, 0, 0}, {0, 0, 1, 0}), "armed_custom_bypass"},
+    const std::vector<Case> cases = {
+        {"nothing guarding", report({0, 0, 0, 0}, {0, 0, 0, 0}), -1, false, "disarmed"},
+        {"all enabled", report({1, 1, 1, 1}, {1, 1, 1, 1}), -1, false, "armed_away"},
+        {"some enabled", report({1, 0, 1, 0}, {1, 0, 1, 0}), -1, false, "armed_custom_bypass"},
+        {"only delayed (a hand-edited file)", report({0, 0, 0, 0}, {0, 0, 1, 0}), -1, false, "armed_custom_bypass"},
+        {"a delay running", report({1, 1, 1, 1}, {1, 1, 1, 1}), 2, false, "pending"},
+        {"an alarm while a delay runs", report({1, 1, 1, 1}, {1, 1, 1, 1}), 2, true, "triggered"},
+        {"fire or panic, nothing guarding", report({0, 0, 0, 0}, {0, 0, 0, 0}), -1, true, "triggered"},
     };
-    Case counting{"a delayed zone counts", report({1, 1, 1, 1}, {0, 0, 1, 0}), "pending"};
-    counting.report.zoneTripped[2] = 1;
-    cases.push_back(counting);
-    Case alarm{"a zone in alarm", report({1, 1, 1, 1}, {0, 0, 1, 0}), "triggered"};
-    alarm.report.zoneTripped[2] = 1;
-    alarm.report.zoneInAlarm[0] = 1;
-    cases.push_back(alarm);
-    Case fire{"fire, disarmed", report({0, 0, 0, 0}, {0, 0, 0, 0}), "triggered"};
-    fire.report.fireInput = 1;
-    cases.push_back(fire);
-    Case panic{"panic", report({1, 0, 0, 0}, {0, 0, 0, 0}), "triggered"};
-    panic.report.panicInput = 1;
-    cases.push_back(panic);
-    for (const Case& c : cases)
+    for (Case c : cases) {
+        if (c.counting >= 0)
+            c.report.zoneCounting[c.counting] = 1;
+        c.report.houseInAlarm = c.inAlarm ? 1 : 0;
         EXPECT_EQ(alarmPanelState(c.report), c.state) << c.what;
+    }
 }
 
 TEST(Discovery, StateTopicsSayTheSettingsAndTheUnitsAction)
 {
     SupervisorReport r = report({1, 0, 0, 0}, {1, 0, 0, 0});
+    r.zoneDelayed[0] = 1;
     r.zoneTripped[0] = 1;
+    r.zoneCounting[0] = 1;
     r.audibleOn = 1;
     r.temperatureMode = 1;
     r.output[UNIT_HEATING] = 1;
@@ -363,6 +367,51 @@ TEST(Discovery, StateTopicsSayTheSettingsAndTheUnitsAction)
     EXPECT_EQ(topics["b/temperature/action"], "off");
     EXPECT_EQ(topics["b/humidity/power"], "off");
     EXPECT_EQ(topics["b/humidity/action"], "off");
+}
+
+// A hand-edited settings file: what the panel and the dialogs show as no
+// mode and no listed set point is published as none, in the dashboard's
+// word; the stored value is not touched here.
+TEST(Discovery, SettingsTheDialogsDoNotListArePublishedAsNone)
+{
+    struct Case {
+        const char* setTemperature;
+        int temperatureMode;
+        const char* setHumidity;
+        int humidityMode;
+        std::map<std::string, std::string> published;
+    };
+    const std::vector<Case> cases = {
+        {"50", 0, "20", 0, {{"temperature/target", "50"}, {"humidity/target", "20"}, {"humidity/power", "off"}}},
+        {"90", 2, "70", 1, {{"temperature/target", "90"}, {"temperature/mode", "cool"}, {"humidity/target", "70"}}},
+        {"49",
+         5,
+         "19",
+         3,
+         {{"temperature/target", "None"},
+          {"temperature/mode", "None"},
+          {"temperature/action", "idle"},
+          {"humidity/target", "None"},
+          {"humidity/mode", "None"},
+          {"humidity/power", "None"},
+          {"humidity/action", "idle"}}},
+        {"91", -1, "71", -1, {{"temperature/target", "None"}, {"humidity/target", "None"}}},
+        {"45", 1, "95", 2, {{"temperature/target", "None"}, {"humidity/target", "None"}, {"humidity/power", "on"}}},
+        {"7x", 1, "", 2, {{"temperature/target", "None"}, {"humidity/target", "None"}}},
+    };
+    for (const Case& c : cases) {
+        SupervisorReport r = report({0, 0, 0, 0}, {0, 0, 0, 0});
+        std::strncpy(r.setTemperature, c.setTemperature, 2);
+        std::strncpy(r.setHumidity, c.setHumidity, 2);
+        r.setTemperature[2] = r.setHumidity[2] = '\0';
+        r.temperatureMode = static_cast<int16_t>(c.temperatureMode);
+        r.humidityMode = static_cast<int16_t>(c.humidityMode);
+        std::map<std::string, std::string> topics;
+        for (const auto& [topic, payload] : dashboardStateTopics("b", r))
+            topics[topic] = payload;
+        for (const auto& [topic, payload] : c.published)
+            EXPECT_EQ(topics["b/" + topic], payload) << c.setTemperature << " " << c.temperatureMode << " " << topic;
+    }
 }
 
 // ---- Commands ----
@@ -411,7 +460,14 @@ TEST(RemoteCommands, TopicsAndPayloads)
         {"b/set/temperature/target", "72.0", true, REMOTE_TEMPERATURE, false, "point=72"},
         {"b/set/temperature/target", "{\"value\":50}", true, REMOTE_TEMPERATURE, false, "point=50"},
         {"b/set/temperature/mode", "cool", true, REMOTE_TEMPERATURE, false, "mode=2"},
-        {"b/set/humidity/target", "90", true, REMOTE_HUMIDITY, false, "point=90"},
+        {"b/set/humidity/target", "20", true, REMOTE_HUMIDITY, false, "point=20"},
+        {"b/set/humidity/target", "70.0", true, REMOTE_HUMIDITY, false, "point=70"},
+        // JSON as a real reader reads it: escapes, pairs of them, numbers.
+        {"b/set/audible", "{\"value\":\"\\u006fn\"}", true, REMOTE_ALARMS, false, "audible=1"},
+        {"b/set/audible", "{\"val\\u0075e\":\"on\"}", true, REMOTE_ALARMS, false, "audible=1"},
+        {"b/set/temperature/target", "{\"value\":72.0}", true, REMOTE_TEMPERATURE, false, "point=72"},
+        {"b/set/temperature/target", "{\"value\":\"72\",\"code\":\"\\ud83d\\ude00\"}", true, REMOTE_TEMPERATURE, false,
+         "point=72"},
         {"b/set/humidity/mode", "controlled", true, REMOTE_HUMIDITY, false, "mode=2"},
         {"b/set/humidity/power", "on", true, REMOTE_HUMIDITY, false, "mode=2"},
         {"b/set/humidity/power", "off", true, REMOTE_HUMIDITY, false, "mode=0"},
@@ -424,6 +480,17 @@ TEST(RemoteCommands, TopicsAndPayloads)
         {"b/set/temperature/target", "91", false, REMOTE_TEMPERATURE, false, ""},
         {"b/set/temperature/target", "72.5", false, REMOTE_TEMPERATURE, false, ""},
         {"b/set/temperature/target", "-60", false, REMOTE_TEMPERATURE, false, ""},
+        {"b/set/humidity/target", "19", false, REMOTE_HUMIDITY, false, ""},
+        {"b/set/humidity/target", "71", false, REMOTE_HUMIDITY, false, ""},
+        {"b/set/humidity/target", "90", false, REMOTE_HUMIDITY, false, ""},
+        {"b/set/temperature/target", "{\"value\":75,\"extra\":\"x\"}", false, REMOTE_TEMPERATURE, false, ""},
+        {"b/set/audible", "{\"value\":\"on\",\"code\":\"1\",\"code\":\"2\"}", false, REMOTE_ALARMS, false, ""},
+        {"b/set/audible", "{\"value\":\"o\tn\"}", false, REMOTE_ALARMS, false, ""},
+        {"b/set/audible", "{\"value\":\"\xff\"}", false, REMOTE_ALARMS, false, ""},
+        {"b/set/audible", "{\"value\":[\"on\"]}", false, REMOTE_ALARMS, false, ""},
+        {"b/set/audible", "{\"value\":\"on\\u0000\"}", false, REMOTE_ALARMS, false, ""},
+        {"b/set/audible", "[\"on\"]", false, REMOTE_ALARMS, false, ""},
+        {"b/set/audible", "\"on\"", false, REMOTE_ALARMS, false, ""},
         {"b/set/temperature/target", "7e1", false, REMOTE_TEMPERATURE, false, ""},
         {"b/set/temperature/mode", "auto", false, REMOTE_TEMPERATURE, false, ""},
         {"b/set/humidity/mode", "dry", false, REMOTE_HUMIDITY, false, ""},
@@ -470,6 +537,9 @@ TEST(RemoteCommands, TheCodeAsTheDashboardSendsIt)
              {"{\"action\":\"ARM_AWAY\",\"code\":\"None\"}", false, ""},
              {"{\"action\":\"ARM_AWAY\",\"code\":\"\"}", false, ""},
              {"{\"action\":\"ARM_AWAY\",\"code\":null}", false, ""},
+             // As a dashboard's template writes them with `{{ code | tojson }}`.
+             {"{\"action\":\"DISARM\",\"code\":\"a\\u0026b\\u003cc\\u003e\\u0027d\"}", true, "a&b<c>'d"},
+             {"{\"action\":\"DISARM\",\"code\":\"K\\u00f6ln \\ud83d\\ude00\"}", true, "K\xc3\xb6ln \xf0\x9f\x98\x80"},
          }) {
         ParsedCommand parsed;
         std::string reason;
@@ -489,13 +559,66 @@ TEST(RemoteCommands, CodesCompareWhole)
     EXPECT_FALSE(codesEqual("", ""));  // no code set: nothing opens
 }
 
-ParsedCommand coded(const std::string& payload)
+// A code as a dashboard's `{{ code | tojson }}` writes it: JSON with every
+// character that is not plain ASCII, and & < > ', as \u escapes (pairs of
+// them above U+FFFF).
+std::string asTojsonWritesIt(const std::string& utf8)
+{
+    std::string out = "\"";
+    for (const char32_t c : QString::fromStdString(utf8).toStdU32String()) {
+        auto escape = [&](unsigned unit) {
+            char text[16];
+            std::snprintf(text, sizeof text, "\\u%04x", unit);
+            out += text;
+        };
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x10000) {
+            escape(0xd800 + ((c - 0x10000) >> 10));
+            escape(0xdc00 + ((c - 0x10000) & 0x3ff));
+        } else if (c < 0x20 || c >= 0x7f || c == '&' || c == '<' || c == '>' || c == '\'') {
+            escape(static_cast<unsigned>(c));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// Every code a dashboard can send opens, through the panel's own template.
+TEST(RemoteCommands, EveryCodeTheDashboardsTemplateWritesOpens)
+{
+    QString commandTemplate;
+    for (const auto& [topic, payload] : discoveryMessages(houseSettings(), "1.1.0"))
+        if (parsed(payload).contains("payload_disarm"))
+            commandTemplate = parsed(payload)["command_template"].toString();
+    ASSERT_FALSE(commandTemplate.isEmpty());
+    for (const std::string code :
+         {"4711", "a&b", "<'\">\\", "K\xc3\xb6ln", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x94\x91 key"}) {
+        const std::string payload = QString(commandTemplate)
+                                        .replace("{{ action }}", "DISARM")
+                                        .replace("{{ code | tojson }}", QString::fromStdString(asTojsonWritesIt(code)))
+                                        .toStdString();
+        SCOPED_TRACE(payload);
+        ParsedCommand command;
+        std::string reason;
+        ASSERT_TRUE(parseRemoteCommand("casa-lookout", "casa-lookout/set/alarm", payload, &command, &reason)) << reason;
+        CodeGate gate(code, false);
+        bool lockedNow = false;
+        EXPECT_EQ(gate.check(command, 0, &lockedNow), CodeVerdict::Accepted);
+    }
+}
+
+ParsedCommand coded(const std::string& payload, const std::string& topic = "b/set/alarm")
 {
     ParsedCommand parsed;
     std::string reason;
-    EXPECT_TRUE(parseRemoteCommand("b", "b/set/alarm", payload, &parsed, &reason)) << reason;
+    EXPECT_TRUE(parseRemoteCommand("b", topic, payload, &parsed, &reason)) << reason;
     return parsed;
 }
+
+constexpr std::int64_t MINUTE = 60 * 1000;
 
 TEST(RemoteCommands, FiveWrongCodesInTenMinutesLockCodedCommandsOutForTen)
 {
@@ -504,32 +627,51 @@ TEST(RemoteCommands, FiveWrongCodesInTenMinutesLockCodedCommandsOutForTen)
     const ParsedCommand wrong = coded("{\"action\":\"DISARM\",\"code\":\"0000\"}");
     const ParsedCommand none = coded("DISARM");
     const ParsedCommand arm = coded("ARM_AWAY");
-    const std::int64_t minute = 60 * 1000;
     bool lockedNow = false;
 
     EXPECT_EQ(gate.check(arm, 0, &lockedNow), CodeVerdict::Accepted);
     EXPECT_EQ(gate.check(right, 0, &lockedNow), CodeVerdict::Accepted);
-    // Four wrong in ten minutes, then one more after the first has aged out.
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(gate.check(i % 2 ? none : wrong, i * minute, &lockedNow), CodeVerdict::Refused);
-    EXPECT_EQ(gate.check(wrong, 10 * minute, &lockedNow), CodeVerdict::Refused);
+    // Four wrong in ten minutes (a command without a code between them
+    // counts for nothing), then one more after the first has aged out.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(gate.check(wrong, i * MINUTE, &lockedNow), CodeVerdict::Refused);
+        EXPECT_EQ(gate.check(none, i * MINUTE, &lockedNow), CodeVerdict::Missing);
+    }
+    EXPECT_EQ(gate.check(wrong, 10 * MINUTE, &lockedNow), CodeVerdict::Refused);
     EXPECT_FALSE(lockedNow);
     // The fifth within ten minutes locks.
-    EXPECT_EQ(gate.check(wrong, 10 * minute + 1, &lockedNow), CodeVerdict::LockedOut);
+    EXPECT_EQ(gate.check(wrong, 10 * MINUTE + 1, &lockedNow), CodeVerdict::LockedOut);
     EXPECT_TRUE(lockedNow);
+    EXPECT_EQ(gate.lockedUntilMs(), 20 * MINUTE + 1);
     // Even the right code, once only told.
-    EXPECT_EQ(gate.check(right, 15 * minute, &lockedNow), CodeVerdict::LockedOut);
+    EXPECT_EQ(gate.check(right, 15 * MINUTE, &lockedNow), CodeVerdict::LockedOut);
     EXPECT_FALSE(lockedNow);
     // Arming needs no code and stays open.
-    EXPECT_EQ(gate.check(arm, 15 * minute, &lockedNow), CodeVerdict::Accepted);
-    EXPECT_EQ(gate.check(right, 20 * minute + 1, &lockedNow), CodeVerdict::Accepted);
+    EXPECT_EQ(gate.check(arm, 15 * MINUTE, &lockedNow), CodeVerdict::Accepted);
+    EXPECT_EQ(gate.check(right, 20 * MINUTE + 1, &lockedNow), CodeVerdict::Accepted);
 
     CodeGate strict("4711", true);
-    EXPECT_EQ(strict.check(arm, 0, &lockedNow), CodeVerdict::Refused);
+    EXPECT_EQ(strict.check(arm, 0, &lockedNow), CodeVerdict::Missing);
     EXPECT_EQ(strict.check(coded("{\"action\":\"ARM_AWAY\",\"code\":\"4711\"}"), 0, &lockedNow), CodeVerdict::Accepted);
 
     CodeGate noCode("", false);
-    EXPECT_EQ(noCode.check(coded("{\"action\":\"DISARM\",\"code\":\"\"}"), 0, &lockedNow), CodeVerdict::Refused);
+    EXPECT_EQ(noCode.check(coded("{\"action\":\"DISARM\",\"code\":\"\"}"), 0, &lockedNow), CodeVerdict::Missing);
+    EXPECT_EQ(noCode.check(coded("{\"action\":\"DISARM\",\"code\":\"4711\"}"), 0, &lockedNow), CodeVerdict::Refused);
+}
+
+// The dashboard's switch and thermostat never send a code: however many of
+// them come, the owner's right code still opens.
+TEST(RemoteCommands, FiveCommandsWithoutACodeThenTheRightOne)
+{
+    bool lockedNow = false;
+    CodeGate gate("4711", true);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(gate.check(coded("off", "b/set/audible"), i, &lockedNow), CodeVerdict::Missing);
+        EXPECT_EQ(gate.check(coded("72", "b/set/temperature/target"), i, &lockedNow), CodeVerdict::Missing);
+        EXPECT_FALSE(lockedNow);
+    }
+    EXPECT_EQ(gate.check(coded("{\"value\":\"off\",\"code\":\"4711\"}", "b/set/audible"), 10, &lockedNow),
+              CodeVerdict::Accepted);
 }
 
 class CodeFile : public TempFolderTest {};
@@ -561,6 +703,126 @@ TEST_F(CodeFile, OnlyAFileOfTheUsersOwnThatNobodyElseReads)
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     EXPECT_EQ(readCodeFile(path, &reason), "");
     EXPECT_NE(reason.find("empty"), std::string::npos);
+}
+
+// The wrong codes and the lock-out in a file of the user's own: a restart
+// keeps them, and each lock-out in a row lasts twice the one before, up to a
+// day.
+TEST_F(CodeFile, ARestartInsideALockOutKeepsItAndRepeatsDoubleIt)
+{
+    const std::string kept = inWork("remote-code-failures");
+    const ParsedCommand right = coded("{\"action\":\"DISARM\",\"code\":\"4711\"}");
+    const ParsedCommand wrong = coded("{\"action\":\"DISARM\",\"code\":\"0000\"}");
+    bool lockedNow = false;
+    auto fiveWrong = [&](CodeGate& gate, std::int64_t at) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(gate.check(wrong, at, &lockedNow), CodeVerdict::Refused);
+        EXPECT_EQ(gate.check(wrong, at, &lockedNow), CodeVerdict::LockedOut);
+        EXPECT_TRUE(lockedNow);
+    };
+    const std::int64_t start = 1'800'000'000'000;
+    {
+        CodeGate gate("4711", false, kept);
+        EXPECT_EQ(gate.check(wrong, start, &lockedNow), CodeVerdict::Refused);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::int64_t at = start;
+    for (const std::int64_t minutes : {10, 20, 40, 80, 160, 320, 640, 1280, 1440, 1440}) {
+        SCOPED_TRACE(minutes);
+        {
+            CodeGate gate("4711", false, kept);  // a start: four more make five
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(gate.check(wrong, at, &lockedNow), CodeVerdict::Refused);
+            EXPECT_EQ(gate.check(wrong, at, &lockedNow), CodeVerdict::LockedOut);
+            EXPECT_TRUE(lockedNow);
+            EXPECT_EQ(gate.takeProblem(), "");
+        }
+        CodeGate restarted("4711", false, kept);
+        EXPECT_EQ(restarted.check(right, at + minutes * MINUTE - 1, &lockedNow), CodeVerdict::LockedOut);
+        at += minutes * MINUTE;
+        EXPECT_EQ(restarted.check(wrong, at, &lockedNow), CodeVerdict::Refused);  // the first of the next five
+    }
+    {
+        // The right code begins again at ten minutes.
+        CodeGate gate("4711", false, kept);
+        EXPECT_EQ(gate.check(right, at, &lockedNow), CodeVerdict::Accepted);
+        fiveWrong(gate, at);
+        EXPECT_EQ(gate.lockedUntilMs(), at + 10 * MINUTE);
+        // So does a day without a lock-out after the end of the last one.
+        at += 10 * MINUTE;
+        fiveWrong(gate, at);
+        EXPECT_EQ(gate.lockedUntilMs(), at + 20 * MINUTE);
+        at += 20 * MINUTE + 24 * 60 * MINUTE;
+        fiveWrong(gate, at);
+        EXPECT_EQ(gate.lockedUntilMs(), at + 10 * MINUTE);
+        // A clock set back a year never locks for more than a day.
+        EXPECT_EQ(gate.check(right, at - 365LL * 24 * 60 * MINUTE, &lockedNow), CodeVerdict::LockedOut);
+        EXPECT_EQ(gate.lockedUntilMs(), at - 364LL * 24 * 60 * MINUTE);
+    }
+
+    // A kept file others may change, or garbage, is not used, and said.
+    ASSERT_EQ(::chmod(kept.c_str(), 0644), 0);
+    CodeGate open("4711", false, kept);
+    EXPECT_NE(open.takeProblem().find("mode 0644"), std::string::npos);
+    EXPECT_EQ(open.check(right, at, &lockedNow), CodeVerdict::Accepted);
+    writeFile(kept, "lock-outs x\n");
+    ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+    CodeGate garbage("4711", false, kept);
+    EXPECT_NE(garbage.takeProblem().find("not understood"), std::string::npos);
+}
+
+class InstallIdTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ASSERT_EQ(::setenv("XDG_STATE_HOME", inWork("state").c_str(), 1), 0);
+    }
+};
+
+// Made once, the user's alone, the same in every run; the client id and the
+// node id of the topics tell nothing of each other; a client id set in the
+// settings is used as it is.
+TEST_F(InstallIdTest, KeptFromRunToRunBehindTheClientIdAndTheNodeId)
+{
+    const InstallId first = installId();
+    const std::string file = inWork("state/casa-lookout/install-id");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(inWork("state/casa-lookout").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(first.clientId.size(), std::string("casa-lookout-").size() + 16);
+    EXPECT_EQ(first.nodeId.size(), first.clientId.size());
+    EXPECT_NE(first.clientId.substr(13), first.nodeId.substr(13));
+    const InstallId again = installId();
+    EXPECT_EQ(again.clientId, first.clientId);
+    EXPECT_EQ(again.nodeId, first.nodeId);
+
+    writeFile(inConfig("clookout.ini"), "[Interface Unit]\nsHost=127.0.0.1\n");
+    ASSERT_EQ(::chmod(inConfig("clookout.ini").c_str(), 0600), 0);
+    const InterfaceUnitSettings settings = readInterfaceUnitSettings();
+    EXPECT_EQ(settings.clientId, first.clientId);
+    EXPECT_EQ(settings.dashboard.nodeId, first.nodeId);
+    for (const auto& [topic, payload] : discoveryMessages(settings, "1.1.0")) {
+        EXPECT_EQ(topic.find(first.clientId), std::string::npos);
+        EXPECT_EQ(payload.find(first.clientId.substr(13)), std::string::npos);
+    }
+    writeFile(inConfig("clookout.ini"), "[Interface Unit]\nsHost=127.0.0.1\nsClientId=house-2\n");
+    EXPECT_EQ(readInterfaceUnitSettings().clientId, "house-2");
+    EXPECT_EQ(readInterfaceUnitSettings().dashboard.nodeId, first.nodeId);
+
+    // A file that is not the user's alone, or holds no id, is made anew.
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    testing::internal::CaptureStderr();
+    const InstallId remade = installId();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("made anew"), std::string::npos);
+    EXPECT_NE(remade.clientId, first.clientId);
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(installId().clientId, remade.clientId);
 }
 
 }  // namespace

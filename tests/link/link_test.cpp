@@ -178,9 +178,10 @@ TEST_F(LinkTest, StateTopicsFollowAZoneIntoAlarmAndOut)
     EXPECT_TRUE(dashboard.hears("lookout/status", "offline"));
 }
 
-// A zone's state topic says what its lamp on the panel shows: a disabled
-// zone's lamp is unlit whatever its other flags say.
-TEST_F(LinkTest, AZoneStateTopicSaysWhatItsLampShows)
+// A zone's state topic says what its lamp on the panel shows, and a zone in
+// alarm is said to be in alarm even where its lamp is unlit: a zone delayed
+// and not enabled goes into alarm after its delay.
+TEST_F(LinkTest, AZoneStateTopicSaysWhatItsLampShowsAndEveryAlarm)
 {
     Peer dashboard(broker);
     ASSERT_TRUE(dashboard.connect());
@@ -188,12 +189,19 @@ TEST_F(LinkTest, AZoneStateTopicSaysWhatItsLampShows)
     ASSERT_TRUE(linkConnects());
     SupervisorReport report = quietReport();
     report.zoneEnabled[1] = 0;
+    report.zoneDelayed[1] = 1;
     report.zoneTripped[1] = 1;
-    report.zoneInAlarm[1] = 1;
     report.zoneTripped[3] = 1;
+    report.zoneEnabled[2] = 0;
+    report.zoneTripped[2] = 1;
     reportSupervisorState(report);
     EXPECT_TRUE(dashboard.hears("lookout/zone2", "disabled"));
+    EXPECT_TRUE(dashboard.hears("lookout/zone3", "disabled"));
     EXPECT_TRUE(dashboard.hears("lookout/zone4", "tripped"));
+    report.zoneInAlarm[1] = 1;  // its delay is over
+    reportSupervisorState(report);
+    EXPECT_TRUE(dashboard.hears("lookout/zone2", "in alarm"));
+    EXPECT_EQ(dashboard.latest["lookout/zone3"], "disabled");
 }
 
 TEST_F(LinkTest, TheUnitSayingOfflineMeansNotRespondingAndOnlineSendsTheOutputsAgain)

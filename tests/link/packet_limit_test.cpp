@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -272,6 +273,7 @@ private:
     std::string outgoing_;
 };
 
+// Allowed by the settings (iMqtt311=1), and said once.
 TEST_F(PacketLimitTest, ABrokerWithoutMqtt5GetsMqtt311AndTheChecksStay)
 {
     OldBroker old;
@@ -281,10 +283,14 @@ TEST_F(PacketLimitTest, ABrokerWithoutMqtt5GetsMqtt311AndTheChecksStay)
     settings.baseTopic = "lookout";
     const std::string topic = "house/temp\xc3\xa9rature";  // printed as house/temp??rature
     settings.readings[UNIT_TEMPERATURE].topic = topic;
+    settings.mqtt311 = true;
+    testing::internal::CaptureStderr();
     openInterfaceUnit(0, settings);
     ASSERT_TRUE(pumpUntil([] { return interfaceUnitSubscribed(); }, LIMIT_MS));
     EXPECT_EQ(old.mqtt5Logins, 1);
     EXPECT_EQ(old.mqtt311Logins, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("refuses MQTT 5; MQTT 3.1.1 is spoken"), std::string::npos) << said;
 
     const int ignored = interfaceUnitIgnoredCount();
     testing::internal::CaptureStderr();
@@ -301,6 +307,37 @@ TEST_F(PacketLimitTest, ABrokerWithoutMqtt5GetsMqtt311AndTheChecksStay)
     EXPECT_NE(errors.find("ignored on house/temp??rature: a payload of 5000 bytes, more than 4096"), std::string::npos)
         << errors;
     EXPECT_EQ(errors.find("secret"), std::string::npos) << errors;
+}
+
+// Not allowed (the default): no MQTT 3.1.1 login, the reason told, and the
+// unit comes to count as not responding.
+TEST_F(PacketLimitTest, ABrokerWithoutMqtt5IsNotSpokenTo311UnlessAllowed)
+{
+    OldBroker old;
+    ASSERT_TRUE(old.start());
+    settings.host = "127.0.0.1";
+    settings.port = old.port;
+    settings.baseTopic = "lookout";
+    settings.readings[UNIT_TEMPERATURE].topic = "house/temperature";
+    std::string box;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (activeMessageBox()) {
+            box = activeMessageBoxText().toStdString();
+            pressMessageBoxButton(IDOK);
+        }
+    });
+    look.start(20);
+    testing::internal::CaptureStderr();
+    openInterfaceUnit(0, settings);
+    pumpUntil([&] { return old.mqtt5Logins >= 2 && !box.empty(); }, LIMIT_MS);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(box.find("iMqtt311=1"), std::string::npos) << box;
+    EXPECT_GE(old.mqtt5Logins, 2);  // it keeps trying, as for any refusal
+    EXPECT_EQ(old.mqtt311Logins, 0);
+    EXPECT_FALSE(interfaceUnitConnected());
+    EXPECT_NE(said.find("refuses MQTT 5. iMqtt311=1 in [Interface Unit]"), std::string::npos) << said;
+    pumpPending();
 }
 
 }  // namespace

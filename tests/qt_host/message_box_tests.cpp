@@ -4,8 +4,10 @@
 // the owner disabled while the box is open, and beeps.
 #include "tests/support/qt_host/host_test.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -307,4 +309,82 @@ TEST_F(MessageBoxTest, ABoxInsideABoxHasAWindowOfItsOwn)
     EXPECT_EQ(MessageBox(window, "Outer", "Caption", MB_RETRYCANCEL), IDRETRY);
     EXPECT_NE(inner.window, outerWindow);
     EXPECT_EQ(inner.texts, (QStringList{"text:Inner", "OK", "Cancel"}));
+}
+
+namespace {
+
+// The rows of a picture that hold any dark pixel (the text's ink), as bands
+// of consecutive rows: one band per line of text.
+int inkBands(const QImage& picture)
+{
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < picture.width() && !ink; ++x)
+            ink = qGray(picture.pixel(x, y)) < 128;
+        if (ink && !inBand)
+            ++bands;
+        inBand = ink;
+    }
+    return bands;
+}
+
+struct ShownText {
+    QRect frame;          // the box's frame on the screen
+    QString text;         // what the text label holds
+    int lines = 0;        // the lines of ink drawn
+    int laidOut = 0;      // the lines the label lays its text out in
+    bool inside = false;  // the label inside the box, tall enough for its lines
+};
+
+ShownText showText(HWND owner, const char* text)
+{
+    ShownText shown;
+    HostTest::whenModalOpen([&](HWND) {
+        QWidget* box = activeMessageBox();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("text"));
+        shown.frame = box->frameGeometry();
+        shown.text = label->text();
+        const QImage picture = label->grab().toImage();
+        shown.lines = inkBands(picture);
+        const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
+        const int needed = label->heightForWidth(label->width());
+        shown.laidOut = needed < 0 ? 1 : qRound(double(needed) / label->fontMetrics().lineSpacing());
+        shown.inside = box->rect().contains(inBox) && needed <= label->height();
+        pressMessageBoxButton(IDOK);
+    });
+    MessageBox(owner, text, "File Error", MB_OK | MB_ICONEXCLAMATION);
+    return shown;
+}
+
+}  // namespace
+
+// A box is no wider than two thirds of its screen: a longer text is wrapped
+// into lines that all show within it, with the text itself unchanged; a text
+// that fits stays on one line, the box as wide as it needs.
+TEST_F(MessageBoxTest, ALongTextIsWrappedIntoABoxNoWiderThanTwoThirdsOfTheScreen)
+{
+    createMainWindow();
+    settle();
+    const int limit = widgetOf(window)->screen()->availableGeometry().width() * 2 / 3;
+    const std::string sentence = "history.sqlite cannot be written: it or its folder is read-only or cannot be "
+                                 "opened. The history is paused until it can be; monitoring and the log go on.";
+    const std::string unbroken = "/home/operator/" + std::string(120, 'x') + "/history.sqlite cannot be written.";
+    const char* shortText = "Logfile.dat not found. New Logfile created.";
+    for (const std::string& text : {sentence, unbroken}) {
+        SCOPED_TRACE(text);
+        const ShownText shown = showText(window, text.c_str());
+        EXPECT_LE(shown.frame.width(), limit);
+        EXPECT_GE(shown.lines, 2);
+        EXPECT_EQ(shown.lines, shown.laidOut) << "a line is missing from the picture";
+        EXPECT_TRUE(shown.inside) << "a line runs past the box";
+        EXPECT_EQ(shown.text.toStdString(), text);
+    }
+    const ShownText one = showText(window, shortText);
+    EXPECT_EQ(one.lines, 1);
+    EXPECT_EQ(one.laidOut, 1);
+    EXPECT_LT(one.frame.width(), limit);
+    EXPECT_TRUE(one.inside);
+    EXPECT_EQ(one.text.toStdString(), shortText);
 }

@@ -13,10 +13,11 @@
 #include <gtest/gtest.h>
 
 class LinkedUnitTest : public TempFolderTest {
-protected:
+public:
     // How long a test waits for the link: a safety net, not a measure.
     static constexpr int LIMIT_MS = 20000;
 
+protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();

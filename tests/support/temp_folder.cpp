@@ -24,6 +24,7 @@ void TempFolderTest::SetUp()
     fs::current_path(work_);
     setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    setenv("XDG_STATE_HOME", (root_ + "/state").c_str(), 1);
 }
 
 void TempFolderTest::TearDown()

@@ -2,7 +2,7 @@
 // The supervisor as a home dashboard sees it: the state topics it adds beside
 // the first ones (set points, modes, the alarm panel, each zone's flags) and
 // the retained MQTT discovery messages that announce one device with its
-// entities.  Plain text in, plain text out: no toolkit, no connection.
+// entities, written as JSON with Qt Core.  No connection.
 #pragma once
 
 #include "platform/interface_unit/interface_unit.h"
@@ -15,20 +15,16 @@
 using TopicPayload = std::pair<std::string, std::string>;
 
 // The alarm panel's state: disarmed, armed_away, armed_custom_bypass,
-// pending or triggered.
+// pending or triggered, from what the core's alarm rule reports.
 std::string alarmPanelState(const SupervisorReport& report);
 
 // The dashboard's state topics under the base topic (the first topics,
 // zone1, fire, heating ..., stay where and as they are).
 std::vector<TopicPayload> dashboardStateTopics(const std::string& baseTopic, const SupervisorReport& report);
 
-// The node id of the discovery topics and the device's identifier: the
-// client id in the letters discovery allows, with a short fingerprint of the
-// id as given when letters had to be replaced, so that two ids never meet.
-std::string discoveryNodeId(const std::string& clientId);
-
-// Every config message of the device, in a fixed order.  `version` is the
-// program's version.  No base topic: nothing to announce.
+// Every config message of the device, in a fixed order, on the node id of
+// the settings (settings.dashboard.nodeId).  `version` is the program's
+// version.  No base topic or no node id: nothing to announce.
 std::vector<TopicPayload> discoveryMessages(const InterfaceUnitSettings& settings, const std::string& version);
 
 // The same topics with empty payloads: published retained, they remove the

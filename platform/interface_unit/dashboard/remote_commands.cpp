@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "platform/interface_unit/dashboard/remote_commands.h"
 
+#include "platform/interface_unit/state_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <limits>
 
 namespace {
 
@@ -21,6 +27,14 @@ void wipe(std::string& text)
     for (std::size_t i = 0; i < text.size(); ++i)
         p[i] = 0;
     text.clear();
+}
+
+void wipe(QByteArray& bytes)
+{
+    volatile char* p = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        p[i] = 0;
+    bytes.clear();
 }
 
 std::string lower(std::string text)
@@ -39,115 +53,96 @@ std::string trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-// A flat JSON object of strings, numbers, true, false and null: each member's
-// text (a string without its quotes).  Nesting is refused: no command needs it.
-class FlatJson {
-public:
-    explicit FlatJson(const std::string& text) : s_(text) {}
-    bool parse(std::map<std::string, std::string>* members, std::string* reason)
-    {
-        blanks();
-        if (!take('{'))
-            return fail(reason, "not a JSON object");
-        blanks();
-        if (take('}'))
-            return end(reason);
-        while (true) {
-            std::string key, value;
-            blanks();
-            if (!string(&key))
-                return fail(reason, "malformed JSON");
-            blanks();
-            if (!take(':'))
-                return fail(reason, "malformed JSON");
-            blanks();
-            if (peek() == '"') {
-                if (!string(&value))
-                    return fail(reason, "malformed JSON");
-            } else if (!scalar(&value)) {
-                return fail(reason, "malformed JSON");
-            }
-            if (members->count(key))
-                return fail(reason, "a member given twice");
-            (*members)[key] = value;
-            blanks();
-            if (take(','))
-                continue;
-            if (take('}'))
-                return end(reason);
-            return fail(reason, "malformed JSON");
-        }
-    }
-
-private:
-    char peek() const { return at_ < s_.size() ? s_[at_] : '\0'; }
-    bool take(char c)
-    {
-        if (peek() != c || at_ >= s_.size())
-            return false;
-        ++at_;
-        return true;
-    }
-    void blanks()
-    {
-        while (at_ < s_.size() && std::strchr(" \t\r\n", s_[at_]))
-            ++at_;
-    }
-    bool string(std::string* out)
-    {
-        if (!take('"'))
-            return false;
-        while (at_ < s_.size()) {
-            const char c = s_[at_++];
-            if (c == '"')
-                return true;
+// A raw control character in a string, or a member given twice, make the
+// text no command: Qt's reader takes the first and keeps the last of the
+// second.  `text` is JSON already read whole, of no nesting: each member is
+// one colon outside the strings.
+bool membersAsWritten(const std::string& text, int members)
+{
+    bool inString = false;
+    int colons = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
             if (static_cast<unsigned char>(c) < 0x20)
                 return false;
-            if (c != '\\') {
-                *out += c;
-                continue;
-            }
-            if (at_ >= s_.size())
-                return false;
-            const char e = s_[at_++];
-            const char* const from = "\"\\/bfnrt";
-            const char* const to = "\"\\/\b\f\n\r\t";
-            const char* found = std::strchr(from, e);
-            if (!found || e == '\0')
-                return false;  // \u and anything else: no command needs them
-            *out += to[found - from];
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ':') {
+            ++colons;
         }
-        return false;
     }
-    bool scalar(std::string* out)
-    {
-        const std::size_t start = at_;
-        while (at_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[at_])) || std::strchr("+-.", s_[at_])))
-            ++at_;
-        *out = s_.substr(start, at_ - start);
-        if (*out == "true" || *out == "false" || *out == "null")
-            return true;
-        if (out->empty())
-            return false;
-        char* end = nullptr;
-        errno = 0;
-        std::strtod(out->c_str(), &end);
-        return errno == 0 && end && *end == '\0';
-    }
-    bool end(std::string* reason)
-    {
-        blanks();
-        return at_ == s_.size() || fail(reason, "text after the JSON object");
-    }
-    static bool fail(std::string* reason, const char* why)
-    {
-        *reason = why;
-        return false;
-    }
+    return colons == members;
+}
 
-    const std::string& s_;
-    std::size_t at_ = 0;
-};
+// A member's value as the commands read it: a string as it is, a number in
+// digits, true, false; null is none.
+std::string scalarText(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString().toStdString();
+    case QJsonValue::Bool: return value.toBool() ? "true" : "false";
+    case QJsonValue::Double: {
+        const qint64 whole = value.toInteger(std::numeric_limits<qint64>::min());
+        if (whole != std::numeric_limits<qint64>::min())
+            return std::to_string(whole);
+        return QString::number(value.toDouble(), 'g', 17).toStdString();
+    }
+    default: return std::string();
+    }
+}
+
+// A JSON object of "value" or "action" and "code", each a string, number,
+// true, false or null: the value and the code as text.
+bool jsonCommand(const std::string& text, std::string* value, bool* hasCode, std::string* code, std::string* reason)
+{
+    QJsonParseError error{};
+    QByteArray bytes = QByteArray::fromStdString(text);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    wipe(bytes);
+    if (error.error != QJsonParseError::NoError) {
+        *reason = "malformed JSON";
+        return false;
+    }
+    if (!document.isObject()) {
+        *reason = "not a JSON object";
+        return false;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        if (key != QLatin1String("value") && key != QLatin1String("action") && key != QLatin1String("code")) {
+            *reason = "a member other than \"value\", \"action\" and \"code\"";
+            return false;
+        }
+        if (it.value().isObject() || it.value().isArray()) {
+            *reason = "malformed JSON";  // no command nests
+            return false;
+        }
+    }
+    if (!membersAsWritten(text, static_cast<int>(object.size()))) {
+        *reason = "a member given twice, or a control character in a string";
+        return false;
+    }
+    const bool hasValue = object.contains(QLatin1String("value"));
+    if (hasValue == object.contains(QLatin1String("action"))) {
+        *reason = "a JSON command needs either \"value\" or \"action\"";
+        return false;
+    }
+    *value = scalarText(object.value(QLatin1String(hasValue ? "value" : "action")));
+    // An empty or absent code is none ("None" is what a dashboard sends when
+    // it asked for none).
+    const QJsonValue given = object.value(QLatin1String("code"));
+    *code = scalarText(given);
+    *hasCode = !code->empty() && *code != "None";
+    if (!*hasCode)
+        wipe(*code);
+    return true;
+}
 
 // A whole number from low to high: "72", "72.0" (what a dashboard's slider sends).
 bool wholeNumber(const std::string& text, int low, int high, int16_t* value)
@@ -187,12 +182,12 @@ bool onOff(const std::string& text, int16_t* value)
     return false;
 }
 
-int modeIndex(const std::string& text, const char* const (&names)[3])
+int16_t modeIndex(const std::string& text, const char* const (&names)[3])
 {
     const std::string word = lower(text);
     for (int i = 0; i < 3; ++i)
         if (word == names[i])
-            return i;
+            return static_cast<int16_t>(i);
     return -1;
 }
 
@@ -220,28 +215,12 @@ bool parseRemoteCommand(const std::string& base, const std::string& topic, const
 
     std::string value = trimmed(payload);
     if (!value.empty() && value[0] == '{') {
-        std::map<std::string, std::string> members;
-        if (!FlatJson(value).parse(&members, reason))
+        std::string json;
+        json.swap(value);
+        const bool ok = jsonCommand(json, &value, &parsed->hasCode, &parsed->code, reason);
+        wipe(json);
+        if (!ok)
             return false;
-        const bool hasValue = members.count("value"), hasAction = members.count("action");
-        if (hasValue == hasAction) {
-            *reason = "a JSON command needs either \"value\" or \"action\"";
-            for (auto& [key, text] : members)
-                wipe(text);
-            return false;
-        }
-        value = hasValue ? members["value"] : members["action"];
-        if (members.count("code")) {
-            // An empty or absent code is none ("None" is what a dashboard
-            // sends when it asked for none).
-            const std::string& code = members["code"];
-            if (!code.empty() && code != "null" && code != "None") {
-                parsed->hasCode = true;
-                parsed->code = code;
-            }
-        }
-        for (auto& [key, text] : members)
-            wipe(text);
         value = trimmed(value);
     }
 
@@ -301,28 +280,21 @@ bool parseRemoteCommand(const std::string& base, const std::string& topic, const
     }
     if (what == "temperature/target" || what == "humidity/target") {
         c.kind = what[0] == 't' ? REMOTE_TEMPERATURE : REMOTE_HUMIDITY;
-        if (!wholeNumber(value, 50, 90, &c.setPoint)) {
-            *reason = "not a whole number from 50 to 90";
+        const SetPointRange range = c.kind == REMOTE_TEMPERATURE ? TEMPERATURE_SET_POINTS : HUMIDITY_SET_POINTS;
+        if (!wholeNumber(value, range.lowest, range.highest, &c.setPoint)) {
+            *reason =
+                "not a whole number from " + std::to_string(range.lowest) + " to " + std::to_string(range.highest);
             return false;
         }
         return true;
     }
-    if (what == "temperature/mode") {
-        static const char* const names[3] = {"off", "heat", "cool"};
-        c.kind = REMOTE_TEMPERATURE;
-        c.mode = static_cast<int16_t>(modeIndex(value, names));
+    if (what == "temperature/mode" || what == "humidity/mode") {
+        const bool temperature = what[0] == 't';
+        const auto& names = temperature ? TEMPERATURE_MODE_NAMES : HUMIDITY_MODE_NAMES;
+        c.kind = temperature ? REMOTE_TEMPERATURE : REMOTE_HUMIDITY;
+        c.mode = modeIndex(value, names);
         if (c.mode < 0) {
-            *reason = "neither off, heat nor cool";
-            return false;
-        }
-        return true;
-    }
-    if (what == "humidity/mode") {
-        static const char* const names[3] = {"off", "on", "controlled"};
-        c.kind = REMOTE_HUMIDITY;
-        c.mode = static_cast<int16_t>(modeIndex(value, names));
-        if (c.mode < 0) {
-            *reason = "neither off, on nor controlled";
+            *reason = std::string("neither ") + names[0] + ", " + names[1] + " nor " + names[2];
             return false;
         }
         return true;
@@ -390,11 +362,95 @@ std::string readCodeFile(const std::string& path, std::string* reason)
     return code;
 }
 
-CodeGate::CodeGate(std::string code, bool codeToArm) : code_(std::move(code)), codeToArm_(codeToArm) {}
+namespace {
+
+// The kept file: "lock-outs N", "locked-until MS", "wrong MS MS ..." (the
+// wall clock in milliseconds), one a line.
+std::string keptText(int lockOuts, std::int64_t lockedUntil, const std::deque<std::int64_t>& wrong)
+{
+    std::string text =
+        "lock-outs " + std::to_string(lockOuts) + "\nlocked-until " + std::to_string(lockedUntil) + "\nwrong";
+    for (const std::int64_t at : wrong)
+        text += " " + std::to_string(at);
+    return text + "\n";
+}
+
+bool readKept(const std::string& text, int* lockOuts, std::int64_t* lockedUntil, std::deque<std::int64_t>* wrong)
+{
+    long long outs = 0, until = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "lock-outs %lld\nlocked-until %lld\nwrong%n", &outs, &until, &used) != 2 ||
+        used == 0 || outs < 0 || outs > 64 || until < 0)
+        return false;
+    const char* p = text.c_str() + used;
+    wrong->clear();
+    while (*p == ' ') {
+        char* end = nullptr;
+        errno = 0;
+        const long long at = std::strtoll(p + 1, &end, 10);
+        if (errno != 0 || end == p + 1 || at < 0 || wrong->size() >= CodeGate::WRONG_CODES)
+            return false;
+        wrong->push_back(at);
+        p = end;
+    }
+    if (std::strcmp(p, "\n") != 0)
+        return false;
+    *lockOuts = static_cast<int>(outs);
+    *lockedUntil = until;
+    return true;
+}
+
+}  // namespace
+
+CodeGate::CodeGate(std::string code, bool codeToArm, std::string keptFile)
+    : code_(std::move(code)),
+      codeToArm_(codeToArm),
+      keptFile_(std::move(keptFile))
+{
+    if (keptFile_.empty())
+        return;
+    std::string text, reason;
+    switch (readPrivateFile(keptFile_, 4096, &text, &reason)) {
+    case PrivateFile::Read:
+        if (!readKept(text, &lockOuts_, &lockedUntil_, &wrong_)) {
+            lockOuts_ = 0;
+            lockedUntil_ = 0;
+            wrong_.clear();
+            problem_ = "the wrong codes kept in " + keptFile_ + " are not understood; they are counted afresh";
+        }
+        break;
+    case PrivateFile::Missing: break;
+    case PrivateFile::Refused:
+        problem_ = "the wrong codes kept in " + keptFile_ + " are not used (" + reason + "); they are counted afresh";
+        break;
+    }
+}
 
 CodeGate::~CodeGate()
 {
     wipe(code_);
+}
+
+void CodeGate::keep()
+{
+    std::string reason;
+    if (!keptFile_.empty() && !writePrivateFile(keptFile_, keptText(lockOuts_, lockedUntil_, wrong_), &reason))
+        problem_ = "the wrong codes cannot be kept in " + keptFile_ + " (" + reason + "); a restart forgets them";
+}
+
+std::int64_t CodeGate::nextLockOutMs() const
+{
+    std::int64_t length = FIRST_LOCK_OUT_MS;
+    for (int i = 0; i < lockOuts_ && length < LONGEST_LOCK_OUT_MS; ++i)
+        length *= 2;
+    return std::min(length, LONGEST_LOCK_OUT_MS);
+}
+
+std::string CodeGate::takeProblem()
+{
+    std::string problem;
+    problem.swap(problem_);
+    return problem;
 }
 
 CodeVerdict CodeGate::check(const ParsedCommand& command, std::int64_t nowMs, bool* lockedNow)
@@ -402,22 +458,40 @@ CodeVerdict CodeGate::check(const ParsedCommand& command, std::int64_t nowMs, bo
     *lockedNow = false;
     if (!command.lowersGuard && !codeToArm_)
         return CodeVerdict::Accepted;
-    if (locked_ && nowMs < lockedUntil_)
+    // A dashboard's switch or thermostat sends none: nobody guessed.
+    if (!command.hasCode)
+        return CodeVerdict::Missing;
+    if (nowMs < lockedUntil_) {
+        // A clock set back never locks for longer than the longest lock-out.
+        if (lockedUntil_ - nowMs > LONGEST_LOCK_OUT_MS) {
+            lockedUntil_ = nowMs + LONGEST_LOCK_OUT_MS;
+            keep();
+        }
         return CodeVerdict::LockedOut;
-    locked_ = false;
-    if (command.hasCode && codesEqual(command.code, code_)) {
-        wrong_.clear();
+    }
+    if (codesEqual(command.code, code_)) {
+        if (!wrong_.empty() || lockOuts_ > 0 || lockedUntil_ > 0) {
+            wrong_.clear();
+            lockOuts_ = 0;
+            lockedUntil_ = 0;
+            keep();
+        }
         return CodeVerdict::Accepted;
     }
-    while (!wrong_.empty() && nowMs - wrong_.front() >= WINDOW_MS)
+    // A day without a lock-out forgives the earlier ones.
+    if (lockOuts_ > 0 && nowMs - lockedUntil_ >= LONGEST_LOCK_OUT_MS)
+        lockOuts_ = 0;
+    while (!wrong_.empty() && (nowMs - wrong_.front() >= WINDOW_MS || wrong_.front() > nowMs))
         wrong_.pop_front();
     wrong_.push_back(nowMs);
     if (static_cast<int>(wrong_.size()) >= WRONG_CODES) {
         wrong_.clear();
-        locked_ = true;
-        lockedUntil_ = nowMs + LOCK_OUT_MS;
+        lockedUntil_ = nowMs + nextLockOutMs();
+        ++lockOuts_;
         *lockedNow = true;
+        keep();
         return CodeVerdict::LockedOut;
     }
+    keep();
     return CodeVerdict::Refused;
 }

@@ -2,9 +2,9 @@
 // Commands from the home's dashboard: what a topic under `<base>/set/` and
 // its payload ask for, whether that lowers the guard, and the code that must
 // come with it.  The code is held here only, compared in constant time, and
-// five wrong codes in ten minutes shut coded commands out for ten minutes.
-// No toolkit, no connection: the link hands in the topic, the payload and the
-// time.
+// wrong codes shut coded commands out for a while (CodeGate).  JSON is read
+// with Qt Core; no connection: the link hands in the topic, the payload and
+// the time.
 #pragma once
 
 #include "platform/interface_unit/dashboard.h"
@@ -18,7 +18,7 @@ constexpr std::size_t LONGEST_COMMAND_PAYLOAD = 256;
 
 struct ParsedCommand {
     RemoteCommand command;
-    bool lowersGuard = false;  // disarms, disables a zone, delays one, silences the alarm
+    bool lowersGuard = false;  // disarms, disables a zone, delays one, turns Audible Mode off
     bool hasCode = false;
     std::string code;
     ~ParsedCommand();
@@ -29,7 +29,8 @@ struct ParsedCommand {
 // the payload does not fit it.
 //
 // Payloads: the value alone ("on", "72", "ARM_AWAY"), or a JSON object with
-// the value as "value" or "action" and the code as "code".
+// the value as "value" or "action" and the code as "code", and no other
+// member.
 bool parseRemoteCommand(const std::string& base, const std::string& topic, const std::string& payload,
                         ParsedCommand* parsed, std::string* reason);
 
@@ -43,31 +44,49 @@ std::string readCodeFile(const std::string& path, std::string* reason);
 
 enum class CodeVerdict {
     Accepted,   // no code needed, or the right one given
-    Refused,    // a wrong code, or none
+    Missing,    // the code is needed and none came: not counted as wrong
+    Refused,    // a wrong code
     LockedOut,  // too many wrong codes lately
 };
 
-// The code and the wrong codes of the last ten minutes.
+// The code, the wrong codes of the last ten minutes and the lock-out, kept
+// in a file of the user's own so that a restart keeps them.  Five wrong
+// codes within ten minutes lock coded commands out for ten minutes; each
+// lock-out after it for twice as long as the one before, up to a day; the
+// right code, or a day without a lock-out, begins again at ten minutes.
 class CodeGate {
 public:
-    CodeGate(std::string code, bool codeToArm);
+    // `keptFile`: where the wrong codes and the lock-out are kept (empty:
+    // only in memory); read here, written after each change.
+    CodeGate(std::string code, bool codeToArm, std::string keptFile = std::string());
     ~CodeGate();
     CodeGate(const CodeGate&) = delete;
     CodeGate& operator=(const CodeGate&) = delete;
 
-    // `nowMs` is a steady clock in milliseconds.  `lockedNow` is set when
-    // this refusal is the one that began a lock-out.
+    // `nowMs` is the wall clock in milliseconds (so that it means the same
+    // after a restart).  `lockedNow` is set when this refusal is the one that
+    // began a lock-out.
     CodeVerdict check(const ParsedCommand& command, std::int64_t nowMs, bool* lockedNow);
     bool hasCode() const { return !code_.empty(); }
+    // When the lock-out ends (0: none yet), on the clock of check().
+    std::int64_t lockedUntilMs() const { return lockedUntil_; }
+    // What went wrong with the kept file since the last call, to be told; "" when nothing.
+    std::string takeProblem();
 
     static constexpr int WRONG_CODES = 5;
     static constexpr std::int64_t WINDOW_MS = 10 * 60 * 1000;
-    static constexpr std::int64_t LOCK_OUT_MS = 10 * 60 * 1000;
+    static constexpr std::int64_t FIRST_LOCK_OUT_MS = 10 * 60 * 1000;
+    static constexpr std::int64_t LONGEST_LOCK_OUT_MS = 24 * 60 * 60 * 1000;
 
 private:
+    std::int64_t nextLockOutMs() const;
+    void keep();
+
     std::string code_;
     bool codeToArm_;
+    std::string keptFile_;
     std::deque<std::int64_t> wrong_;
     std::int64_t lockedUntil_ = 0;
-    bool locked_ = false;
+    int lockOuts_ = 0;  // in a row, without the right code or a quiet day between
+    std::string problem_;
 };

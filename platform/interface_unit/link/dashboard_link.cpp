@@ -7,7 +7,9 @@
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/mqtt/printable_text.h"
 
-#include <QElapsedTimer>
+#include "platform/interface_unit/state_files.h"
+
+#include <QDateTime>
 
 #include <cstdio>
 #include <deque>
@@ -23,13 +25,30 @@ namespace {
 std::deque<RemoteCommand> waiting;
 int ignoredCount = 0;
 
-// The lock-out counts on a steady clock of the program's own.
-std::int64_t steadyMs()
+// The wrong codes are kept across restarts: on the wall clock.
+std::int64_t wallClockMs()
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Where the wrong codes are kept: the state folder, or nowhere (said once).
+std::string keptCodesFile()
+{
+    std::string reason;
+    const std::string folder = stateFolder(&reason);
+    if (folder.empty()) {
+        std::fprintf(stderr, "clookout: the wrong codes of the dashboard cannot be kept (%s); a restart forgets them\n",
+                     reason.c_str());
+        return std::string();
+    }
+    return folder + "/remote-code-failures";
+}
+
+void tellProblem(CodeGate& gate)
+{
+    const std::string problem = gate.takeProblem();
+    if (!problem.empty())
+        std::fprintf(stderr, "clookout: %s\n", problem.c_str());
 }
 
 // A topic as the error output may show it: whoever may publish under the
@@ -61,7 +80,8 @@ DashboardLink::DashboardLink(HWND owner, const InterfaceUnitSettings& settings) 
             MessageBox(owner_, text.c_str(), "Interface Unit", MB_OK | MB_ICONEXCLAMATION);
         }
     }
-    gate_ = std::make_unique<CodeGate>(std::move(code), dashboard.codeToArm);
+    gate_ = std::make_unique<CodeGate>(std::move(code), dashboard.codeToArm, keptCodesFile());
+    tellProblem(*gate_);
 }
 
 DashboardLink::~DashboardLink() = default;
@@ -142,17 +162,26 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
         return true;
     }
     bool lockedNow = false;
-    switch (gate_->check(parsed, steadyMs(), &lockedNow)) {
+    const std::int64_t now = wallClockMs();
+    const CodeVerdict verdict = gate_->check(parsed, now, &lockedNow);
+    tellProblem(*gate_);
+    switch (verdict) {
     case CodeVerdict::Accepted: queue(parsed.command); break;
+    case CodeVerdict::Missing:
     case CodeVerdict::Refused: {
-        ignore(topic, payload, gate_->hasCode() ? "the code is wrong or missing" : "no code is set");
+        ignore(topic, payload,
+               !gate_->hasCode()                 ? "no code is set"
+               : verdict == CodeVerdict::Missing ? "the code is missing"
+                                                 : "the code is wrong");
         RemoteCommand refused;
         refused.kind = REMOTE_CODE_REFUSED;
         queue(refused);
         break;
     }
     case CodeVerdict::LockedOut: {
-        ignore(topic, payload, "too many wrong codes; coded commands are refused for ten minutes");
+        const std::int64_t minutes = (gate_->lockedUntilMs() - now + 59999) / 60000;
+        ignore(topic, payload,
+               "too many wrong codes; coded commands are refused for " + std::to_string(minutes) + " more minutes");
         if (lockedNow) {
             RemoteCommand refused;
             refused.kind = REMOTE_CODE_REFUSED;

@@ -167,6 +167,7 @@ Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), s
         options.willRetain = true;
     }
     options.longestPayload = LONGEST_UNIT_PAYLOAD;
+    options.allowMqtt311 = settings.mqtt311;
     for (const UnitSource& source : settings.readings)
         options.longestTopic = std::max(options.longestTopic, static_cast<int>(source.topic.size()));
     options.longestTopic = std::max(options.longestTopic, static_cast<int>(settings.availability.topic.size()));
@@ -228,6 +229,10 @@ ProblemPolicy problemPolicy(MqttProblem problem)
         return {"TLS with the broker %1 failed: %2. The supervisor does not connect without it.", true};
     case MqttProblem::Setup: return {"The broker %1 cannot be used: %2.", true};
     case MqttProblem::IdInUse: return {"The broker %1 keeps ending the supervisor's session: %2.", true};
+    case MqttProblem::Mqtt311Only:
+        return {"The broker %1 cannot be used: %2. iMqtt311=1 in [Interface Unit] lets the supervisor speak MQTT "
+                "3.1.1 to it.",
+                true};
     }
     return {"The broker %1 cannot be used: %2.", true};
 }
@@ -383,7 +388,11 @@ void Link::report(const SupervisorReport& report)
                 break;
             }
             case UnitState::ZoneLamp: {
-                const char* words = zoneWords(report, row.id - UNIT_ZONE1);
+                // A zone delayed and not enabled goes into alarm after its
+                // delay while its lamp stays white: said as in alarm, as
+                // zoneN/alarm says.
+                const int zone = row.id - UNIT_ZONE1;
+                const char* words = report.zoneInAlarm[zone] == 1 ? "in alarm" : zoneWords(report, zone);
                 if (words)
                     wanted_[topic] = {QByteArray(words), true};
                 break;

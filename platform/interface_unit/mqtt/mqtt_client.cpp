@@ -629,7 +629,18 @@ void MqttClient::connectCallback(mosquitto*, void* self, int rc)
     auto* client = static_cast<MqttClient*>(self);
     if (rc != 0) {
         if (client->mqtt5_ && protocolRefused(rc)) {
+            if (!client->options_.allowMqtt311) {
+                client->problem(MqttProblem::Mqtt311Only, QStringLiteral("it refuses MQTT 5"));
+                return;
+            }
             // A broker of MQTT 3.1.1 only: the next connect speaks 3.1.1.
+            if (!client->mqtt311Told_) {
+                client->mqtt311Told_ = true;
+                std::fprintf(stderr,
+                             "clookout: the broker %s:%d refuses MQTT 5; MQTT 3.1.1 is spoken, and a message is "
+                             "read whole before its size is seen\n",
+                             client->options_.host.c_str(), client->options_.port);
+            }
             client->fallBack_ = true;
             client->backoffMs_ = 0;
             return;

@@ -67,12 +67,18 @@ struct MqttOptions {
     // 0: no limit, MQTT 3.1.1.
     int longestPayload = 0;
     int longestTopic = 0;
+    // A broker that refuses MQTT 5 is spoken to in MQTT 3.1.1 (said once).
+    // There the broker cannot be asked for the limit, and the library reads
+    // a message whole before its size is seen: up to what the broker lets
+    // through.  Without it, such a broker is told as MqttProblem::Mqtt311Only.
+    bool allowMqtt311 = false;
 };
 
 // Why a connection could not be made, as told to the operator once.
 // IdInUse: the broker keeps ending the session, as it does when another
-// client logs in with the same client id.
-enum class MqttProblem { UnknownHost, LoginRefused, Tls, Setup, IdInUse };
+// client logs in with the same client id.  Mqtt311Only: the broker refuses
+// MQTT 5 and MQTT 3.1.1 is not allowed.
+enum class MqttProblem { UnknownHost, LoginRefused, Tls, Setup, IdInUse, Mqtt311Only };
 
 class MqttClient : public QObject {
     Q_OBJECT
@@ -158,6 +164,7 @@ private:
     bool refused_ = false;        // the setup cannot be used: never connect
     bool mqtt5_ = false;          // speaking MQTT 5 (else 3.1.1)
     bool fallBack_ = false;       // the broker refused MQTT 5
+    bool mqtt311Told_ = false;
     mosquitto* mosq_ = nullptr;
     std::shared_ptr<ConnectJob> job_;  // a connect call running on its worker
     bool everCalled_ = false;          // connect (not reconnect) was called once

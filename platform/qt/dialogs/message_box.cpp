@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -271,6 +272,36 @@ std::vector<OpenMessageBox>& openBoxes()
 
 int beeps = 0;
 
+// How wide a box may be, of the width of the screen it opens on: as the
+// desktop's own boxes do, a longer text is wrapped to fit.
+constexpr int WIDEST_BOX_THIRDS = 2;
+
+// Sized for its contents on one line each; a box that would be wider than
+// the limit, frame and all, has its text wrapped at the spaces (anywhere in
+// a word longer than a line) to the width that brings it within.  The text
+// itself stays as it was given.
+void sizeForText(QWidget* box, const QScreen* screen)
+{
+    auto* label = box->findChild<QLabel*>(QStringLiteral("text"));
+    box->adjustSize();
+    if (!label || !screen)
+        return;
+    const int limit = screen->availableGeometry().width() * WIDEST_BOX_THIRDS / 3;
+    int over = framedGeometry(box).width() - limit;
+    if (over <= 0)
+        return;
+    int width = label->sizeHint().width();
+    label->setWordWrap(true);
+    // The box's layout may add to the label's width: narrowed until it fits.
+    const int narrowest = label->fontMetrics().averageCharWidth() * 10;
+    for (int tries = 0; tries < 4 && over > 0 && width > narrowest; ++tries) {
+        width = std::max(width - over, narrowest);
+        label->setFixedWidth(width);
+        box->adjustSize();
+        over = framedGeometry(box).width() - limit;
+    }
+}
+
 void placeOver(QWidget* box, const Window* owner)
 {
     // Sized for this box's contents, then fixed at that size: a box cannot
@@ -278,11 +309,12 @@ void placeOver(QWidget* box, const Window* owner)
     // window whose smallest and largest sizes are one.
     box->setMinimumSize(0, 0);
     box->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    box->adjustSize();
+    const bool overOwner = owner && owner->widget && owner->widget->isVisible();
+    sizeForText(box, overOwner ? owner->widget->screen() : QGuiApplication::primaryScreen());
     box->setFixedSize(box->size());
     const QSize size = framedGeometry(box).size();
     QRect area;
-    if (owner && owner->widget && owner->widget->isVisible())
+    if (overOwner)
         area = windowRectOnScreen(*owner);
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();

@@ -4,14 +4,17 @@
 // dispatches WM_ENDSESSION, and the process then ends at once, since nested
 // modal loops cannot be unwound.  The display going away ends the session
 // too: on X, Qt then ends the process with exit() from inside the loop, and
-// an exit handler runs the same WM_ENDSESSION first; on Wayland, Qt says the
-// connection broke and ends with _exit(), so that message runs it first.
+// an exit handler runs the same WM_ENDSESSION first; where the X library
+// meets the broken connection first, its I/O error handler runs it; on
+// Wayland, Qt says the connection broke and ends with _exit(), so that
+// message runs it first.
 #include "platform/qt/loop/session_end.h"
 
 #include "platform/qt/base/window_table.h"
 #include "platform/qt/desktop/notifications.h"
 #include "platform/qt/loop/come_forward.h"
 #include "platform/qt/loop/message_queue.h"
+#include "platform/qt/loop/x_connection_loss.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -190,6 +193,20 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     QThread::msleep(STOP_ON_OWN_THREAD_MS);
 }
 
+// The X library met the broken connection in a call of the program's own
+// thread: the stop sequence runs from there, as from Qt's exit(), and ends
+// the process.  True when a stop already runs: the call returns into it
+// instead of ending the process halfway through it.
+bool stopOnXConnectionLoss()
+{
+    if (endRunning)
+        return true;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        stopBeforeForcedExit();
+    return false;
+}
+
 }  // namespace
 
 void requestSessionEnd()
@@ -254,6 +271,7 @@ void startSessionEndWatch()
     started = true;
     watchingExit = true;
     earlierMessageHandler = qInstallMessageHandler(onQtMessage);
+    watchXConnectionLoss(stopOnXConnectionLoss);
     if (watchRequests()) {
         struct sigaction action {};
         action.sa_handler = onSignal;

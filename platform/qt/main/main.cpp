@@ -3,6 +3,7 @@
 #include "history/supervisor.h"
 #include "platform/command_line.h"
 #include "platform/display/display_choice.h"
+#include "platform/display/display_hints.h"
 #include "platform/program.h"
 
 #include <QApplication>
@@ -35,8 +36,9 @@ const commandline::Program PROGRAM = {
     "It needs a display.  On a Wayland desktop it runs on X through Xwayland when\n"
     "that is there, on Wayland itself otherwise (QT_QPA_PLATFORM chooses for it).\n"
     "Where there is none (over ssh, from a service) it says so and ends with exit\n"
-    "code 3: give it a virtual display with 'xvfb-run -a clookout', or start it\n"
-    "with 'make run' in its source folder, which starts one when there is none.\n"
+    "code 3.  What monitors there, on a virtual display of its own:\n"
+    "    " LOOKOUT_MONITOR_COMMAND "\n"
+    "('make run' in its source folder does the same when there is no display).\n"
     "\n"
     "Files:\n"
     "  LOGFILE.DAT, LOGFILE.BAK  the event log and its previous generation, in the\n"

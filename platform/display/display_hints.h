@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// What each program says to do where there is no display, one place for
+// each: the no-display message and the program's --help share them.
+#pragma once
+
+#include <cstring>
+
+// The command that monitors the house where there is no display: the
+// program on a virtual display of its own, the first start's messages
+// answered.  The manual page and the README name it too.
+#define LOOKOUT_MONITOR_COMMAND "xvfb-run -a clookout --unattended-start"
+
+namespace display {
+
+// After "PROGRAM: no display to open its window on (...)."; a tool the
+// program opens says where it is opened, as it is not on the PATH.
+inline const char* noDisplayHint(const char* programName)
+{
+    if (std::strcmp(programName, "clookout") == 0)
+        return "Casa Lookout is a desktop program: start it in a desktop session.  To monitor\n"
+               "where there is no display, start it on a virtual display of its own with\n"
+               "    " LOOKOUT_MONITOR_COMMAND "\n"
+               "('make run' in its source folder does the same when there is no display).\n";
+    if (std::strcmp(programName, "clookout-history") == 0)
+        return "The house's history is drawn in a desktop session: choose House History in\n"
+               "the desktop menu's entry of Casa Lookout, or start 'casa-lookout --history'.\n";
+    if (std::strcmp(programName, "clookout-viewer") == 0)
+        return "The log viewer opens in a desktop session, from Casa Lookout's Main, View Log.\n";
+    if (std::strcmp(programName, "clookout-help") == 0)
+        return "The help viewer opens in a desktop session, from Casa Lookout's Help, Contents.\n";
+    return "Start it in a desktop session.\n";
+}
+
+}  // namespace display
