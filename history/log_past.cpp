@@ -2,6 +2,7 @@
 #include "history/log_past.h"
 
 #include "platform/file_names.h"
+#include "platform/private_file.h"
 #include "storage/log_record.h"
 
 #include <cctype>
@@ -70,8 +71,8 @@ std::string readSome(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    // A log someone else may have written is not the house's past.
+    if (privateFileProblem(fd, Privacy::Written).empty()) {
         char buffer[65536];
         ssize_t got;
         while (bytes.size() < READ_LIMIT && (got = ::read(fd, buffer, sizeof buffer)) > 0)

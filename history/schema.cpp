@@ -2,6 +2,7 @@
 #include "history/schema.h"
 
 #include "history/quantities.h"
+#include "history/schema_check.h"
 
 #include <string>
 
@@ -189,6 +190,10 @@ Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
             error = sqlite3_errmsg(db);
             return Fitness::Ours;
         }
+        // Looked at before any statement of ours runs on it: a migration's
+        // writes would set off a trigger of the file's.
+        if (!holdsOurSchema(db, version, error, code))
+            return code == SQLITE_OK ? Fitness::Altered : Fitness::Ours;
     }
     if (version == SCHEMA_VERSION)
         return Fitness::Ours;

@@ -20,6 +20,7 @@ enum class Fitness {
     Foreign,  // another program's database
     Newer,    // a newer version's history
     Broken,   // corrupt: the integrity check fails
+    Altered,  // tables, views or triggers this program does not make (which: `error`)
 };
 
 // Looks at a freshly opened database: creates the schema in an empty one,

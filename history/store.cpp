@@ -3,6 +3,8 @@
 
 #include "history/log_past.h"
 #include "history/schema.h"
+#include "history/schema_check.h"
+#include "platform/private_file.h"
 
 #include <sqlite3.h>
 
@@ -87,7 +89,34 @@ bool notADatabase(const std::string& path)
     return foreign;
 }
 
+// Why the file at `path`, or its -wal or -shm, is not the user's alone to
+// write, as the end of a sentence; "" when all that are there are.
+std::string notPrivate(const std::string& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::string problem = privatePathProblem(path + suffix, Privacy::Written);
+        if (problem.empty())
+            continue;
+        if (*suffix && problem.rfind("it ", 0) == 0)
+            problem = baseName(path) + suffix + problem.substr(2);
+        return problem;
+    }
+    return "";
+}
+
 }  // namespace
+
+Store::FileId Store::fileId(const std::string& path)
+{
+    FileId id;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        id.device = info.st_dev;
+        id.inode = info.st_ino;
+        id.known = true;
+    }
+    return id;
+}
 
 Store::Store(StoreOptions options) : options_(std::move(options)) {}
 
@@ -299,12 +328,10 @@ void Store::run()
         writing_ = true;
         lock.unlock();
 
-        if (db_ && vanished()) {
-            // Deleted or replaced while open: what follows goes to a new file
-            // at the name, not to one nobody can find.
-            closeDatabase();
-            tell(baseName(options_.path) + " has gone. A new history is begun.");
-        }
+        // Deleted or replaced while open: looked at before every pass that
+        // writes, and what follows goes to the file at the name.
+        if (db_)
+            leaveChangedFile();
         if (ensureOpen(stop)) {
             bool ok = true;
             if (pastPending_)
@@ -356,6 +383,7 @@ void Store::fail(int code, const std::string& detail)
         status_.lastError = reason;
         status_.paused = true;
     }
+    changedNote_.clear();
     if (failing_)
         return;
     failing_ = true;
@@ -370,49 +398,84 @@ void Store::tell(const std::string& message)
     problemPending_ = true;
 }
 
+// Opens the file at the name: never waiting for a lock, and with nothing of
+// the file's own schema allowed to run.
+bool Store::openConnection(int& code, std::string& error)
+{
+    code =
+        sqlite3_open_v2(options_.path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        options_.vfs.empty() ? nullptr : options_.vfs.c_str());
+    if (code != SQLITE_OK) {
+        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    guardConnection(db_);
+    // Never wait for a lock: a locked file is tried again later.
+    sqlite3_busy_timeout(db_, 0);
+    return true;
+}
+
 bool Store::openDatabase()
 {
     const std::string& path = options_.path;
-    if (exists(path) && notADatabase(path))
-        moveAside("is not a database");
-    struct stat before {};
-    const bool fresh = ::stat(path.c_str(), &before) != 0 || before.st_size == 0;
-
-    int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                               options_.vfs.empty() ? nullptr : options_.vfs.c_str());
-    if (code != SQLITE_OK) {
-        const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
-        sqlite3_close(db_);
-        db_ = nullptr;
-        fail(code, detail);
-        return false;
-    }
-    // Never wait for a lock: a locked file is tried again later.
-    sqlite3_busy_timeout(db_, 0);
-    // A new file is in WAL mode from its first page, so that no kill leaves
-    // a rollback journal beside it; a file that is there is looked at first
-    // and changed only once it is known to be ours.
-    if (fresh)
-        sqlite3_exec(db_, "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
-
+    int code = SQLITE_OK;
     std::string error;
-    const Fitness fitness = prepareSchema(db_, code, error);
-    if (fitness != Fitness::Ours) {
-        closeDatabase();
-        moveAside(fitness == Fitness::Foreign ? "is another program's database"
-                  : fitness == Fitness::Newer ? "was written by a newer version of Casa Lookout"
-                                              : "is damaged");
-        code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                               options_.vfs.empty() ? nullptr : options_.vfs.c_str());
-        if (code == SQLITE_OK) {
-            sqlite3_busy_timeout(db_, 0);
+    bool fresh = false;
+    // A file that is not a history this program may write is moved aside and
+    // a new one begun, once; a second that is not is damage on the way.
+    for (int attempt = 0;; ++attempt) {
+        if (exists(path) && notADatabase(path) && !moveAside("is not a database"))
+            return false;
+        // Another user's file, or one others may change, could hand them the
+        // house or feed it what they wrote: not used, whichever of the three.
+        if (const std::string problem = notPrivate(path); !problem.empty() && !moveAside("is not used: " + problem))
+            return false;
+        // Made for the user alone; SQLite gives the -wal and -shm the file's mode.
+        if (!exists(path)) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        struct stat before {};
+        fresh = ::stat(path.c_str(), &before) != 0 || before.st_size == 0;
+        if (!openConnection(code, error)) {
+            fail(code, error);
+            return false;
+        }
+        // A new file is in WAL mode from its first page, so that no kill leaves
+        // a rollback journal beside it; a file that is there is looked at first
+        // and changed only once it is known to be ours.
+        if (fresh)
             sqlite3_exec(db_, "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL;", nullptr, nullptr,
                          nullptr);
-            if (prepareSchema(db_, code, error) != Fitness::Ours && code == SQLITE_OK)
-                code = SQLITE_CORRUPT;
-        } else {
-            error = sqlite3_errstr(code);
+        // The first read opens the -wal and -shm: looked at again as SQLite
+        // has them open, before anything is written.
+        sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        if (const std::string problem = notPrivate(path); !problem.empty()) {
+            closeDatabase(false);
+            if (attempt > 0 || !moveAside("is not used: " + problem)) {
+                fail(SQLITE_PERM, problem);
+                return false;
+            }
+            continue;
         }
+        const Fitness fitness = prepareSchema(db_, code, error);
+        if (fitness == Fitness::Ours)
+            break;
+        closeDatabase(false);
+        if (attempt > 0) {
+            code = code == SQLITE_OK ? SQLITE_CORRUPT : code;
+            break;
+        }
+        if (!moveAside(fitness == Fitness::Foreign ? "is another program's database"
+                       : fitness == Fitness::Newer ? "was written by a newer version of Casa Lookout"
+                       : fitness == Fitness::Altered
+                           ? "is not a history as Casa Lookout makes it (it holds " + error + ")"
+                           : "is damaged"))
+            return false;
+        error.clear();
     }
     if (code == SQLITE_OK) {
         // WAL: readers (the plot) never block the writer.  The WAL is kept
@@ -462,63 +525,148 @@ bool Store::openDatabase()
     nextSeq_ = getMeta("next_seq").value_or(1);
     foldedUntil_ = getMeta("folded_until").value_or(0);
     loadFoldState();
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        openedInode_ = info.st_ino;
-        openedDevice_ = info.st_dev;
-    }
-    lastVanishCheckMs_ = steadyMs();
-    markKilledRun();
+    const FileId before = opened_;
+    opened_ = fileId(path);
+    openedWal_ = fileId(path + "-wal");
+    openedShm_ = fileId(path + "-shm");
+    // A file begun during the run, or one put in the old one's place.
+    const bool newFile = everOpened_ && (beganAnew_ || !(opened_ == before));
+    if (newFile)
+        beginWithTheWholeState();
+    everOpened_ = true;
+    beganAnew_ = false;
+    if (!changedNote_.empty())
+        tell(changedNote_);
+    changedNote_.clear();
+    markKilledRun(newFile || !killedRunChecked_);
+    killedRunChecked_ = true;
     return true;
 }
 
-void Store::closeDatabase()
+void Store::closeDatabase(bool checkpoint)
 {
     sqlite3_finalize(insertChange_);
     sqlite3_finalize(insertEvent_);
     sqlite3_finalize(setMeta_);
     insertChange_ = insertEvent_ = setMeta_ = nullptr;
     if (db_) {
-        if (dirtySinceCheckpoint_)
+        if (checkpoint && dirtySinceCheckpoint_)
             sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (!checkpoint)
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close(db_);
     }
     db_ = nullptr;
     dirtySinceCheckpoint_ = false;
 }
 
-// A file that is not a history of ours is kept under a name with its date,
-// never written over or deleted, and a new history is begun at its name.
-void Store::moveAside(const std::string& reason)
+// The name of a file kept aside: the history's, its kind and the date.
+std::string Store::asideName(const char* kind)
 {
     const std::time_t t = static_cast<std::time_t>(now());
     std::tm local{};
     localtime_r(&t, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H%M%S", &local);
-    std::string aside = options_.path + "." + date + ".bad";
-    for (int n = 2; exists(aside) || exists(aside + "-wal"); ++n)
-        aside = options_.path + "." + date + "-" + std::to_string(n) + ".bad";
-    if (::rename(options_.path.c_str(), aside.c_str()) != 0) {
+    const std::string stem = options_.path + "." + date;
+    std::string aside = stem + "." + kind;
+    for (int n = 2; exists(aside) || exists(aside + "-wal") || exists(aside + "-shm"); ++n)
+        aside = stem + "-" + std::to_string(n) + "." + kind;
+    return aside;
+}
+
+// A file that is not a history of ours is kept under a name with its date,
+// never written over or deleted, and a new history is begun at its name.
+bool Store::moveAside(const std::string& reason)
+{
+    const std::string aside = asideName("bad");
+    if (::rename(options_.path.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
         fail(SQLITE_CANTOPEN, std::strerror(errno));
-        return;
+        return false;
     }
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         if (exists(options_.path + suffix))
             ::rename((options_.path + suffix).c_str(), (aside + suffix).c_str());
+    beganAnew_ = true;
+    changedNote_.clear();
     tell(baseName(options_.path) + " " + reason + ". It was moved to " + baseName(aside) +
          " and a new history is begun.");
+    return true;
 }
 
-bool Store::vanished()
+// Deleted or replaced while open: the connection is closed without a byte
+// more (its journal, still at the name's -wal and -shm, would be taken for
+// the new file's and written into it), the journal is kept aside, and the
+// file at the name is taken as at a start.  False when the file is the one
+// open.
+bool Store::leaveChangedFile()
 {
-    if (steadyMs() - lastVanishCheckMs_ < options_.vanishCheckMs)
-        return false;
-    lastVanishCheckMs_ = steadyMs();
     struct stat info {};
-    if (::stat(options_.path.c_str(), &info) != 0)
-        return errno == ENOENT;
-    return info.st_ino != openedInode_ || info.st_dev != openedDevice_;
+    const bool gone = ::stat(options_.path.c_str(), &info) != 0;
+    if (gone ? errno != ENOENT : fileId(options_.path) == opened_)
+        return false;
+    closeDatabase(false);
+    std::string aside;
+    for (const auto& [suffix, id] : {std::pair{"-wal", openedWal_}, std::pair{"-shm", openedShm_}}) {
+        const std::string journal = options_.path + suffix;
+        if (!id.known || !(fileId(journal) == id))
+            continue;  // not there, or the new file's own
+        if (aside.empty())
+            aside = asideName("old");
+        ::rename(journal.c_str(), (aside + suffix).c_str());
+    }
+    beganAnew_ = true;
+    // Told once the file at the name is taken: one moved aside says so instead.
+    changedNote_ =
+        baseName(options_.path) + (gone ? " has gone. A new history is begun."
+                                        : " was replaced. The file now at its name is taken as the history.");
+    return true;
+}
+
+// A file begun during the run holds what one begun at the start would: the
+// run, every value in force and the run's start record, then what follows.
+void Store::beginWithTheWholeState()
+{
+    std::int64_t t = now();
+    for (const Item& item : batch_)
+        t = std::min(t, item.t);
+    std::deque<Item> opening;
+    Item running;
+    running.t = t;
+    running.quantity = RUNNING;
+    running.value = 1;
+    opening.push_back(running);
+    // A quantity that the batch changes at that very second is told by it.
+    std::array<bool, QUANTITY_SLOTS> changedThen{};
+    for (const Item& item : batch_)
+        if (item.t == t && item.quantity >= FIRST_QUANTITY && item.quantity <= LAST_QUANTITY)
+            changedThen[item.quantity] = true;
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+        if (!observed(q) || !latestKnown_[q] || changedThen[q])
+            continue;
+        Item change;
+        change.t = t;
+        change.quantity = q;
+        change.value = latest_[q];
+        opening.push_back(change);
+    }
+    if (startRecord_)
+        opening.push_back(*startRecord_);
+    batch_.insert(batch_.begin(), opening.begin(), opening.end());
+}
+
+// What a commit gave the file, for the next file begun during the run.
+void Store::noteWritten()
+{
+    for (const Item& item : batch_) {
+        if (item.quantity == 0) {
+            if (!startRecord_ && !item.imported)
+                startRecord_ = item;
+        } else if (item.quantity >= FIRST_QUANTITY && item.quantity <= LAST_QUANTITY) {
+            latest_[item.quantity] = item.value;
+            latestKnown_[item.quantity] = true;
+        }
+    }
 }
 
 std::optional<std::int64_t> Store::getMeta(const char* key)
@@ -545,8 +693,10 @@ bool Store::setMeta(const char* key, std::int64_t value)
 
 // A run that was killed left no stop: it is taken to have ended at its
 // last commit, so that the plot shows a gap, not a line across it.
-void Store::markKilledRun()
+void Store::markKilledRun(bool check)
 {
+    if (!check)
+        return;  // opened again within this run: its own start is the last
     sqlite3_stmt* statement = nullptr;
     std::optional<int> running;
     if (sqlite3_prepare_v2(db_, "SELECT value FROM changes WHERE quantity = ?1 ORDER BY t DESC, seq DESC LIMIT 1", -1,
@@ -556,9 +706,6 @@ void Store::markKilledRun()
             running = sqlite3_column_int(statement, 0);
     }
     sqlite3_finalize(statement);
-    if (killedRunChecked_)
-        return;  // opened again within this run: its own start is the last
-    killedRunChecked_ = true;
     const auto lastCommit = getMeta("last_commit");
     if (running != 1 || !lastCommit)
         return;
@@ -595,6 +742,8 @@ bool Store::importPast()
     if (code != SQLITE_OK) {
         const std::string error = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (leaveChangedFile())
+            return false;  // the past goes to the file at the name, on the next pass
         if ((code & 0xff) != SQLITE_BUSY)
             closeDatabase();
         fail(code, error);
@@ -642,11 +791,14 @@ bool Store::writeBatch()
     if (code != SQLITE_OK) {
         const std::string error = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Replaced or deleted meanwhile (SQLite then calls the file moved,
+        // read-only or damaged): the batch goes to the file at the name.
+        if (leaveChangedFile())
+            return openDatabase() && writeBatch();
         const int primary = code & 0xff;
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
-            closeDatabase();
-            moveAside("is damaged");
-            return openDatabase() && writeBatch();
+            closeDatabase(false);
+            return moveAside("is damaged") && openDatabase() && writeBatch();
         }
         if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED)
             closeDatabase();  // opened afresh on the next try: a folder made writable, a file put back
@@ -657,6 +809,7 @@ bool Store::writeBatch()
     nextSeq_ = seq;
     dirtySinceCheckpoint_ = true;
     failing_ = false;
+    noteWritten();
     std::lock_guard lock(mutex_);
     status_.committedItems += batch_.size();
     ++status_.commits;

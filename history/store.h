@@ -34,7 +34,6 @@ struct StoreOptions {
     int retryIntervalMs = 2000;       // how soon a paused history tries again
     int checkpointIntervalMs = 30000;
     int foldHoursPerPass = 4;  // hours folded in one pass of the writer, each its own transaction
-    int vanishCheckMs = 5000;  // how often the file at the name is looked at
     // UTC seconds now, for the folding's window and the name of a file moved
     // aside; the real clock when empty.
     std::function<std::int64_t()> clock;
@@ -97,15 +96,27 @@ public:
     void foldNow(int steps);
 
 private:
+    // The file open and its -wal and -shm, by device and inode: a file at
+    // the name that is not the one open is never written through it.
+    struct FileId {
+        unsigned long long device = 0, inode = 0;
+        bool known = false;
+        bool operator==(const FileId&) const = default;
+    };
+
     void push(Item item);
     void run();
     bool ensureOpen(bool force);
     bool openDatabase();
-    void closeDatabase();
-    void moveAside(const std::string& reason);
+    bool openConnection(int& code, std::string& error);
+    void closeDatabase(bool checkpoint = true);
+    bool moveAside(const std::string& reason);
+    std::string asideName(const char* kind);
+    bool leaveChangedFile();
+    void beginWithTheWholeState();
     bool writeBatch();
     bool importPast();
-    void markKilledRun();
+    void markKilledRun(bool check);
     void checkpoint(bool force);
     int foldSteps(int steps);
     bool foldHour(std::int64_t hour);
@@ -115,7 +126,8 @@ private:
     bool setMeta(const char* key, std::int64_t value);
     std::optional<std::int64_t> getMeta(const char* key);
     void tell(const std::string& message);
-    bool vanished();
+    void noteWritten();
+    static FileId fileId(const std::string& path);
     std::int64_t now() const;
 
     StoreOptions options_;
@@ -162,9 +174,15 @@ private:
     bool dirtySinceCheckpoint_ = false;
     bool failing_ = false;
     bool killedRunChecked_ = false;
-    unsigned long long openedInode_ = 0;
-    unsigned long long openedDevice_ = 0;
-    std::int64_t lastVanishCheckMs_ = 0;
+    FileId opened_, openedWal_, openedShm_;  // the file open and its -wal and -shm
+    bool everOpened_ = false;                // a file was open in this run before
+    bool beganAnew_ = false;                 // the file at the name was moved aside or has gone
+    // What the files of this run were given: each quantity's latest value
+    // and the run's first record (its start), for a file begun during it.
+    std::array<std::optional<int>, QUANTITY_SLOTS> latest_{};
+    std::array<bool, QUANTITY_SLOTS> latestKnown_{};
+    std::optional<Item> startRecord_;
+    std::string changedNote_;  // what is told of a changed file once the file at the name is taken
 };
 
 // Milliseconds of a steady clock, for the writer's own pacing.

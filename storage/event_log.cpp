@@ -5,6 +5,7 @@
 #include "core/monitor_state.h"
 #include "platform/clock.h"
 #include "platform/file_names.h"
+#include "platform/private_file.h"
 #include "storage/log_record.h"
 
 #include <array>
@@ -35,6 +36,7 @@ struct LogWriter {
     bool currentPending = false;
     std::deque<HeldRecord> held;
     bool unwritableReported = false;
+    std::string refusedBecause;  // why the log last found was not used, or ""
 };
 
 LogWriter& writer()
@@ -50,7 +52,8 @@ enum class Found {
     Unreadable,  // there, but it cannot be opened for reading
     Unusable,    // not a file the log can be kept in: read-only, a folder,
                  // a FIFO, a device, a socket, a dangling link or a link to
-                 // anything but a regular file
+                 // anything but a regular file, another user's file or one
+                 // others may change
 };
 
 struct OpenLog {
@@ -98,6 +101,7 @@ OpenLog openAt(const char* path, int access, Make make)
         if (fd >= 0) {
             log.found = Found::Opened;  // a new, empty, regular file
             log.fd = fd;
+            writer().refusedBecause.clear();
             return log;
         }
         if (errno == EEXIST)
@@ -123,6 +127,18 @@ OpenLog openAt(const char* path, int access, Make make)
         ::close(fd);
         log.found = Found::Unusable;
         return log;
+    }
+    // The records are written only to a log of the user's own that no one
+    // else may change: another's would hand them the house's events.
+    if (access != O_RDONLY) {
+        std::string problem = privateFileProblem(fd, Privacy::Written);
+        if (!problem.empty()) {
+            ::close(fd);
+            log.found = Found::Unusable;
+            writer().refusedBecause = std::move(problem);
+            return log;
+        }
+        writer().refusedBecause.clear();
     }
     log.found = Found::Opened;
     log.fd = fd;
@@ -240,8 +256,11 @@ void reportUnwritableLog(HWND window)
     if (writer().unwritableReported)
         return;
     writer().unwritableReported = true;
-    MessageBox(window, "Logfile.dat cannot be written. Events are not being recorded.", "File Error",
-               MB_OK | MB_ICONEXCLAMATION);
+    const std::string& refused = writer().refusedBecause;
+    const std::string text = refused.empty()
+                                 ? "Logfile.dat cannot be written. Events are not being recorded."
+                                 : "Logfile.dat is not used: " + refused + ". Events are not being recorded.";
+    MessageBox(window, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The stamp " mm/dd/yy  hh:mm:ss ", from the numbers themselves so that the

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/interface_unit/state_files.h"
+#include "platform/private_file.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -73,16 +74,11 @@ PrivateFile readPrivateFile(const std::string& path, std::size_t longest, std::s
         *reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
         return PrivateFile::Refused;
     }
+    *reason = privateFileProblem(fd, Privacy::Secret);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *reason = "it is not a regular file";
-    } else if (info.st_uid != ::geteuid()) {
-        *reason = "it belongs to another user";
-    } else if ((info.st_mode & 077) != 0) {
-        *reason = "other users can read or change it (mode " + modeText(info.st_mode) + ")";
-    } else if (static_cast<std::size_t>(info.st_size) > longest) {
+    if (reason->empty() && ::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > longest)
         *reason = "it is longer than " + std::to_string(longest) + " bytes";
-    } else {
+    if (reason->empty()) {
         text->resize(longest);
         const ssize_t count = ::read(fd, text->data(), longest);
         if (count < 0) {

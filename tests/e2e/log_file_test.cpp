@@ -148,9 +148,10 @@ TEST_F(LogAtStart, ALogThatCannotBeReadIsToldAndBegunEachTime)
 {
     prepareFiles(defaultSettingsFile());
     writeFile(inWork("LOGFILE.DAT"), "old\r\n");
-    chmod(inWork("LOGFILE.DAT").c_str(), 0222);
+    chmod(inWork("LOGFILE.DAT").c_str(), 0200);  // the user's own, that only the user may write
     const bool asRoot = geteuid() == 0;
     if (asRoot) {
+        ASSERT_EQ(chown(inWork("LOGFILE.DAT").c_str(), 65534, 65534), 0);
         for (const std::string& folder : {workDir() + "/..", workDir(), configHome(), appConfigDir()})
             chmod(folder.c_str(), 0777);
         chmod(inConfig("clookout.ini").c_str(), 0666);

@@ -117,7 +117,6 @@ TEST_F(HistoryFaults, AFolderThatCannotBeWrittenIsToldOnceAndTheHistoryBeginsWhe
 
 TEST_F(HistoryFaults, AFileThatVanishesIsBegunAgain)
 {
-    history::setHistoryTuning([](history::StoreOptions& o) { o.vanishCheckMs = 0; });
     linkTemperature(70);
     start();
     tick();

@@ -4,15 +4,19 @@
 // be so, a write goes through a link only when the link and the folder of its
 // target are the user's, and a replaced file is on the disk with its folder.
 #include "platform/file_names.h"
+#include "platform/private_file.h"
 #include "platform/winapi.h"
+#include "tests/support/second_account.h"
 #include "tests/support/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -216,6 +220,63 @@ TEST_F(PrivateFiles, AWriteFollowsOnlyALinkOfTheUsersOwnIntoAFolderOfTheUsersOwn
     EXPECT_TRUE(write("72"));
     EXPECT_EQ(readFile(target), "[ Configuration]\r\nsTemper=72\r\n");
     EXPECT_TRUE(fs::is_symlink(inConfig("clookout.ini")));
+}
+
+// The one check of a file that holds a secret or receives the house: its
+// kind and who else may read or change it, with the words the program tells.
+TEST_F(PrivateFiles, APrivateFileIsARegularFileThatNoOneElseMayChange)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& path)> make;
+        const char* secret;   // what is wrong with it for a secret
+        const char* written;  // and for a file the program writes into
+    } cases[] = {
+        {"the user's own, mode 0600", [](const std::string& p) { return ::chmod(p.c_str(), 0600) == 0; }, "", ""},
+        {"one others may read", [](const std::string& p) { return ::chmod(p.c_str(), 0644) == 0; },
+         "other users can read or change it (mode 0644; chmod 600 makes it yours alone)", ""},
+        {"one its group may change", [](const std::string& p) { return ::chmod(p.c_str(), 0620) == 0; },
+         "other users can read or change it (mode 0620; chmod 600 makes it yours alone)",
+         "other users can change it (mode 0620)"},
+        {"one every user may change", [](const std::string& p) { return ::chmod(p.c_str(), 0666) == 0; },
+         "other users can read or change it (mode 0666; chmod 600 makes it yours alone)",
+         "other users can change it (mode 0666)"},
+        {"a FIFO", [](const std::string& p) { return ::unlink(p.c_str()) == 0 && ::mkfifo(p.c_str(), 0600) == 0; },
+         "it is not a regular file", "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = inWork("secret");
+        ::unlink(path.c_str());
+        writeFile(path, "1234\n");
+        ASSERT_TRUE(c.make(path)) << c.what;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << c.what;
+        EXPECT_EQ(privateFileProblem(fd, Privacy::Secret), c.secret) << c.what;
+        EXPECT_EQ(privateFileProblem(fd, Privacy::Written), c.written) << c.what;
+        ::close(fd);
+        EXPECT_EQ(privatePathProblem(path, Privacy::Written), c.written) << c.what << ", by its name";
+    }
+    EXPECT_EQ(privatePathProblem(inWork("not-there"), Privacy::Written), "") << "nothing to use";
+}
+
+// Planted by another account in a folder it may write: its file, and its
+// link to a file of the user's.
+TEST_F(PrivateFiles, AFileOrALinkOfAnotherAccountIsNotTheUsers)
+{
+    SecondAccount other;
+    if (!other.ready())
+        GTEST_SKIP() << other.whyNot();
+    SecondAccount::openFolderToOthers(workDir());
+    ASSERT_TRUE(other.plant(inWork("theirs"), "its own", 0600));
+    const int fd = ::open(inWork("theirs").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(privateFileProblem(fd, Privacy::Secret), "it belongs to another user");
+    EXPECT_EQ(privateFileProblem(fd, Privacy::Written), "it belongs to another user");
+    ::close(fd);
+    writeFile(inWork("mine"), "");
+    ASSERT_EQ(::chmod(inWork("mine").c_str(), 0600), 0);
+    ASSERT_TRUE(other.run([&] { return ::symlink(inWork("mine").c_str(), inWork("link").c_str()) == 0; }));
+    EXPECT_EQ(privatePathProblem(inWork("link"), Privacy::Written), "it is a link of another user");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -24,6 +25,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 using namespace plot;
 using namespace history;
@@ -468,6 +471,52 @@ TEST_F(HistoryPlotTest, TheExportHoldsTheShownRowsWithLocalTimesAndThePictureIts
     EXPECT_TRUE(error.contains(QStringLiteral("cannot be written"))) << error.toStdString();
 }
 
+// A look that takes too long is ended and said once in a box; the plot
+// stops following, so that the window is not held again and again.
+TEST_F(HistoryPlotTest, AReadThatTakesTooLongIsEndedAndToldInABox)
+{
+    writeKnownDay();
+    HistoryWindow& shown = openWindow();
+    ASSERT_TRUE(shown.following());
+    shown.setReadLimit(0);  // every look is over its time from its start
+    shown.refresh();
+    QMessageBox* box = shown.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("history.sqlite took too long to read")))
+        << box->text().toStdString();
+    EXPECT_FALSE(shown.following());
+    EXPECT_FALSE(shown.followTimer()->isActive());
+    EXPECT_EQ(shown.statusLabel()->text(), QStringLiteral("The history took too long to read."));
+    clickCentre(box->buttons().first());
+    QApplication::processEvents();
+
+    shown.setReadLimit(HistoryDatabase::READ_LIMIT_MS);
+    shown.refresh();
+    EXPECT_EQ(shown.plotWidget()->frame().cell(TEMPERATURE, 0).high, 70) << "read again when asked";
+}
+
+// What is exported shows when the house was lived in: the user's alone,
+// whatever the umask, and also where an older export stood.
+TEST_F(HistoryPlotTest, ExportsAreTheUsersAlone)
+{
+    writeKnownDay();
+    HistoryWindow& shown = openWindow();
+    const mode_t before = ::umask(022);
+    writeFile(inWork("older.csv"), "an older export\n");
+    ::chmod(inWork("older.csv").c_str(), 0644);
+    QString error;
+    for (const char* name : {"shown.csv", "older.csv"})
+        ASSERT_TRUE(shown.exportCsv(QString::fromStdString(inWork(name)), &error)) << error.toStdString();
+    ASSERT_TRUE(shown.exportPng(QString::fromStdString(inWork("shown.png")), &error)) << error.toStdString();
+    ::umask(before);
+    for (const char* name : {"shown.csv", "older.csv", "shown.png"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(inWork(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
+}
+
 TEST_F(HistoryPlotTest, TheTableHoldsTheSameRowsForTheKeyboard)
 {
     writeKnownDay();
@@ -577,7 +626,24 @@ INSTANTIATE_TEST_SUITE_P(
                     sqlite3_close(db);
                 },
                 "written by a newer version"},
-        BadFile{"AFolder", [](const std::string& p) { std::filesystem::create_directory(p); }, "is not a file"}),
+        BadFile{"AFolder", [](const std::string& p) { std::filesystem::create_directory(p); }, "is not a file"},
+        // A view in place of the changes, endless and with quantities no
+        // history has: neither a crash nor a hang, but a plain answer.
+        BadFile{"APlantedView",
+                [](const std::string& p) {
+                    {
+                        HistoryHouse house(p);
+                    }
+                    sqlite3* db = nullptr;
+                    sqlite3_open(p.c_str(), &db);
+                    sqlite3_exec(db,
+                                 "DROP TABLE changes; CREATE VIEW changes AS WITH RECURSIVE r(t, quantity, seq, value) "
+                                 "AS (SELECT 0, 100000, 0, 1 UNION ALL SELECT t + 1, quantity - 7, seq, value FROM r) "
+                                 "SELECT * FROM r;",
+                                 nullptr, nullptr, nullptr);
+                    sqlite3_close(db);
+                },
+                "is not a history as Casa Lookout makes it: it holds a view named changes"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST_F(HistoryPlotTest, AClosedHistoryWithoutItsWalFilesOpensReadOnly)

@@ -6,6 +6,7 @@
 // cannot use once.
 #include "storage/event_log.h"
 #include "tests/support/monitor_fixture.h"
+#include "tests/support/second_account.h"
 
 #include <filesystem>
 #include <functional>
@@ -243,6 +244,50 @@ TEST_F(LogFilesTest, ALinkOfAnotherUserOrIntoTheirFolderIsNotWrittenThrough)
     }
 }
 
+// A log planted by another account in a folder it may write, or one others
+// may change, never receives the user's records: told once, left as it was.
+TEST_F(LogFilesTest, ALogOfAnotherAccountOrOneOthersMayChangeReceivesNoRecord)
+{
+    SecondAccount other;
+    const struct {
+        const char* what;
+        bool byAnotherAccount;
+        mode_t mode;
+        const char* why;
+    } cases[] = {
+        {"the user's own log that others may change", false, 0664, "other users can change it (mode 0664)"},
+        {"another account's log that anyone may write", true, 0666, "it belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        if (c.byAnotherAccount && !other.ready()) {
+            fs::remove(inWork("LOGFILE.DAT"));
+            logZoneAlarm();
+            GTEST_SKIP() << c.what << ": " << other.whyNot();
+        }
+        // A log of the user's written first, as a run would before.
+        fs::remove(inWork("LOGFILE.DAT"));
+        logZoneAlarm();
+        scripted::reset();
+        fs::remove(inWork("LOGFILE.DAT"));
+        if (c.byAnotherAccount) {
+            SecondAccount::openFolderToOthers(workDir());
+            ASSERT_TRUE(other.plant(inWork("LOGFILE.DAT"), HEADER, c.mode)) << c.what;
+        } else {
+            writeFile(inWork("LOGFILE.DAT"), HEADER);
+            ASSERT_EQ(::chmod(inWork("LOGFILE.DAT").c_str(), c.mode), 0);
+        }
+        logZoneAlarm();
+        logZoneAlarm();
+        EXPECT_EQ(boxTexts(),
+                  Boxes{std::string("Logfile.dat is not used: ") + c.why + ". Events are not being recorded."})
+            << c.what << ": told once";
+        EXPECT_EQ(log(), HEADER) << c.what;
+    }
+    // A log of the user's again: the next write is told afresh.
+    fs::remove(inWork("LOGFILE.DAT"));
+    logZoneAlarm();
+}
+
 // ---------------------------------------------------------------------------
 // Rotation moves the folder's own entries, never what a link points to
 // ---------------------------------------------------------------------------
@@ -430,13 +475,23 @@ void writeLog(const std::string& folder, const std::string& bytes)
 
 const std::string STARTED = " 03/07/93  21:05:03 \tCasa Lookout started   \r\n";
 
+// A log of the user the check runs as (asAnotherUser), with its mode: the
+// log is written only into a file of the user's own.
+void giveToTheOtherUser(const std::string& path, mode_t mode)
+{
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Places, StartCheck,
     testing::Values(StartCase{"absent", [](const std::string&, const std::string&) {}, {NOT_FOUND}, HEADER + STARTED},
                     StartCase{"present",
                               [](const std::string& work, const std::string&) {
                                   writeLog(work, HEADER);
-                                  chmod((work + "/LOGFILE.DAT").c_str(), 0666);
+                                  giveToTheOtherUser(work + "/LOGFILE.DAT", 0644);
                               },
                               {},
                               HEADER + STARTED},
@@ -447,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"there but not readable",
                               [](const std::string& work, const std::string&) {
                                   writeLog(work, "old\r\n");
-                                  chmod((work + "/LOGFILE.DAT").c_str(), 0222);
+                                  giveToTheOtherUser(work + "/LOGFILE.DAT", 0200);
                               },
                               {NOT_FOUND, NOT_FOUND},
                               "old\r\n" + HEADER + HEADER},

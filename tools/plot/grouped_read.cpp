@@ -80,6 +80,8 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
         if (q < 0 || q > LARGEST_QUANTITY)
             continue;
         const std::int64_t t = sqlite3_column_int64(walk, 1);
+        if (t >= to)
+            continue;  // outside what was asked for: none such is walked
         const std::int64_t col = (std::max(t, from) - from) * columns / length;
         Group& group = open[q];
         if (isOpen[q] && group.col != col)

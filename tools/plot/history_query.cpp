@@ -2,6 +2,7 @@
 #include "tools/plot/history_query.h"
 
 #include "history/schema.h"
+#include "history/schema_check.h"
 #include "tools/plot/grouped_read.h"
 
 #include <sqlite3.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -314,6 +316,33 @@ int Frame::columnOf(std::int64_t t) const
 
 HistoryDatabase::HistoryDatabase() : kept_(std::make_unique<Kept>()) {}
 
+namespace {
+
+std::int64_t steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// SQLite's progress handler, every so many steps of a statement: a look
+// past its deadline is ended (SQLITE_INTERRUPT).
+int HistoryDatabase::overTime(void* self)
+{
+    auto* database = static_cast<HistoryDatabase*>(self);
+    if (steadyMs() < database->deadlineMs_)
+        return 0;
+    database->timedOut_ = true;
+    return 1;
+}
+
+void HistoryDatabase::beginLook()
+{
+    deadlineMs_ = steadyMs() + readLimitMs_;
+    timedOut_ = false;
+}
+
 HistoryDatabase::~HistoryDatabase()
 {
     finalize();
@@ -379,7 +408,12 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
     sqlite3* db = nullptr;
     int code = sqlite3_open_v2(fileUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                nullptr);
+    beginLook();
     if (code == SQLITE_OK) {
+        // Nothing of the file's own schema may call a function with side
+        // effects, and no look at it may go on for ever.
+        history::guardConnection(db);
+        sqlite3_progress_handler(db, 1000, overTime, this);
         sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
         // A long range walks megabytes of pages: kept in the connection's
         // cache (filled only as pages are read), a second walk does not ask
@@ -406,6 +440,10 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
         switch (code & 0xff) {
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT: error = name + " is not a history database, or it is damaged (" + path + ")."; break;
+        case SQLITE_INTERRUPT:
+            error =
+                name + " took longer than " + std::to_string(readLimitMs_ / 1000) + " seconds to read (" + path + ").";
+            break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             error = name + " is busy: another program holds it locked (" + path + "). Try again in a moment.";
@@ -431,6 +469,15 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
     }
     if (version > SCHEMA_VERSION) {
         error = name + " was written by a newer version of Casa Lookout (" + path + ").";
+        sqlite3_close_v2(db);
+        return false;
+    }
+    // Tables that are views, or a trigger or view besides those of the
+    // history, are another's doing: such a file is not read.
+    if (std::string what; version >= 1 && !holdsOurSchema(db, version, what, code)) {
+        error = code != SQLITE_OK
+                    ? name + " cannot be read (" + path + "): " + sqlite3_errmsg(db) + "."
+                    : name + " is not a history as Casa Lookout makes it: it holds " + what + " (" + path + ").";
         sqlite3_close_v2(db);
         return false;
     }
@@ -496,6 +543,8 @@ bool HistoryDatabase::carriedIn(std::int64_t before, std::int64_t foldedUntil, s
         int code;
         while ((code = sqlite3_step(forward_)) == SQLITE_ROW) {
             const int q = sqlite3_column_int(forward_, 0);
+            if (q < FIRST_QUANTITY || q > LAST_QUANTITY)
+                continue;  // none such is asked for: the file's own doing
             heard[q] = sqlite3_column_type(forward_, 1) != SQLITE_NULL;
             value[q] = sqlite3_column_int(forward_, 1);
         }
@@ -578,6 +627,7 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         error = "no history is open";
         return false;
     }
+    beginLook();
     Kept& kept = *kept_;
     const std::uint64_t thisQuery = ++kept.queries;
     std::vector<Bucket> collected(columns);
@@ -702,7 +752,9 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         kept_ = std::make_unique<Kept>();  // nothing half-fetched is kept
-        error = (code & 0xff) == SQLITE_BUSY ? std::string("the history is busy") : std::string(sqlite3_errmsg(db_));
+        error = timedOut_ ? "it took longer than " + std::to_string(readLimitMs_ / 1000) + " seconds to read"
+                : (code & 0xff) == SQLITE_BUSY ? std::string("the history is busy")
+                                               : std::string(sqlite3_errmsg(db_));
         return false;
     }
 
@@ -852,6 +904,7 @@ bool HistoryDatabase::extent(Span& span, std::string& error)
                                                                                                                     "nt"
                                                                                                                     "s)"
                                                                                                                     ")";
+    beginLook();
     sqlite3_stmt* statement = nullptr;
     int code = sqlite3_prepare_v2(db_, SQL, -1, &statement, nullptr);
     bool found = false;
@@ -872,6 +925,7 @@ std::vector<Record> HistoryDatabase::records(std::int64_t from, std::int64_t to,
     std::vector<Record> out;
     if (!db_)
         return out;
+    beginLook();
     sqlite3_reset(records_);
     sqlite3_bind_int64(records_, 1, from);
     sqlite3_bind_int64(records_, 2, to);

@@ -117,9 +117,19 @@ public:
     // The log's records in [from, to), oldest first, at most `limit`.
     std::vector<Record> records(std::int64_t from, std::int64_t to, int limit);
 
+    // Each look at the file (the open's checks, a query, the extent, the
+    // records) ends when it takes longer than this: a file made to keep a
+    // reader busy never holds the window.
+    static constexpr int READ_LIMIT_MS = 5000;
+    void setReadLimit(int milliseconds) { readLimitMs_ = milliseconds; }
+    // Whether the last look failed for taking too long.
+    bool timedOut() const { return timedOut_; }
+
     struct Kept;
 
 private:
+    static int overTime(void* self);
+    void beginLook();
     bool prepare(int version);
     void finalize();
     bool carriedIn(std::int64_t before, std::int64_t foldedUntil, std::array<int, history::QUANTITY_SLOTS>& value,
@@ -138,6 +148,9 @@ private:
     sqlite3_stmt* forward_ = nullptr;
     sqlite3_stmt* daily_ = nullptr;
     std::unique_ptr<Kept> kept_;
+    int readLimitMs_ = READ_LIMIT_MS;
+    std::int64_t deadlineMs_ = 0;  // of the look under way (steady clock)
+    bool timedOut_ = false;
     std::mutex interruptMutex_;  // db_ against interrupt() from another thread
 };
 

@@ -34,6 +34,9 @@ namespace {
 // plot whose shortest range is an hour.
 constexpr int FOLLOW_INTERVAL_MS = 2000;
 
+// An export shows when the house was lived in: it is the user's alone.
+constexpr QFileDevice::Permissions PRIVATE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 struct Range {
     const char* name;
     std::int64_t seconds;  // 0: everything kept
@@ -377,6 +380,22 @@ void HistoryWindow::refresh()
     Frame frame;
     std::string why;
     if (!database_.query(span_, plot_->wantedColumns(), frame, why)) {
+        if (database_.timedOut()) {
+            // Said once, and not asked again by itself: each look would
+            // hold the window as long.
+            following_ = false;
+            followTimer_->stop();
+            showProblem(QStringLiteral("The history took too long to read."));
+            auto* box = new QMessageBox(
+                QMessageBox::Warning, QStringLiteral("History"),
+                QStringLiteral("%1 took too long to read, so the plot stopped there. It may not be a history "
+                               "Casa Lookout wrote, or its disk is very slow. Choose a range to try again.")
+                    .arg(QFileInfo(QString::fromStdString(database_.path())).fileName()),
+                QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+            return;
+        }
         // Kept as last shown; the next look tries again.
         showProblem(QStringLiteral("The history cannot be read just now: %1.").arg(QString::fromStdString(why)));
         return;
@@ -419,7 +438,8 @@ bool HistoryWindow::exportCsv(const QString& path, QString* error)
     }
     // Written whole or not at all: a full disk leaves the old file as it was.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PRIVATE) || file.write(text.toUtf8()) < 0 ||
+        !file.commit()) {
         if (error)
             *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
         return false;
@@ -451,7 +471,8 @@ bool HistoryWindow::exportPng(const QString& path, QString* error)
     // At the screen's device pixel ratio, as sharp as the window shows it.
     const QImage picture = this->picture(plot_->devicePixelRatioF());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PRIVATE) || !picture.save(&file, "PNG") ||
+        !file.commit()) {
         if (error)
             *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
         return false;

@@ -38,6 +38,8 @@ public:
 
     // The clock, UTC seconds (tests set their own).
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+    // How long one look at the file may take (tests shorten it).
+    void setReadLimit(int milliseconds) { database_.setReadLimit(milliseconds); }
 
     // The stretch ending now, `seconds` long, followed as new data comes.
     void showLast(std::int64_t seconds);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/interface_unit/dashboard/remote_commands.h"
+#include "platform/private_file.h"
 
 #include "platform/interface_unit/state_files.h"
 
@@ -331,17 +332,9 @@ std::string readCodeFile(const std::string& path, std::string* reason)
         *reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
         return std::string();
     }
-    struct stat info {};
     std::string code;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *reason = "it is not a regular file";
-    } else if (info.st_uid != ::geteuid()) {
-        *reason = "it belongs to another user";
-    } else if ((info.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        *reason = std::string("other users can read or change it (mode ") + mode + "; chmod 600 makes it yours alone)";
-    } else {
+    *reason = privateFileProblem(fd, Privacy::Secret);
+    if (reason->empty()) {
         char buffer[1024];
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0) {

@@ -11,6 +11,7 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/unit_table.h"
+#include "platform/private_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,16 +50,8 @@ MqttSecret readPasswordFile(const std::string& path, std::string* reason)
         *reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
         return password;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *reason = "it is not a regular file";
-    } else if (info.st_uid != ::geteuid()) {
-        *reason = "it belongs to another user";
-    } else if ((info.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        *reason = std::string("other users can read or change it (mode ") + mode + "; chmod 600 makes it yours alone)";
-    } else {
+    *reason = privateFileProblem(fd, Privacy::Secret);
+    if (reason->empty()) {
         char* const buffer = password.reserve(LONGEST_PASSWORD);
         const ssize_t count = ::read(fd, buffer, LONGEST_PASSWORD);
         if (count < 0) {
