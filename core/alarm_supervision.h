@@ -3,10 +3,10 @@
 
 #include "core/tick_snapshot.h"
 
+struct MonitorState;
+
 // Unit failure, fire, panic, zone delays and alarms, the audible output.
 void superviseAlarms(HWND window, const TickSnapshot& snapshot);
-
-struct MonitorState;
 
 // What the alarm rule says now, for those who show it (the dashboard): any
 // alarm (a zone, fire or panic); a trip of the zone leads to its alarm, at

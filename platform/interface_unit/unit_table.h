@@ -3,8 +3,9 @@
 // [Interface Unit] that names its topic, what kind of value it carries, and
 // the topic under sBaseTopic where the supervisor publishes its state, and
 // what a home dashboard is told of it.  The settings reader, the link, the
-// dashboard's discovery, the simulator and the help all go by this table: a new reading is its id (interface_unit.h), one row here and its
-// meaning in the core (core/monitoring_cycle.cpp, and the alarm it raises).
+// dashboard's discovery, the simulator and the help all go by this table: a
+// new reading is its id (interface_unit.h), one row here and its meaning in
+// the core (core/monitoring_cycle.cpp, and the alarm it raises).
 #pragma once
 
 #include "platform/interface_unit/interface_unit.h"
@@ -12,13 +13,13 @@
 #include <iterator>
 
 // What a home dashboard is told of a reading or an output (MQTT discovery):
-// its entity's name, device class and unit; nullptr where it has none.  A
+// its entity's name, device class and unit; none where left out.  A
 // zone has two entities, "<name> tripped" and "<name> in alarm", the device
 // class being the alarm's.
 struct UnitAnnouncement {
-    const char* name;
-    const char* deviceClass;
-    const char* unit;
+    const char* name = nullptr;
+    const char* deviceClass = nullptr;
+    const char* unit = nullptr;
 };
 
 enum class UnitKind {
@@ -73,8 +74,8 @@ constexpr UnitReadingRow zone(UnitReading id, const char* key, const char* topic
 constexpr UnitReadingRow onOff(UnitReading id, const char* key, const char* topic, int16_t SupervisorReport::*flag,
                                const char* label, UnitAnnouncement announced)
 {
-    return {id,      key,  UnitKind::OnOff, topic,    flag ? UnitState::OnOff : UnitState::None,
-            nullptr, flag, label,           announced};
+    const UnitState state = flag ? UnitState::OnOff : UnitState::None;
+    return {id, key, UnitKind::OnOff, topic, state, nullptr, flag, label, announced};
 }
 
 }  // namespace unit_rows
@@ -85,32 +86,21 @@ inline constexpr UnitReadingRow UNIT_READINGS[] = {
                       "Temperature (F)", {"Temperature", "temperature", "\u00b0F"}),
     unit_rows::number(UNIT_HUMIDITY, "sHumidity", "humidity", &SupervisorReport::humidity, "Humidity (%)",
                       {"Humidity", "humidity", "%"}),
-    unit_rows::zone(UNIT_ZONE1, "sZone1", "zone1", "Zone 1 tripped", {"Zone 1", "safety", nullptr}),
-    unit_rows::zone(UNIT_ZONE2, "sZone2", "zone2", "Zone 2 tripped", {"Zone 2", "safety", nullptr}),
-    unit_rows::zone(UNIT_ZONE3, "sZone3", "zone3", "Zone 3 tripped", {"Zone 3", "safety", nullptr}),
-    unit_rows::zone(UNIT_ZONE4, "sZone4", "zone4", "Zone 4 tripped", {"Zone 4", "safety", nullptr}),
+    unit_rows::zone(UNIT_ZONE1, "sZone1", "zone1", "Zone 1 tripped", {"Zone 1", "safety"}),
+    unit_rows::zone(UNIT_ZONE2, "sZone2", "zone2", "Zone 2 tripped", {"Zone 2", "safety"}),
+    unit_rows::zone(UNIT_ZONE3, "sZone3", "zone3", "Zone 3 tripped", {"Zone 3", "safety"}),
+    unit_rows::zone(UNIT_ZONE4, "sZone4", "zone4", "Zone 4 tripped", {"Zone 4", "safety"}),
     unit_rows::onOff(UNIT_EXTERNAL_INPUT, "sExternalInput", "external", nullptr, "External input", {}),
-    unit_rows::onOff(UNIT_FIRE, "sFire", "fire", &SupervisorReport::fireInput, "Fire", {"Fire", "smoke", nullptr}),
-    unit_rows::onOff(UNIT_PANIC, "sPanic", "panic", &SupervisorReport::panicInput, "Panic",
-                     {"Panic", "safety", nullptr}),
+    unit_rows::onOff(UNIT_FIRE, "sFire", "fire", &SupervisorReport::fireInput, "Fire", {"Fire", "smoke"}),
+    unit_rows::onOff(UNIT_PANIC, "sPanic", "panic", &SupervisorReport::panicInput, "Panic", {"Panic", "safety"}),
 };
 
 // The outputs, in the order of their ids.
 inline constexpr UnitOutputRow UNIT_OUTPUTS[] = {
-    {UNIT_HEATING, "sHeating", "iHeatingRetain", "heating", "Heating", {"Heating", "running", nullptr}},
-    {UNIT_COOLING, "sCooling", "iCoolingRetain", "cooling", "Cooling", {"Cooling", "running", nullptr}},
-    {UNIT_HUMIDIFIER,
-     "sHumidifier",
-     "iHumidifierRetain",
-     "humidifier",
-     "Humidifier",
-     {"Humidifier", "running", nullptr}},
-    {UNIT_AUDIBLE,
-     "sAudible",
-     "iAudibleRetain",
-     "audible",
-     "Audible alarm",
-     {"Audible alarm sounding", "sound", nullptr}},
+    {UNIT_HEATING, "sHeating", "iHeatingRetain", "heating", "Heating", {"Heating", "running"}},
+    {UNIT_COOLING, "sCooling", "iCoolingRetain", "cooling", "Cooling", {"Cooling", "running"}},
+    {UNIT_HUMIDIFIER, "sHumidifier", "iHumidifierRetain", "humidifier", "Humidifier", {"Humidifier", "running"}},
+    {UNIT_AUDIBLE, "sAudible", "iAudibleRetain", "audible", "Audible alarm", {"Audible alarm sounding", "sound"}},
 };
 
 namespace unit_rows {

@@ -292,7 +292,8 @@ TEST_F(RunScript, TheDemoStartsBesideTheUsersOwnCopyAndClosesWhatItOpened)
     EXPECT_NE(said.find("its log and history are kept in " + folder + "/work"), std::string::npos) << said;
     EXPECT_NE(readFile(demoLog).find(STOPPED), std::string::npos) << readFile(demoLog);
     EXPECT_TRUE(fileExists(folder + "/work/history.sqlite"));
-    EXPECT_FALSE(fs::exists(folder + "/config")) << "the demo's settings and code stay behind";
+    for (const char* gone : {"/config", "/state", "/runtime"})
+        EXPECT_FALSE(fs::exists(folder + gone)) << "the demo's " << gone << " stays behind";
 
     EXPECT_TRUE(own.running()) << "the user's own copy was stopped";
     EXPECT_EQ(loggedEvents(), std::vector<std::string>{STARTED});

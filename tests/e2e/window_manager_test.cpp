@@ -3,7 +3,7 @@
 // test's own on a virtual display of its own), read as the manager sees it:
 // where the main window goes on the first start and on a later one, and
 // which of move, resize and maximise the manager offers on the main window
-// and on the start's message boxes.
+// and on the start's message boxes, and how wide a box with a long text is.
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/virtual_display.h"
 
@@ -128,6 +128,18 @@ public:
         std::free(reply);
         return origin;
     }
+
+    // The width of the frame the manager put round the window, and of the screen.
+    int frameWidth(xcb_window_t window) const
+    {
+        const std::vector<uint32_t> extents = values(window, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+        xcb_get_geometry_reply_t* reply =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        const int width = reply && extents.size() == 4 ? reply->width + static_cast<int>(extents[0] + extents[1]) : 0;
+        std::free(reply);
+        return width;
+    }
+    int screenWidth() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->width_in_pixels; }
 
     // The names of what the manager lets the operator do with the window.
     std::set<std::string> allowedActions(xcb_window_t window) const
@@ -320,5 +332,30 @@ TEST_P(UnderWindowManager, TheMainWindowOpensAtItsOwnPlaceAndNoWindowOffersResiz
 INSTANTIATE_TEST_SUITE_P(Starts, UnderWindowManager,
                          ::testing::Values(StartCase{"FirstStart", true}, StartCase{"LaterStart", false}),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// A box with a long text, framed by the manager, is no wider than two
+// thirds of the screen: the history's File Error for a history.sqlite that
+// is no database (here a folder), which names the file it was moved to.
+TEST_F(UnderWindowManager, ABoxWithALongTextFitsTwoThirdsOfTheScreenWithItsFrame)
+{
+    const std::string displayName = startDisplayAndManager();
+    if (displayName.empty())
+        GTEST_SKIP() << "no virtual X display (Xvfb) or no window manager (openbox) at hand";
+    Display x(displayName);
+    ASSERT_TRUE(x.connected());
+    ASSERT_TRUE(x.managerAnswers()) << "the window manager did not come up";
+    prepareFiles(defaultSettingsFile());
+    std::filesystem::create_directory(inWork("history.sqlite"));
+    startProgram(displayName);
+
+    std::optional<xcb_window_t> box;
+    ASSERT_TRUE(waitFor([&] { return (box = x.shown("File Error")) || program.state() == QProcess::NotRunning; }))
+        << programErrors();
+    ASSERT_TRUE(box) << "the program ended: " << programErrors();
+    const int width = x.frameWidth(*box);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, x.screenWidth() * 2 / 3) << "on a screen " << x.screenWidth() << " wide";
+    EXPECT_TRUE(resizingIn(x.allowedActions(*box)).empty());
+}
 
 }  // namespace

@@ -750,13 +750,10 @@ TEST_F(CodeFile, ARestartInsideALockOutKeepsItAndRepeatsDoubleIt)
         EXPECT_EQ(gate.check(right, at, &lockedNow), CodeVerdict::Accepted);
         fiveWrong(gate, at);
         EXPECT_EQ(gate.lockedUntilMs(), at + 10 * MINUTE);
-        // So does a day without a lock-out after the end of the last one.
-        at += 10 * MINUTE;
+        // Waiting does not: only the right code does.
+        at += 10 * MINUTE + 30LL * 24 * 60 * MINUTE;
         fiveWrong(gate, at);
         EXPECT_EQ(gate.lockedUntilMs(), at + 20 * MINUTE);
-        at += 20 * MINUTE + 24 * 60 * MINUTE;
-        fiveWrong(gate, at);
-        EXPECT_EQ(gate.lockedUntilMs(), at + 10 * MINUTE);
         // A clock set back a year never locks for more than a day.
         EXPECT_EQ(gate.check(right, at - 365LL * 24 * 60 * MINUTE, &lockedNow), CodeVerdict::LockedOut);
         EXPECT_EQ(gate.lockedUntilMs(), at - 364LL * 24 * 60 * MINUTE);

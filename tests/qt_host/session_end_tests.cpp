@@ -3,11 +3,18 @@
 // reaches the main window from whatever loop runs, and once its procedure
 // has returned the process ends with code 0.  Each case runs in a child
 // process of its own (a death test).
+#include "tests/e2e/virtual_display.h"
+#include "tests/qt_host/x_library_calls.h"
 #include "tests/support/qt_host/host_test.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -206,5 +213,96 @@ TEST_F(SessionEndTest, AQueuedQuitMeansTheProgramIsEndingAnyway)
         },
         testing::ExitedWithCode(3), "ended by WM_QUIT after 0 end sessions");
 }
+
+// On X the display can go while the X library is being called: its handler
+// of the broken connection then ends the process from inside the call.  The
+// stop comes first when the library meets the loss in the main loop, and a
+// call of the library inside a stop that Qt's exit(1) began returns into
+// the stop instead of ending the process halfway through it.  The child
+// runs on a virtual X display of the test's own, which it ends itself.
+enum class XLoss { TheLibraryFirst, QtFirstThenTheLibraryInTheStop };
+
+class XConnectionLossTest : public SessionEndTest, public testing::WithParamInterface<XLoss> {
+protected:
+    void SetUp() override
+    {
+        SessionEndTest::SetUp();
+        // The child, started anew with this environment, finds the display.
+        if (std::getenv("LOOKOUT_TEST_X_SERVER"))
+            return;
+        const QString number = startVirtualDisplay(display);
+        if (number.isEmpty())
+            GTEST_SKIP() << "no virtual X display (Xvfb) at hand";
+        for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM"})
+            if (const char* value = std::getenv(name))
+                saved.emplace_back(name, value);
+        setenv("LOOKOUT_TEST_X_SERVER", std::to_string(display.processId()).c_str(), 1);
+        setenv("DISPLAY", (":" + number.toStdString()).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("LOOKOUT_TEST_X_SERVER");
+        unsetenv("DISPLAY");
+        for (const auto& [name, value] : saved)
+            setenv(name.c_str(), value.c_str(), 1);
+        if (display.state() != QProcess::NotRunning) {
+            display.kill();
+            display.waitForFinished(5000);
+        }
+        SessionEndTest::TearDown();
+    }
+
+    // In the child: the X server is ended from inside the main loop.
+    void runUntilTheDisplayGoes(XLoss loss)
+    {
+        prepareChild();
+        if (!callTheXLibrary()) {
+            std::fprintf(stderr, "not on X\n");
+            std::exit(4);
+        }
+        if (loss == XLoss::QtFirstThenTheLibraryInTheStop)
+            whileEnding = [] { std::fprintf(stderr, "the X library called in the stop: %d\n", callTheXLibrary()); };
+        soon([loss] {
+            const pid_t server = static_cast<pid_t>(std::atoll(std::getenv("LOOKOUT_TEST_X_SERVER")));
+            ::kill(server, SIGKILL);
+            if (loss == XLoss::TheLibraryFirst) {
+                // Gone before the call: the kernel has closed its end.
+                for (int tries = 0; tries < 100 && ::kill(server, 0) == 0 && !isZombie(server); ++tries)
+                    ::usleep(10000);
+                callTheXLibrary();
+                std::fprintf(stderr, "the call returned\n");
+                std::exit(5);
+            }
+        });
+        runMainLoop();
+        std::exit(3);
+    }
+
+    static bool isZombie(pid_t pid)
+    {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    }
+
+    QProcess display;
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+TEST_P(XConnectionLossTest, StopsWholeThenEndsWithZero)
+{
+    const char* said = GetParam() == XLoss::TheLibraryFirst
+                           ? "WM_ENDSESSION 1 0, 1 in all"
+                           : "the X library called in the stop: 1\nWM_ENDSESSION 1 0, 1 in all";
+    EXPECT_EXIT(runUntilTheDisplayGoes(GetParam()), testing::ExitedWithCode(0), said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, XConnectionLossTest,
+                         testing::Values(XLoss::TheLibraryFirst, XLoss::QtFirstThenTheLibraryInTheStop),
+                         [](const testing::TestParamInfo<XLoss>& info) {
+                             return info.param == XLoss::TheLibraryFirst ? "TheLibraryFirst"
+                                                                         : "QtFirstThenTheLibraryInTheStop";
+                         });
 
 }  // namespace

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A fresh temporary working folder and config folder for one test.
+// A fresh temporary working folder and config folder for one test; the
+// runtime and state folders ($XDG_RUNTIME_DIR, $XDG_STATE_HOME) are the
+// test's own too.
 #pragma once
 
 #include <gtest/gtest.h>

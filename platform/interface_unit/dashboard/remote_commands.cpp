@@ -55,9 +55,9 @@ std::string trimmed(const std::string& text)
 }
 
 // A raw control character in a string, or a member given twice, make the
-// text no command: Qt's reader takes the first and keeps the last of the
-// second.  `text` is JSON already read whole, of no nesting: each member is
-// one colon outside the strings.
+// text no command, though Qt's reader lets the first through and keeps only
+// the last of the second.  `text` is JSON that reader has read whole, with
+// no nesting: each member is one colon outside the strings.
 bool membersAsWritten(const std::string& text, int members)
 {
     bool inString = false;
@@ -427,8 +427,11 @@ CodeGate::~CodeGate()
 void CodeGate::keep()
 {
     std::string reason;
-    if (!keptFile_.empty() && !writePrivateFile(keptFile_, keptText(lockOuts_, lockedUntil_, wrong_), &reason))
+    if (keptFile_.empty() || writePrivateFile(keptFile_, keptText(lockOuts_, lockedUntil_, wrong_), &reason))
+        return;
+    if (!keepFailed_)  // told once; it is tried again at the next change
         problem_ = "the wrong codes cannot be kept in " + keptFile_ + " (" + reason + "); a restart forgets them";
+    keepFailed_ = true;
 }
 
 std::int64_t CodeGate::nextLockOutMs() const
@@ -471,9 +474,6 @@ CodeVerdict CodeGate::check(const ParsedCommand& command, std::int64_t nowMs, bo
         }
         return CodeVerdict::Accepted;
     }
-    // A day without a lock-out forgives the earlier ones.
-    if (lockOuts_ > 0 && nowMs - lockedUntil_ >= LONGEST_LOCK_OUT_MS)
-        lockOuts_ = 0;
     while (!wrong_.empty() && (nowMs - wrong_.front() >= WINDOW_MS || wrong_.front() > nowMs))
         wrong_.pop_front();
     wrong_.push_back(nowMs);

@@ -53,7 +53,7 @@ enum class CodeVerdict {
 // in a file of the user's own so that a restart keeps them.  Five wrong
 // codes within ten minutes lock coded commands out for ten minutes; each
 // lock-out after it for twice as long as the one before, up to a day; the
-// right code, or a day without a lock-out, begins again at ten minutes.
+// right code begins again at ten minutes.
 class CodeGate {
 public:
     // `keptFile`: where the wrong codes and the lock-out are kept (empty:
@@ -87,6 +87,7 @@ private:
     std::string keptFile_;
     std::deque<std::int64_t> wrong_;
     std::int64_t lockedUntil_ = 0;
-    int lockOuts_ = 0;  // in a row, without the right code or a quiet day between
+    int lockOuts_ = 0;  // since the right code was last given
     std::string problem_;
+    bool keepFailed_ = false;
 };

@@ -6,7 +6,6 @@
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/mqtt/printable_text.h"
-
 #include "platform/interface_unit/state_files.h"
 
 #include <QDateTime>

@@ -10,6 +10,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+
 namespace qthost {
 
 namespace {
@@ -21,7 +23,9 @@ int onIOError(Display* display)
 {
     if (onLost && onLost())
         return 0;
-    return earlierHandler ? earlierHandler(display) : 0;
+    if (earlierHandler)
+        return earlierHandler(display);
+    std::exit(1);
 }
 
 // Reached only after onIOError returned: the stop sequence runs, and the
