@@ -1,21 +1,29 @@
 // SPDX-License-Identifier: MIT
-// The history's figures against their goals: the bytes a synthetic house
-// keeps in a year and in ten (temperature and humidity changing every
-// minute, 10,000 events a year), and a quiet tick's instructions with the
-// history against without (counted by valgrind, when it is installed).
+// The history's figures against their goals: the bytes a house keeps in a
+// year and in ten, for a synthetic house (temperature and humidity changing
+// every minute, 10,000 events a year) and a realistic one (the temperature
+// changing every 30 seconds, the humidity every minute, the heating cycling
+// three times an hour with its records, three zone alarms a week); how often
+// an idle writer wakes; and a quiet tick's instructions with the history
+// against without (counted by valgrind, when it is installed).
 //
-//   history_benchmark                 every figure
-//   history_benchmark size YEARS      the size of YEARS of the house
+//   history_benchmark                          every figure
+//   history_benchmark size YEARS [HOUSE]       the size of YEARS of the house
+//                                              (synthetic or realistic)
+//   history_benchmark idle                     an idle writer's wake-ups
+//   history_benchmark tick                     a quiet tick's cost
 //   history_benchmark ticks N on|off  N quiet ticks (run under valgrind)
 #include "bench/workplace.h"
 #include "core/monitoring_cycle.h"
 #include "history/store.h"
 #include "history/supervisor.h"
 #include "platform/scripted_host.h"
+#include "storage/event_texts.h"
 #include "ui/panel/date_time_line.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +31,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,9 +63,118 @@ std::int64_t intPragma(const std::string& path, const char* sql)
     return value;
 }
 
-// Writes `years` of the synthetic house through the store, folding as the
-// days go by as the supervisor does, and prints the file's size.
-void size(int years, double goalMb)
+// The two houses of the figures, each written minute by minute (or half
+// minute by half minute) through the store, as the supervisor hands them over.
+class House {
+public:
+    virtual ~House() = default;
+    virtual const char* name() const = 0;
+    virtual std::int64_t step() const = 0;  // seconds between two looks at the house
+    // The house at `t`, the `n`th look: its changes and records.
+    virtual void look(history::Store& store, std::int64_t t, std::int64_t n) = 0;
+};
+
+// Temperature and humidity changing every minute, 10,000 events a year.
+class SyntheticHouse : public House {
+public:
+    SyntheticHouse()
+    {
+        for (int q = history::FIRST_QUANTITY; q <= history::UNIT_LINKED; ++q)
+            house_.value[q] = 0;
+        house_.value[history::SET_TEMPERATURE] = 68;
+        house_.value[history::SET_HUMIDITY] = 50;
+    }
+    const char* name() const override { return "synthetic"; }
+    std::int64_t step() const override { return MINUTE; }
+    void look(history::Store& store, std::int64_t t, std::int64_t m) override
+    {
+        const std::int64_t eventEvery = 365 * 24 * 60 / 10000;  // 10,000 a year
+        // Every minute a new temperature and humidity, a step up or down.
+        temperature_ += temperature_ <= 55 ? 1 : temperature_ >= 85 ? -1 : (random_() % 2 ? 1 : -1);
+        humidity_ += humidity_ <= 20 ? 1 : humidity_ >= 80 ? -1 : (random_() % 2 ? 1 : -1);
+        house_.value[history::TEMPERATURE] = temperature_;
+        house_.value[history::HUMIDITY] = humidity_;
+        store.observe(t, house_);
+        if (m % eventEvery == 0)
+            store.logged(t, EVENTS[(m / eventEvery) % 6]);
+    }
+
+private:
+    history::HouseState house_;
+    std::mt19937 random_{7};
+    int temperature_ = 68;
+    int humidity_ = 45;
+};
+
+// A real house: the temperature changing about every 30 seconds and the
+// humidity every minute, the heating cycling three times an hour with its
+// records, and three zone alarms a week (the zone, the siren, their records).
+class RealisticHouse : public House {
+public:
+    RealisticHouse()
+    {
+        for (int q = history::FIRST_QUANTITY; q <= history::UNIT_LINKED; ++q)
+            house_.value[q] = 0;
+        house_.value[history::SET_TEMPERATURE] = 68;
+        house_.value[history::TEMPERATURE_MODE] = 1;
+        house_.value[history::SET_HUMIDITY] = 45;
+        house_.value[history::HUMIDITY_MODE] = 2;
+        house_.value[history::AUDIBLE_SWITCH] = 1;
+        for (int zone = history::ZONE1; zone <= history::ZONE4; ++zone)
+            house_.value[zone] = 1;
+        house_.value[history::UNIT_LINKED] = 1;
+        house_.value[history::TEMPERATURE] = 68;
+        house_.value[history::HUMIDITY] = 45;
+    }
+    const char* name() const override { return "realistic"; }
+    std::int64_t step() const override { return 30; }
+    void look(history::Store& store, std::int64_t t, std::int64_t n) override
+    {
+        const std::int64_t second = t % DAY;
+        const std::int64_t inCycle = t % 1200;  // three cycles an hour: 8 minutes on, 12 off
+        const bool heating = inCycle < 480;
+        // The temperature rises while the heating runs and falls after,
+        // a degree or so, and moves a little every half minute.
+        const int drift = static_cast<int>(random_() % 3) - 1;
+        temperature_ = std::clamp(temperature_ + (heating ? 1 : -1) * (random_() % 4 == 0 ? 1 : 0) + drift, 64, 72);
+        if (temperature_ == house_.value[history::TEMPERATURE])
+            temperature_ += temperature_ >= 70 ? -1 : 1;
+        house_.value[history::TEMPERATURE] = temperature_;
+        if (n % 2 == 0) {
+            humidity_ = std::clamp(humidity_ + (random_() % 2 ? 1 : -1), 35, 55);
+            house_.value[history::HUMIDITY] = humidity_;
+        }
+        const bool wasHeating = house_.value[history::HEATING] != 0;
+        house_.value[history::HEATING] = heating ? 1 : 0;
+        // Three zone alarms a week: Monday, Wednesday and Friday at nine,
+        // five minutes each.
+        const std::int64_t weekday = (t / DAY + 3) % 7;  // 0 Monday
+        const bool alarmDay = weekday == 0 || weekday == 2 || weekday == 4;
+        const bool inAlarm = alarmDay && second >= 9 * 3600 && second < 9 * 3600 + 300;
+        const bool wasInAlarm = house_.value[history::ZONE2] == history::zoneState(1, 1, 1);
+        house_.value[history::ZONE2] = inAlarm ? history::zoneState(1, 1, 1) : history::zoneState(1, 0, 0);
+        house_.value[history::AUDIBLE_OUTPUT] = inAlarm ? 1 : 0;
+        store.observe(t, house_);
+        if (heating && !wasHeating)
+            store.logged(t, EVENT_HEATING_STARTED);
+        if (!heating && wasHeating)
+            store.logged(t, EVENT_TEMPERATURE_NORMAL);
+        if (inAlarm && !wasInAlarm)
+            store.logged(t, EVENT_ZONE_IN_ALARM[1]);
+        if (!inAlarm && wasInAlarm)
+            store.logged(t, EVENT_ZONE_CLEARED[1]);
+    }
+
+private:
+    history::HouseState house_;
+    std::mt19937 random_{11};
+    int temperature_ = 68;
+    int humidity_ = 45;
+};
+
+// Writes `years` of a house through the store, folding as the days go by as
+// the supervisor does, and prints the file's size beside its goal.
+void size(House& house, int years, double goalMb)
 {
     Workplace workplace;
     const std::string path = fs::current_path().string() + "/history.sqlite";
@@ -71,33 +189,19 @@ void size(int years, double goalMb)
     {
         history::Store store(options);
         store.start(START);
-        history::HouseState house;
-        for (int q = history::FIRST_QUANTITY; q <= history::UNIT_LINKED; ++q)
-            house.value[q] = 0;
-        house.value[history::SET_TEMPERATURE] = 68;
-        house.value[history::SET_HUMIDITY] = 50;
-        std::mt19937 random(7);
-        int temperature = 68;
-        int humidity = 45;
-        const std::int64_t minutes = static_cast<std::int64_t>(years) * 365 * 24 * 60;
-        const std::int64_t eventEvery = 365 * 24 * 60 / 10000;  // 10,000 a year
-        for (std::int64_t m = 0; m < minutes; ++m) {
-            const std::int64_t t = START + m * MINUTE;
-            // Every minute a new temperature and humidity, a step up or down.
-            temperature += temperature <= 55 ? 1 : temperature >= 85 ? -1 : (random() % 2 ? 1 : -1);
-            humidity += humidity <= 20 ? 1 : humidity >= 80 ? -1 : (random() % 2 ? 1 : -1);
-            house.value[history::TEMPERATURE] = temperature;
-            house.value[history::HUMIDITY] = humidity;
-            store.observe(t, house);
-            if (m % eventEvery == 0)
-                store.logged(t, EVENTS[(m / eventEvery) % 6]);
-            if (m % (24 * 60) == 0 && m > 0) {
+        store.logged(START, EVENT_STARTED);
+        const std::int64_t looks = static_cast<std::int64_t>(years) * 365 * DAY / house.step();
+        const std::int64_t lookEvery = DAY / house.step();
+        for (std::int64_t n = 0; n < looks; ++n) {
+            const std::int64_t t = START + n * house.step();
+            house.look(store, t, n);
+            if (n % lookEvery == 0 && n > 0) {
                 now = t;
                 store.flush(600000);
                 store.foldNow(48);
             }
         }
-        now = START + minutes * MINUTE;
+        now = START + looks * house.step();
         store.flush(600000);
         store.foldNow(1000);
         store.close(600000);
@@ -108,13 +212,45 @@ void size(int years, double goalMb)
     const auto wal = fs::exists(path + "-wal") ? static_cast<double>(fs::file_size(path + "-wal", ignored)) : 0.0;
     const std::int64_t free = intPragma(path, "PRAGMA freelist_count") * intPragma(path, "PRAGMA page_size");
     const double total = (file + wal) / MB;
-    std::printf("history size, %2d year%s: %6.2f MB (file %.2f MB, of it free %.2f MB; WAL %.2f MB)  goal <= %.0f MB  "
-                "%s   [%lld raw changes, %lld hourly rows, %lld events; written in %.1f s]\n",
-                years, years == 1 ? " " : "s", total, file / MB, static_cast<double>(free) / MB, wal / MB, goalMb,
-                total <= goalMb ? "met" : "MISSED",
+    std::printf("history size, %s house, %2d year%s: %6.2f MB (file %.2f MB, of it free %.2f MB; WAL %.2f MB)  goal "
+                "<= %.0f MB  %s   [%lld raw changes, %lld hourly rows, %lld events; written in %.1f s]\n",
+                house.name(), years, years == 1 ? " " : "s", total, file / MB, static_cast<double>(free) / MB, wal / MB,
+                goalMb, total <= goalMb ? "met" : "MISSED",
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM changes")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM hourly")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM events")), seconds);
+    // Where the bytes are: each table's pages and the bytes a row takes in
+    // them (SQLite's page statistics, where the library has them).
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(("file:" + path + "?mode=ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT name, sum(pgsize), sum(unused), sum(CASE WHEN pagetype = 'leaf' THEN ncell END) "
+                               "FROM dbstat GROUP BY name HAVING sum(pgsize) > 65536 ORDER BY 2 DESC",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            std::printf("   ");
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                const double bytes = static_cast<double>(sqlite3_column_int64(statement, 1));
+                const double rows = static_cast<double>(sqlite3_column_int64(statement, 3));
+                std::printf(" %s %.2f MB (%.0f%% unused, %.1f B a row);",
+                            reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), bytes / MB,
+                            100.0 * static_cast<double>(sqlite3_column_int64(statement, 2)) / bytes,
+                            rows > 0 ? bytes / rows : 0.0);
+            }
+            std::printf("\n");
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    std::fflush(stdout);
+}
+
+void size(const std::string& which, int years, double goalMb)
+{
+    SyntheticHouse synthetic;
+    RealisticHouse realistic;
+    size(which == "synthetic" ? static_cast<House&>(synthetic) : static_cast<House&>(realistic), years, goalMb);
 }
 
 // N quiet ticks on the scripted host, the history on or off.
@@ -132,6 +268,29 @@ void ticks(long count, bool withHistory)
         monitorTick(scripted::MAIN_WINDOW);
     if (withHistory)
         history::removeHistory();
+}
+
+// The writer's wake-ups over three idle seconds, once what was handed over
+// is committed and checkpointed.
+void idleWakeUps()
+{
+    Workplace workplace;
+    history::StoreOptions options;
+    options.path = fs::current_path().string() + "/history.sqlite";
+    options.checkpointIntervalMs = 0;
+    options.clock = [] { return START; };  // nothing old enough to fold
+    history::Store store(options);
+    store.start(START);
+    history::HouseState house;
+    store.observe(START, house);
+    store.flush(60000);
+    store.flush(60000);  // the checkpoint after the commit
+    const auto before = store.status().passes;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const auto woken = store.status().passes - before;
+    std::printf("idle history writer: %llu wake-ups in 3 s  goal 0  %s  [%s]\n", static_cast<unsigned long long>(woken),
+                woken == 0 ? "met" : "MISSED", store.status().lastError.c_str());
+    std::fflush(stdout);
 }
 
 // The instructions valgrind counts for the whole run of `ticks N on|off`.
@@ -184,17 +343,29 @@ void tickCost(const char* self)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "size") == 0) {
+    if (argc >= 3 && std::strcmp(argv[1], "size") == 0) {
         const int years = std::atoi(argv[2]);
-        size(years, years <= 1 ? 4.0 : 12.0 * years / 10.0);
+        const std::string house = argc >= 4 ? argv[3] : "realistic";
+        size(house, years, years <= 1 ? 4.0 : 12.0 * years / 10.0);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "tick") == 0) {
+        tickCost(argv[0]);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "idle") == 0) {
+        idleWakeUps();
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "ticks") == 0) {
         ticks(std::atol(argv[2]), std::strcmp(argv[3], "on") == 0);
         return 0;
     }
-    size(1, 4.0);
-    size(10, 12.0);
+    for (const char* house : {"synthetic", "realistic"}) {
+        size(house, 1, 4.0);
+        size(house, 10, 12.0);
+    }
+    idleWakeUps();
     tickCost(argv[0]);
     return 0;
 }

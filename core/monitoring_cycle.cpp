@@ -20,6 +20,7 @@
 namespace {
 // Whether the last poll took its readings from a linked interface unit.
 bool lastPollLinked = false;
+InterfaceUnitReadings lastUnit{};
 }  // namespace
 
 void startMonitoring(HWND window)
@@ -70,6 +71,11 @@ bool readingsLinked()
     return lastPollLinked;
 }
 
+const InterfaceUnitReadings& lastUnitReadings()
+{
+    return lastUnit;
+}
+
 namespace {
 
 // What a linked poll changed on the panel, repainted by the tick.
@@ -106,6 +112,7 @@ void pollInterfaceUnit()
 {
     InterfaceUnitReadings unit;
     lastPollLinked = takeInterfaceUnitReadings(&unit);
+    lastUnit = lastPollLinked ? unit : InterfaceUnitReadings{};
     if (lastPollLinked) {
         copyDigitReading(monitorState.currentTemperature, unit, UNIT_TEMPERATURE);
         copyDigitReading(monitorState.currentHumidity, unit, UNIT_HUMIDITY);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/monitoring_stop.h"  // stopMonitoring, monitoringStopped
+#include "platform/interface_unit/interface_unit.h"
 #include "platform/winapi.h"
 
 void startMonitoring(HWND window);
@@ -13,6 +14,10 @@ void pollInterfaceUnit();
 // True when the last poll's readings came from a linked interface unit, false
 // when they were the fixed ones.
 bool readingsLinked();
+// What the last poll heard of a linked interface unit (nothing heard when
+// the readings were the fixed ones): for the readings the core does not take
+// in, which others (the house's history) keep as the unit reports them.
+const InterfaceUnitReadings& lastUnitReadings();
 // Repaints the readings a linked interface unit changed in the last poll.
 void showNewReadings(HWND window);
 // Hands the state after an evaluation to the interface unit's link.

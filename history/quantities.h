@@ -1,44 +1,97 @@
 // SPDX-License-Identifier: MIT
 // What the history keeps of the house: one number per quantity, kept as a
-// change whenever it changes.  The numbers are the database's own (the
-// quantity table names them): never renumber one.
+// change whenever it changes.  The readings and outputs of the interface
+// unit are the unit's table's (platform/interface_unit/unit_table.h: their
+// numbers, names and what is kept of them); the settings, the modes and the
+// history's own quantities are below.  The numbers are the database's own
+// (the quantity table names them): never renumber one.
 #pragma once
+
+#include "platform/interface_unit/unit_table.h"
 
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace history {
 
 enum Quantity : int {
-    TEMPERATURE = 1,  // the reading; none while not heard
-    HUMIDITY = 2,
+    TEMPERATURE = UNIT_READINGS[UNIT_TEMPERATURE].history.quantity,  // the reading; none while not heard
+    HUMIDITY = UNIT_READINGS[UNIT_HUMIDITY].history.quantity,
     SET_TEMPERATURE = 3,
     TEMPERATURE_MODE = 4,  // 0 off, 1 heat, 2 cool
     SET_HUMIDITY = 5,
-    HUMIDITY_MODE = 6,  // 0 off, 1 on, 2 controlled
-    HEATING = 7,        // the outputs: 0 off, 1 running
-    COOLING = 8,
-    HUMIDIFIER = 9,
-    AUDIBLE_OUTPUT = 10,
-    AUDIBLE_SWITCH = 11,  // the operator's audible-alarm switch
-    ZONE1 = 12,           // a zone: see zoneState
-    ZONE2 = 13,
-    ZONE3 = 14,
-    ZONE4 = 15,
-    FIRE = 16,
-    PANIC = 17,
-    EXTERNAL_INPUT = 18,
+    HUMIDITY_MODE = 6,                                      // 0 off, 1 on, 2 controlled
+    HEATING = UNIT_OUTPUTS[UNIT_HEATING].history.quantity,  // the outputs: 0 off, 1 running
+    COOLING = UNIT_OUTPUTS[UNIT_COOLING].history.quantity,
+    HUMIDIFIER = UNIT_OUTPUTS[UNIT_HUMIDIFIER].history.quantity,
+    AUDIBLE_OUTPUT = UNIT_OUTPUTS[UNIT_AUDIBLE].history.quantity,
+    AUDIBLE_SWITCH = 11,                                 // the operator's audible-alarm switch
+    ZONE1 = UNIT_READINGS[UNIT_ZONE1].history.quantity,  // a zone: see zoneState
+    ZONE2 = UNIT_READINGS[UNIT_ZONE2].history.quantity,
+    ZONE3 = UNIT_READINGS[UNIT_ZONE3].history.quantity,
+    ZONE4 = UNIT_READINGS[UNIT_ZONE4].history.quantity,
+    FIRE = UNIT_READINGS[UNIT_FIRE].history.quantity,
+    PANIC = UNIT_READINGS[UNIT_PANIC].history.quantity,
+    EXTERNAL_INPUT = UNIT_READINGS[UNIT_EXTERNAL_INPUT].history.quantity,
     UNIT_NOT_RESPONDING = 19,
     UNIT_LINKED = 20,  // 1 readings from a linked unit, 0 the fixed readings
     RUNNING = 21,      // 1 the supervisor runs, 0 it stopped (or was killed: at its last commit)
     CLOCK_BACK = 22,   // the clock went back by this many seconds
-    FIRST_QUANTITY = TEMPERATURE,
-    LAST_QUANTITY = CLOCK_BACK,
 };
 
+// The quantities that are not a reading or an output of the unit.
+inline constexpr UnitHistory OWN_QUANTITIES[] = {
+    {SET_TEMPERATURE, "set_temperature", "the temperature set point", HistoryKeep::Raw, true, false},
+    {TEMPERATURE_MODE, "temperature_mode", "0 off, 1 heat, 2 cool", HistoryKeep::Raw, false, false},
+    {SET_HUMIDITY, "set_humidity", "the humidity set point", HistoryKeep::Raw, true, false},
+    {HUMIDITY_MODE, "humidity_mode", "0 off, 1 on, 2 controlled", HistoryKeep::Raw, false, false},
+    {AUDIBLE_SWITCH, "audible_switch", "the operator's audible-alarm switch: 0 off, 1 on", HistoryKeep::Raw, false,
+     false},
+    {UNIT_NOT_RESPONDING, "unit_not_responding", "0 the interface unit responds, 1 it does not", HistoryKeep::Raw,
+     false, true},
+    {UNIT_LINKED, "unit_linked", "1 readings from a linked interface unit, 0 the fixed readings", HistoryKeep::Raw,
+     false, false},
+    {RUNNING, "running", "1 the supervisor runs, 0 it stopped (a killed run: at its last commit)", HistoryKeep::Raw,
+     true, false},
+    {CLOCK_BACK, "clock_back", "the clock went back by this many seconds", HistoryKeep::Raw, false, false},
+};
+
+// What the history keeps of quantity `q`, or null for a number it has none of.
+constexpr const UnitHistory* quantityInfo(int q)
+{
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        if (row.history.quantity == q)
+            return &row.history;
+    for (const UnitOutputRow& row : UNIT_OUTPUTS)
+        if (row.history.quantity == q)
+            return &row.history;
+    for (const UnitHistory& own : OWN_QUANTITIES)
+        if (own.quantity == q)
+            return &own;
+    return nullptr;
+}
+
+constexpr int lastQuantity()
+{
+    int last = 0;
+    for (int q = 1; quantityInfo(q); ++q)
+        last = q;
+    return last;
+}
+
+constexpr int FIRST_QUANTITY = TEMPERATURE;
+constexpr int LAST_QUANTITY = lastQuantity();
 constexpr int QUANTITY_SLOTS = LAST_QUANTITY + 1;
+
+constexpr int quantitiesKept()
+{
+    return static_cast<int>(std::size(UNIT_READINGS) + std::size(UNIT_OUTPUTS) + std::size(OWN_QUANTITIES));
+}
+static_assert(FIRST_QUANTITY == 1 && quantitiesKept() == LAST_QUANTITY,
+              "the quantities are numbered 1, 2, 3 and on, each number once");
 
 // A zone's state as one number: bit 0 enabled (armed), bit 1 tripped,
 // bit 2 in alarm.  0 disabled and quiet, 1 armed, 3 armed and tripped,
@@ -51,18 +104,71 @@ inline int zoneState(int enabled, int tripped, int inAlarm)
 // The quantities a tick looks at (RUNNING and CLOCK_BACK are the store's own).
 constexpr bool observed(int q)
 {
-    return q >= TEMPERATURE && q <= UNIT_LINKED;
+    return quantityInfo(q) && q != RUNNING && q != CLOCK_BACK;
 }
 
 // Quantities that are folded into hourly rows once older than the raw
 // window; the others change seldom and keep their raw changes for ever.
 constexpr bool folded(int q)
 {
-    return q == TEMPERATURE || q == HUMIDITY || q == HEATING || q == COOLING || q == HUMIDIFIER || q == AUDIBLE_OUTPUT;
+    return quantityInfo(q) && quantityInfo(q)->keep != HistoryKeep::Raw;
+}
+
+// A folded output: its hours keep the share it ran, and an hour it stayed
+// off has no row.
+constexpr bool foldedAsOutput(int q)
+{
+    return quantityInfo(q) && quantityInfo(q)->keep == HistoryKeep::Output;
+}
+
+// Quantities the plot draws.
+constexpr bool plotted(int q)
+{
+    return quantityInfo(q) && quantityInfo(q)->plotted;
+}
+
+// Quantities the plot marks on its event lane when they alarm.
+constexpr bool marked(int q)
+{
+    return quantityInfo(q) && quantityInfo(q)->alert;
+}
+
+constexpr bool foldedAndPlotted(int q)
+{
+    return folded(q) && plotted(q);
+}
+
+// The quantities `pick` takes, in the order of their numbers.
+template <std::size_t N> constexpr std::array<int, N> quantitiesWhere(bool (*pick)(int))
+{
+    std::array<int, N> found{};
+    std::size_t n = 0;
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+        if (pick(q) && n < N)
+            found[n++] = q;
+    return found;
+}
+
+constexpr std::size_t countWhere(bool (*pick)(int))
+{
+    std::size_t n = 0;
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+        n += pick(q) ? 1 : 0;
+    return n;
 }
 
 const char* quantityName(int q);
 const char* quantityMeaning(int q);
+
+// The quantities `pick` takes, as an SQL list: "(1, 2, 7)".
+inline std::string quantityList(bool (*pick)(int))
+{
+    std::string list;
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+        if (pick(q))
+            list += (list.empty() ? "(" : ", ") + std::to_string(q);
+    return list.empty() ? "(NULL)" : list + ")";
+}
 
 // What a reading not heard holds in a HouseState.
 constexpr int NOT_HEARD = INT32_MIN;

@@ -2,9 +2,15 @@
 #include "history/schema.h"
 
 #include "history/quantities.h"
+#include "history/row_keys.h"
 #include "history/schema_check.h"
+#include "storage/event_texts.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace history {
 
@@ -105,7 +111,75 @@ CREATE VIEW hourly_named AS
   FROM hourly h JOIN quantities q ON q.id = h.quantity;
 )sql";
 
-const char* const MIGRATIONS[SCHEMA_VERSION] = {CREATE_VERSION_1, VERSION_2};
+// From version 2 to version 3: the same facts in fewer bytes.  Each row is
+// found by its rowid, which holds its quantity and time (history/row_keys.h);
+// a record is kept by the number of its text (event_texts), and a text of
+// its own or a record of the log's past has a note beside it; an hour's row
+// keeps its mean above its low, and in one number its high above its low
+// and the seconds it missed of the hour (history/row_keys.h), mostly small
+// numbers of a byte or none.  The tables of
+// the second version stay readable under their names, as views.
+const char* const VERSION_3_TABLES = R"sql(
+CREATE TABLE event_texts(code INTEGER PRIMARY KEY, text TEXT NOT NULL, alarm INTEGER NOT NULL);
+CREATE TABLE change_rows(key INTEGER PRIMARY KEY, value INTEGER);
+CREATE TABLE event_rows(key INTEGER PRIMARY KEY);
+CREATE TABLE event_notes(
+  key INTEGER PRIMARY KEY,
+  text TEXT,
+  imported INTEGER NOT NULL DEFAULT 0,
+  alarm INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE hour_rows(
+  key INTEGER PRIMARY KEY,
+  low INTEGER NOT NULL,
+  mean_above_low INTEGER NOT NULL,
+  spread_missing INTEGER NOT NULL
+);
+)sql";
+
+const char* const VERSION_3_VIEWS = R"sql(
+DROP VIEW changes_named;
+DROP VIEW hourly_named;
+DROP VIEW events_local;
+DROP TABLE changes;
+DROP TABLE events;
+DROP TABLE hourly;
+DELETE FROM meta WHERE key = 'next_seq';
+CREATE VIEW changes AS
+  SELECT CAST((key >> 4) & 4294967295 AS INTEGER) AS t, key >> 36 AS quantity, key AS seq, value FROM change_rows;
+CREATE VIEW events AS
+  SELECT CAST(e.key >> 10 AS INTEGER) AS t, e.key AS seq, coalesce(n.text, x.text) AS text,
+         coalesce(n.imported, 0) AS imported, coalesce(x.alarm, n.alarm, 0) != 0 AS alert,
+         coalesce(x.alarm, n.alarm, 0) AS alarm
+  FROM event_rows e LEFT JOIN event_texts x ON x.code = e.key & 63 LEFT JOIN event_notes n ON n.key = e.key;
+CREATE VIEW hourly AS
+  SELECT CAST((key >> 5) * 3600 AS INTEGER) AS hour, key & 31 AS quantity, low,
+         low * 1000 + mean_above_low AS mean_milli, low + (spread_missing & 4294967295) AS high,
+         3600 - (spread_missing >> 32) AS seconds
+  FROM hour_rows;
+CREATE VIEW changes_named AS
+  SELECT datetime(c.t, 'unixepoch', 'localtime') AS local_time, c.t, q.name, c.value, c.seq
+  FROM changes c JOIN quantities q ON q.id = c.quantity;
+CREATE VIEW events_local AS
+  SELECT datetime(t, 'unixepoch', 'localtime') AS local_time, t, text, imported, seq FROM events;
+CREATE VIEW hourly_named AS
+  SELECT datetime(h.hour, 'unixepoch', 'localtime') AS local_hour, h.hour, q.name, h.low, h.mean_milli / 1000.0 AS mean,
+         h.high, h.seconds
+  FROM hourly h JOIN quantities q ON q.id = h.quantity;
+)sql";
+
+static_assert(LAST_QUANTITY <= HOUR_QUANTITY_MASK, "every quantity has its place in an hour's key");
+
+constexpr bool eventCodesFit()
+{
+    for (const EventText& entry : EVENT_TEXTS)
+        if (entry.code <= OWN_TEXT || entry.code >= OWN_TEXT_ALARM)
+            return false;
+    return true;
+}
+static_assert(eventCodesFit(), "every event text's number has its place in a record's key (0, 63: texts of their own)");
+
+const char* const MIGRATIONS[SCHEMA_VERSION] = {CREATE_VERSION_1, VERSION_2, VERSION_3_TABLES};
 
 bool exec(sqlite3* db, const char* sql, int& code, std::string& error)
 {
@@ -155,6 +229,133 @@ bool fillQuantities(sqlite3* db, int& code, std::string& error)
     return code == SQLITE_OK;
 }
 
+// The event texts by their numbers, for readers of the file and for the
+// migration to the third version.
+bool fillEventTexts(sqlite3* db, int& code, std::string& error)
+{
+    sqlite3_stmt* statement = nullptr;
+    code = sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO event_texts(code, text, alarm) VALUES (?1, ?2, ?3)", -1,
+                              &statement, nullptr);
+    for (const EventText& entry : EVENT_TEXTS) {
+        if (code != SQLITE_OK)
+            break;
+        std::string text = entry.text;
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        sqlite3_bind_int(statement, 1, entry.code);
+        sqlite3_bind_text(statement, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement, 3, static_cast<int>(entry.alarm));
+        code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+        sqlite3_reset(statement);
+    }
+    if (code != SQLITE_OK)
+        error = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return code == SQLITE_OK;
+}
+
+// Runs `sql` and hands each row to `row`; false (with the code and SQLite's
+// answer) when a statement or a row fails.
+template <typename Row> bool eachRow(sqlite3* db, const char* sql, int& code, std::string& error, Row row)
+{
+    sqlite3_stmt* statement = nullptr;
+    code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    int step = SQLITE_DONE;
+    while (code == SQLITE_OK && (step = sqlite3_step(statement)) == SQLITE_ROW)
+        code = row(statement);
+    if (code == SQLITE_OK && step != SQLITE_DONE)
+        code = step;
+    if (code != SQLITE_OK)
+        error = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return code == SQLITE_OK;
+}
+
+// The second version's rows copied into the third's, in the order they
+// arrived, each at the slot the writer would have given it.
+bool copyIntoVersion3(sqlite3* db, int& code, std::string& error)
+{
+    sqlite3_stmt* newestChange = nullptr;
+    sqlite3_stmt* newestEvent = nullptr;
+    sqlite3_stmt* change = nullptr;
+    sqlite3_stmt* event = nullptr;
+    sqlite3_stmt* note = nullptr;
+    sqlite3_stmt* hour = nullptr;
+    const std::pair<const char*, sqlite3_stmt**> statements[] = {
+        {"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange},
+        {"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent},
+        {"INSERT INTO change_rows(key, value) VALUES (?1, ?2)", &change},
+        {"INSERT INTO event_rows(key) VALUES (?1)", &event},
+        {"INSERT INTO event_notes(key, text, imported, alarm) VALUES (?1, ?2, ?3, ?4)", &note},
+        {"INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread_missing) VALUES (?1, ?2, ?3, ?4)", &hour},
+    };
+    code = SQLITE_OK;
+    for (const auto& [sql, statement] : statements)
+        if (code == SQLITE_OK)
+            code = sqlite3_prepare_v2(db, sql, -1, statement, nullptr);
+    auto step = [db](sqlite3_stmt* statement) {
+        const int result = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return result == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    };
+    bool ok = code == SQLITE_OK;
+    if (!ok)
+        error = sqlite3_errmsg(db);
+    ok = ok && eachRow(db, "SELECT quantity, t, value FROM changes ORDER BY quantity, t, seq", code, error,
+                       [&](sqlite3_stmt* row) {
+                           const std::int64_t key = freeKey(
+                               newestChange, changeKey(sqlite3_column_int(row, 0), sqlite3_column_int64(row, 1)));
+                           if (key < 0)
+                               return sqlite3_errcode(db);
+                           sqlite3_bind_int64(change, 1, key);
+                           sqlite3_bind_value(change, 2, sqlite3_column_value(row, 2));
+                           return step(change);
+                       });
+    // A text outside the set keeps the alarm the second version saw in it.
+    ok = ok && eachRow(db,
+                       "SELECT t, text, imported, CASE WHEN alert THEN (text LIKE 'Alarm Zone % in alarm%') + 2 * "
+                       "(text LIKE 'Fire Alarm Detected%') + 4 * (text LIKE 'Panic Alarm%') + 8 * (text LIKE "
+                       "'Interface Unit Alert%') ELSE 0 END FROM events ORDER BY t, seq",
+                       code, error, [&](sqlite3_stmt* row) {
+                           const char* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+                           const EventText* known = findEventText(text ? text : "");
+                           const bool imported = sqlite3_column_int(row, 2) != 0;
+                           const int alarm = sqlite3_column_int(row, 3);
+                           const int code = known ? known->code : alarm ? OWN_TEXT_ALARM : OWN_TEXT;
+                           const std::int64_t key = freeEventKey(newestEvent, sqlite3_column_int64(row, 0), code);
+                           if (key < 0)
+                               return sqlite3_errcode(db);
+                           sqlite3_bind_int64(event, 1, key);
+                           int result = step(event);
+                           if (result == SQLITE_OK && (!known || imported)) {
+                               sqlite3_bind_int64(note, 1, key);
+                               if (known)
+                                   sqlite3_bind_null(note, 2);
+                               else
+                                   sqlite3_bind_text(note, 2, text ? text : "", -1, SQLITE_TRANSIENT);
+                               sqlite3_bind_int(note, 3, imported ? 1 : 0);
+                               sqlite3_bind_int(note, 4, known ? 0 : alarm);
+                               result = step(note);
+                           }
+                           return result;
+                       });
+    ok = ok &&
+         eachRow(db, "SELECT hour, quantity, low, mean_milli, high, seconds FROM hourly ORDER BY hour, quantity", code,
+                 error, [&](sqlite3_stmt* row) {
+                     const std::int64_t low = sqlite3_column_int64(row, 2);
+                     sqlite3_bind_int64(hour, 1, hourKey(sqlite3_column_int(row, 1), sqlite3_column_int64(row, 0)));
+                     sqlite3_bind_int64(hour, 2, low);
+                     sqlite3_bind_int64(hour, 3, std::max<std::int64_t>(sqlite3_column_int64(row, 3) - low * 1000, 0));
+                     sqlite3_bind_int64(hour, 4,
+                                        spreadMissing(sqlite3_column_int64(row, 4) - low,
+                                                      HOUR_SECONDS - sqlite3_column_int64(row, 5)));
+                     return step(hour);
+                 });
+    for (const auto& [sql, statement] : statements)
+        sqlite3_finalize(*statement);
+    return ok;
+}
+
 }  // namespace
 
 const char* migrationSql(int from)
@@ -195,8 +396,25 @@ Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
         if (!holdsOurSchema(db, version, error, code))
             return code == SQLITE_OK ? Fitness::Altered : Fitness::Ours;
     }
-    if (version == SCHEMA_VERSION)
+    if (version == SCHEMA_VERSION) {
+        // A build that knows more quantities or event texts than the one that
+        // made the file names them too: the plot reads a quantity only by its
+        // name's row, and a record's text by its number's.
+        int quantities = 0;
+        int texts = 0;
+        int ignored = SQLITE_OK;
+        std::string unused;
+        if (intPragma(db, "SELECT count(*) FROM quantities", quantities, ignored, unused) &&
+            intPragma(db, "SELECT count(*) FROM event_texts", texts, ignored, unused) &&
+            (quantities != LAST_QUANTITY || texts != static_cast<int>(std::size(EVENT_TEXTS))) &&
+            exec(db, "BEGIN IMMEDIATE", ignored, unused)) {
+            if (fillQuantities(db, ignored, unused) && fillEventTexts(db, ignored, unused))
+                exec(db, "COMMIT", ignored, unused);
+            else
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         return Fitness::Ours;
+    }
 
     // An empty file gets incremental vacuum before its first table, so that
     // the folding can give freed pages back a few at a time.
@@ -205,17 +423,25 @@ Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
     if (!exec(db, "BEGIN IMMEDIATE", code, error))
         return Fitness::Ours;
     for (int from = version; from < SCHEMA_VERSION; ++from) {
-        if (!exec(db, MIGRATIONS[from], code, error)) {
+        bool done = exec(db, MIGRATIONS[from], code, error);
+        if (done && from == 2)
+            done = fillEventTexts(db, code, error) && copyIntoVersion3(db, code, error) &&
+                   exec(db, VERSION_3_VIEWS, code, error);
+        if (!done) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return Fitness::Ours;
         }
     }
     const std::string stamp = "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
                               "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
-    if (!fillQuantities(db, code, error) || !exec(db, stamp.c_str(), code, error) || !exec(db, "COMMIT", code, error)) {
+    if (!fillQuantities(db, code, error) || !fillEventTexts(db, code, error) || !exec(db, stamp.c_str(), code, error) ||
+        !exec(db, "COMMIT", code, error)) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return Fitness::Ours;
     }
+    // The pages the earlier version's tables held are given back.
+    if (version > 0)
+        sqlite3_exec(db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
     return Fitness::Ours;
 }
 

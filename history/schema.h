@@ -13,7 +13,7 @@ namespace history {
 constexpr int APPLICATION_ID = 0x434C4B48;
 // The schema this build writes; a file with a higher one is of a newer
 // version and is never written by this one.
-constexpr int SCHEMA_VERSION = 2;
+constexpr int SCHEMA_VERSION = 3;
 
 enum class Fitness {
     Ours,     // of this version, or migrated to it just now
@@ -28,7 +28,9 @@ enum class Fitness {
 // own answer when it fails (then the result code is returned in `code`).
 Fitness prepareSchema(sqlite3* db, int& code, std::string& error);
 
-// The migration from version `from` to the next (tests make old files with it).
+// The migration from version `from` to the next (tests make old files of the
+// first and second versions with it; the third's tables are made from the
+// second's by the program itself).
 const char* migrationSql(int from);
 
 }  // namespace history

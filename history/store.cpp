@@ -2,9 +2,11 @@
 #include "history/store.h"
 
 #include "history/log_past.h"
+#include "history/row_keys.h"
 #include "history/schema.h"
 #include "history/schema_check.h"
 #include "platform/private_file.h"
+#include "storage/event_texts.h"
 
 #include <sqlite3.h>
 
@@ -30,15 +32,6 @@ std::int64_t steadyMs()
 namespace {
 
 constexpr std::int64_t HOUR = 3600;
-
-// The records that mark the plot's event lane: a zone alarm, a fire, a
-// panic, an interface-unit alert.
-bool isAlert(const std::string& text)
-{
-    return (text.rfind("Alarm Zone ", 0) == 0 && text.find(" in alarm") != std::string::npos) ||
-           text.rfind("Fire Alarm Detected", 0) == 0 || text.rfind("Panic", 0) == 0 ||
-           text.rfind("Interface Unit", 0) == 0;
-}
 
 // What the operator is told of a failure, after "history.sqlite cannot be written: ".
 std::string reasonOf(int code, const std::string& detail)
@@ -130,21 +123,35 @@ std::int64_t Store::now() const
     return options_.clock ? options_.clock() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void Store::start(std::int64_t t, std::string logPast)
+void Store::start(std::optional<std::int64_t> t, std::string logPast)
 {
-    std::lock_guard lock(mutex_);
-    if (started_)
-        return;
-    started_ = true;
-    logPast_ = std::move(logPast);
-    pastPending_ = true;
-    Item running;
-    running.t = t;
-    running.quantity = RUNNING;
-    running.value = 1;
-    pending_.push_back(running);
-    lastT_ = t;
-    writer_ = std::thread([this] { run(); });
+    {
+        std::lock_guard lock(mutex_);
+        if (started_)
+            return;
+        started_ = true;
+        logPast_ = std::move(logPast);
+        pastPending_ = true;
+        writer_ = std::thread([this] { run(); });
+    }
+    if (t)
+        running(*t);
+}
+
+void Store::running(std::int64_t t)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_ || runBegun_)
+            return;
+        runBegun_ = true;
+    }
+    Item begun;
+    begun.t = t;
+    begun.quantity = RUNNING;
+    begun.value = 1;
+    push(begun);
+    lastT_ = std::max(lastT_, t);
 }
 
 void Store::push(Item item)
@@ -309,8 +316,14 @@ void Store::run()
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto flushWanted = [&] { return flushRequested_ > flushServed_; };
-        wake_.wait_for(lock, std::chrono::seconds(1),
-                       [&] { return stopping_ || flushWanted() || foldWanted_ > 0 || !pending_.empty(); });
+        const auto work = [&] { return stopping_ || flushWanted() || foldWanted_ > 0 || !pending_.empty(); };
+        // An idle writer sleeps until there is work, or until its own next
+        // duty is due: a retry, a checkpoint, the next hour to fold.
+        if (const auto due = idleWakeMs())
+            wake_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(*due - steadyMs(), 0)), work);
+        else
+            wake_.wait(lock, work);
+        ++status_.passes;
         // Changes gather for a while, so that a commit holds many ticks.
         if (!stopping_ && !flushWanted() && !pending_.empty()) {
             const std::int64_t wait = lastCommitMs_ + options_.commitIntervalMs - steadyMs();
@@ -340,8 +353,10 @@ void Store::run()
                 ok = writeBatch();
             if (ok && db_) {
                 checkpoint(stop);
-                if (!stop)
-                    foldSteps(folds > 0 ? folds : options_.foldHoursPerPass);
+                if (!stop) {
+                    const int steps = folds > 0 ? folds : options_.foldHoursPerPass;
+                    foldingBehind_ = steps > 0 && foldSteps(steps) == steps;
+                }
             }
         }
 
@@ -363,6 +378,30 @@ void Store::run()
     stopped_ = true;
     status_.open = false;
     done_.notify_all();
+}
+
+// When the writer has something of its own to do though nothing is queued;
+// none: nothing until it is woken.  Read on the writer thread only.
+std::optional<std::int64_t> Store::idleWakeMs()
+{
+    const std::int64_t nowMs = steadyMs();
+    std::optional<std::int64_t> due;
+    auto atMost = [&](std::int64_t at) { due = due ? std::min(*due, at) : at; };
+    // A retry when something waits for the file (the first open and the
+    // log's past, a batch not yet committed); a paused history with nothing
+    // to write tries again when something is handed over.
+    if (!db_ || !batch_.empty())
+        atMost(failing_ ? std::max(nextRetryMs_, nowMs) : nowMs);
+    if (dirtySinceCheckpoint_)
+        atMost(lastCheckpointMs_ + options_.checkpointIntervalMs);
+    if (db_ && foldingBehind_)
+        atMost(nowMs + 1000);
+    if (db_ && options_.foldHoursPerPass > 0) {
+        // The next hour passes out of the raw window at the next hour's start.
+        const std::int64_t t = now();
+        atMost(nowMs + (HOUR - ((t % HOUR) + HOUR) % HOUR) * 1000 + 1000);
+    }
+    return due;
 }
 
 bool Store::ensureOpen(bool force)
@@ -506,12 +545,16 @@ bool Store::openDatabase()
             sqlite3_free(message);
         }
     }
-    if (code == SQLITE_OK)
-        code = sqlite3_prepare_v3(db_, "INSERT INTO changes(t, quantity, seq, value) VALUES (?1, ?2, ?3, ?4)", -1,
-                                  SQLITE_PREPARE_PERSISTENT, &insertChange_, nullptr);
-    if (code == SQLITE_OK)
-        code = sqlite3_prepare_v3(db_, "INSERT INTO events(t, seq, text, imported, alert) VALUES (?1, ?2, ?3, ?4, ?5)",
-                                  -1, SQLITE_PREPARE_PERSISTENT, &insertEvent_, nullptr);
+    const std::pair<const char*, sqlite3_stmt**> statements[] = {
+        {"INSERT INTO change_rows(key, value) VALUES (?1, ?2)", &insertChange_},
+        {"INSERT INTO event_rows(key) VALUES (?1)", &insertEvent_},
+        {"INSERT INTO event_notes(key, text, imported) VALUES (?1, ?2, ?3)", &insertNote_},
+        {"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
+        {"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
+    };
+    for (const auto& [sql, statement] : statements)
+        if (code == SQLITE_OK)
+            code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES (?1, ?2)", -1,
                                   SQLITE_PREPARE_PERSISTENT, &setMeta_, nullptr);
@@ -522,7 +565,6 @@ bool Store::openDatabase()
         fail(code, error);
         return false;
     }
-    nextSeq_ = getMeta("next_seq").value_or(1);
     foldedUntil_ = getMeta("folded_until").value_or(0);
     loadFoldState();
     const FileId before = opened_;
@@ -545,10 +587,11 @@ bool Store::openDatabase()
 
 void Store::closeDatabase(bool checkpoint)
 {
-    sqlite3_finalize(insertChange_);
-    sqlite3_finalize(insertEvent_);
-    sqlite3_finalize(setMeta_);
-    insertChange_ = insertEvent_ = setMeta_ = nullptr;
+    for (sqlite3_stmt** statement :
+         {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_, &setMeta_}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
     if (db_) {
         if (checkpoint && dirtySinceCheckpoint_)
             sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -699,9 +742,10 @@ void Store::markKilledRun(bool check)
         return;  // opened again within this run: its own start is the last
     sqlite3_stmt* statement = nullptr;
     std::optional<int> running;
-    if (sqlite3_prepare_v2(db_, "SELECT value FROM changes WHERE quantity = ?1 ORDER BY t DESC, seq DESC LIMIT 1", -1,
-                           &statement, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int(statement, 1, RUNNING);
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM change_rows WHERE key >= ?1 AND key < ?2 ORDER BY key DESC LIMIT 1",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, changeKey(RUNNING, 0));
+        sqlite3_bind_int64(statement, 2, changeKey(RUNNING + 1, 0));
         if (sqlite3_step(statement) == SQLITE_ROW)
             running = sqlite3_column_int(statement, 0);
     }
@@ -725,17 +769,9 @@ bool Store::importPast()
     }
     const std::vector<PastRecord> records = parseLogRecords(logPast_);
     int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (std::size_t i = 0; code == SQLITE_OK && i < records.size(); ++i) {
-        sqlite3_bind_int64(insertEvent_, 1, records[i].t);
-        sqlite3_bind_int64(insertEvent_, 2, nextSeq_ + static_cast<std::int64_t>(i));
-        sqlite3_bind_text(insertEvent_, 3, records[i].text.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insertEvent_, 4, 1);
-        sqlite3_bind_int(insertEvent_, 5, isAlert(records[i].text) ? 1 : 0);
-        code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-        sqlite3_reset(insertEvent_);
-    }
-    if (code == SQLITE_OK && !(setMeta("log_imported", static_cast<std::int64_t>(records.size())) &&
-                               setMeta("next_seq", nextSeq_ + static_cast<std::int64_t>(records.size()))))
+    for (std::size_t i = 0; code == SQLITE_OK && i < records.size(); ++i)
+        code = insertEvent(records[i].t, records[i].text, true);
+    if (code == SQLITE_OK && !setMeta("log_imported", static_cast<std::int64_t>(records.size())))
         code = sqlite3_errcode(db_);
     if (code == SQLITE_OK)
         code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
@@ -749,7 +785,6 @@ bool Store::importPast()
         fail(code, error);
         return false;
     }
-    nextSeq_ += static_cast<std::int64_t>(records.size());
     pastPending_ = false;
     logPast_.clear();
     logPast_.shrink_to_fit();
@@ -757,34 +792,57 @@ bool Store::importPast()
     return true;
 }
 
+// A change at the next free slot of its quantity's second.
+int Store::insertChange(const Item& item)
+{
+    const std::int64_t key = freeKey(newestChange_, changeKey(item.quantity, item.t));
+    if (key < 0)
+        return sqlite3_errcode(db_);
+    sqlite3_bind_int64(insertChange_, 1, key);
+    if (item.value)
+        sqlite3_bind_int(insertChange_, 2, *item.value);
+    else
+        sqlite3_bind_null(insertChange_, 2);
+    const int code = sqlite3_step(insertChange_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    sqlite3_reset(insertChange_);
+    return code;
+}
+
+// A record by the number of its text; a text outside the set, or a record of
+// the log's past, has a note beside it.
+int Store::insertEvent(std::int64_t t, const std::string& text, bool imported)
+{
+    const EventText* known = findEventText(text);
+    const std::int64_t key = freeEventKey(newestEvent_, t, known ? known->code : OWN_TEXT);
+    if (key < 0)
+        return sqlite3_errcode(db_);
+    sqlite3_bind_int64(insertEvent_, 1, key);
+    int code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    sqlite3_reset(insertEvent_);
+    if (code == SQLITE_OK && (!known || imported)) {
+        sqlite3_bind_int64(insertNote_, 1, key);
+        if (known)
+            sqlite3_bind_null(insertNote_, 2);
+        else
+            sqlite3_bind_text(insertNote_, 2, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insertNote_, 3, imported ? 1 : 0);
+        code = sqlite3_step(insertNote_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(insertNote_);
+    }
+    return code;
+}
+
 bool Store::writeBatch()
 {
     int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    std::int64_t seq = nextSeq_;
     std::int64_t latest = INT64_MIN;
     for (const Item& item : batch_) {
         if (code != SQLITE_OK)
             break;
-        sqlite3_stmt* statement = item.quantity == 0 ? insertEvent_ : insertChange_;
-        sqlite3_bind_int64(statement, 1, item.t);
-        if (item.quantity == 0) {
-            sqlite3_bind_int64(statement, 2, seq++);
-            sqlite3_bind_text(statement, 3, item.text.c_str(), static_cast<int>(item.text.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(statement, 4, item.imported ? 1 : 0);
-            sqlite3_bind_int(statement, 5, isAlert(item.text) ? 1 : 0);
-        } else {
-            sqlite3_bind_int(statement, 2, item.quantity);
-            sqlite3_bind_int64(statement, 3, seq++);
-            if (item.value)
-                sqlite3_bind_int(statement, 4, *item.value);
-            else
-                sqlite3_bind_null(statement, 4);
-        }
-        code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-        sqlite3_reset(statement);
+        code = item.quantity == 0 ? insertEvent(item.t, item.text, item.imported) : insertChange(item);
         latest = std::max(latest, item.t);
     }
-    if (code == SQLITE_OK && !(setMeta("next_seq", seq) && setMeta("last_commit", std::max(latest, now()))))
+    if (code == SQLITE_OK && !setMeta("last_commit", std::max(latest, now())))
         code = sqlite3_errcode(db_);
     if (code == SQLITE_OK)
         code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
@@ -806,7 +864,6 @@ bool Store::writeBatch()
         return false;
     }
     lastCommitMs_ = steadyMs();
-    nextSeq_ = seq;
     dirtySinceCheckpoint_ = true;
     failing_ = false;
     noteWritten();
@@ -840,8 +897,11 @@ void Store::checkpoint(bool force)
 
 namespace {
 
-constexpr int FOLDED[] = {TEMPERATURE, HUMIDITY, HEATING, COOLING, HUMIDIFIER, AUDIBLE_OUTPUT};
-constexpr int FOLDED_AND_RUNNING[] = {TEMPERATURE, HUMIDITY, HEATING, COOLING, HUMIDIFIER, AUDIBLE_OUTPUT, RUNNING};
+// The folded quantities and the runs, whose changes the folding reads.
+constexpr bool foldReads(int q)
+{
+    return folded(q) || q == RUNNING;
+}
 
 std::int64_t hourOf(std::int64_t t)
 {
@@ -869,14 +929,16 @@ std::optional<std::int64_t> Store::firstChangeFrom(std::int64_t t)
 {
     sqlite3_stmt* statement = nullptr;
     std::optional<std::int64_t> first;
-    if (sqlite3_prepare_v2(db_, "SELECT min(t) FROM changes WHERE quantity = ?1 AND t >= ?2", -1, &statement,
+    if (sqlite3_prepare_v2(db_, "SELECT min(key) FROM change_rows WHERE key >= ?1 AND key < ?2", -1, &statement,
                            nullptr) != SQLITE_OK)
         return first;
-    for (int q : FOLDED_AND_RUNNING) {
-        sqlite3_bind_int(statement, 1, q);
-        sqlite3_bind_int64(statement, 2, t);
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+        if (!foldReads(q))
+            continue;
+        sqlite3_bind_int64(statement, 1, changeKey(q, t));
+        sqlite3_bind_int64(statement, 2, changeKey(q + 1, 0));
         if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
-            const std::int64_t found = sqlite3_column_int64(statement, 0);
+            const std::int64_t found = changeTime(sqlite3_column_int64(statement, 0));
             first = first ? std::min(*first, found) : found;
         }
         sqlite3_reset(statement);
@@ -897,8 +959,8 @@ int Store::foldSteps(int steps)
         bool anyKnown = carry_[RUNNING] == 1;
         if (anyKnown) {
             anyKnown = false;
-            for (int q : FOLDED)
-                anyKnown = anyKnown || carry_[q].has_value();
+            for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+                anyKnown = anyKnown || (folded(q) && carry_[q].has_value());
         }
         if (!anyKnown) {
             const auto next = firstChangeFrom(foldedUntil_);
@@ -935,8 +997,8 @@ bool Store::foldHour(std::int64_t hour)
         if (until <= cursor)
             return;
         if (value[RUNNING] == 1) {
-            for (int q : FOLDED) {
-                if (!value[q])
+            for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+                if (!folded(q) || !value[q])
                     continue;
                 Sum& sum = sums[q];
                 sum.seconds += until - cursor;
@@ -950,21 +1012,22 @@ bool Store::foldHour(std::int64_t hour)
 
     int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* rows = nullptr;
+    // The hour's changes of the folded quantities and the runs, in the order
+    // of time (and of arrival within a second).
+    static const std::string HOUR_ROWS =
+        "SELECT " + changeTimeSql("c.key") +
+        " AS t, q.id, c.value FROM quantities q JOIN change_rows c ON c.key >= " + changeKeySql("q.id", "?1") +
+        " AND c.key < " + changeKeySql("q.id", "?2") + " WHERE q.id IN " + quantityList(foldReads) +
+        " ORDER BY t, c.key";
     if (code == SQLITE_OK)
-        code =
-            sqlite3_prepare_v2(db_,
-                               "SELECT t, quantity, value FROM changes WHERE quantity IN (?3, ?4, ?5, ?6, ?7, ?8, ?9) "
-                               "AND t >= ?1 AND t < ?2 ORDER BY t, seq",
-                               -1, &rows, nullptr);
+        code = sqlite3_prepare_v2(db_, HOUR_ROWS.c_str(), -1, &rows, nullptr);
     if (code == SQLITE_OK) {
-        sqlite3_bind_int64(rows, 1, hour);
-        sqlite3_bind_int64(rows, 2, end);
-        for (int i = 0; i < 7; ++i)
-            sqlite3_bind_int(rows, 3 + i, FOLDED_AND_RUNNING[i]);
+        sqlite3_bind_int64(rows, 1, keptTime(hour));
+        sqlite3_bind_int64(rows, 2, keptTime(end));
         int step;
         while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
             const int q = sqlite3_column_int(rows, 1);
-            if (q != RUNNING && !folded(q))
+            if (!foldReads(q))
                 continue;
             account(sqlite3_column_int64(rows, 0));
             if (sqlite3_column_type(rows, 2) == SQLITE_NULL)
@@ -981,47 +1044,55 @@ bool Store::foldHour(std::int64_t hour)
     // then the day's, which takes the hour in.  An output that stayed off all
     // hour has no row: its share is 0 wherever the readings' rows show the
     // supervisor ran.
-    auto writeSums = [&](const char* sql, std::int64_t key) {
+    // The hour's own row keeps its mean and its high above its low and the
+    // seconds it missed of the hour: mostly 0 or 1, which take no byte.
+    auto writeSums = [&](const char* sql, bool hourRow) {
         sqlite3_stmt* write = nullptr;
         if (code == SQLITE_OK)
             code = sqlite3_prepare_v2(db_, sql, -1, &write, nullptr);
-        for (int q : FOLDED) {
-            const bool output = q != TEMPERATURE && q != HUMIDITY;
-            if (code != SQLITE_OK || sums[q].seconds == 0 || (output && sums[q].high == 0))
+        for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+            if (code != SQLITE_OK || !folded(q) || sums[q].seconds == 0 || (foldedAsOutput(q) && sums[q].high == 0))
                 continue;
             const Sum& sum = sums[q];
-            sqlite3_bind_int64(write, 1, key);
-            sqlite3_bind_int(write, 2, q);
-            sqlite3_bind_int(write, 3, sum.low);
-            sqlite3_bind_int64(write, 4, std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds)));
-            sqlite3_bind_int(write, 5, sum.high);
-            sqlite3_bind_int64(write, 6, sum.seconds);
+            const std::int64_t meanMilli = std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds));
+            if (hourRow) {
+                sqlite3_bind_int64(write, 1, hourKey(q, hour));
+                sqlite3_bind_int(write, 2, sum.low);
+                sqlite3_bind_int64(write, 3, std::max<std::int64_t>(meanMilli - std::int64_t{sum.low} * 1000, 0));
+                sqlite3_bind_int64(write, 4, spreadMissing(std::int64_t{sum.high} - sum.low, HOUR - sum.seconds));
+            } else {
+                sqlite3_bind_int64(write, 1, hour - ((hour % 86400) + 86400) % 86400);
+                sqlite3_bind_int(write, 2, q);
+                sqlite3_bind_int(write, 3, sum.low);
+                sqlite3_bind_int64(write, 4, meanMilli);
+                sqlite3_bind_int(write, 5, sum.high);
+                sqlite3_bind_int64(write, 6, sum.seconds);
+            }
             code = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
             sqlite3_reset(write);
         }
         sqlite3_finalize(write);
     };
-    writeSums("INSERT OR REPLACE INTO hourly(hour, quantity, low, mean_milli, high, seconds) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-              hour);
+    writeSums("INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread_missing) "
+              "VALUES (?1, ?2, ?3, ?4)",
+              true);
     writeSums("INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(quantity, day) DO UPDATE SET "
               "low = min(low, excluded.low), high = max(high, excluded.high), "
               "mean_milli = (mean_milli * seconds + excluded.mean_milli * excluded.seconds) / "
               "(seconds + excluded.seconds), seconds = seconds + excluded.seconds",
-              hour - ((hour % 86400) + 86400) % 86400);
+              false);
 
     sqlite3_stmt* erase = nullptr;
     if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(
-            db_, "DELETE FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (?3, ?4, ?5, ?6, ?7, ?8)", -1, &erase,
-            nullptr);
-    if (code == SQLITE_OK) {
-        sqlite3_bind_int64(erase, 1, hour);
-        sqlite3_bind_int64(erase, 2, end);
-        for (int i = 0; i < 6; ++i)
-            sqlite3_bind_int(erase, 3 + i, FOLDED[i]);
+        code = sqlite3_prepare_v2(db_, "DELETE FROM change_rows WHERE key >= ?1 AND key < ?2", -1, &erase, nullptr);
+    for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
+        if (!folded(q))
+            continue;
+        sqlite3_bind_int64(erase, 1, changeKey(q, hour));
+        sqlite3_bind_int64(erase, 2, changeKey(q, end));
         code = sqlite3_step(erase) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(erase);
     }
     sqlite3_finalize(erase);
 
@@ -1030,7 +1101,7 @@ bool Store::foldHour(std::int64_t hour)
         code = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO fold_state(quantity, value) VALUES (?1, ?2)", -1, &keep,
                                   nullptr);
     for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
-        if (q != RUNNING && !folded(q))
+        if (!foldReads(q))
             continue;
         sqlite3_bind_int(keep, 1, q);
         if (value[q])

@@ -55,10 +55,12 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Starts the writer: the run begins at `t`; `logPast` (the log's text as
-    // it stood before this run's first record) becomes events when this
-    // database has not had them yet.
-    void start(std::int64_t t, std::string logPast = {});
+    // Starts the writer: the run begins at `t` (none: at a later call of
+    // running()); `logPast` (the log's text as it stood before this run's
+    // first record) becomes events when this database has not had them yet.
+    void start(std::optional<std::int64_t> t, std::string logPast = {});
+    // The run begins at `t` (once; for a start without a time).
+    void running(std::int64_t t);
     // The tick: queues every quantity that differs from the last state seen
     // (all of them the first time).  Never waits on the writer's disk work.
     void observe(std::int64_t t, const HouseState& state);
@@ -85,6 +87,7 @@ public:
         std::uint64_t droppedItems = 0;  // given up while the queue was full
         std::uint64_t commits = 0;
         std::uint64_t foldedHours = 0;
+        std::uint64_t passes = 0;  // the writer's wake-ups
         std::string lastError;
     };
     Status status();
@@ -115,10 +118,13 @@ private:
     bool leaveChangedFile();
     void beginWithTheWholeState();
     bool writeBatch();
+    int insertChange(const Item& item);
+    int insertEvent(std::int64_t t, const std::string& text, bool imported);
     bool importPast();
     void markKilledRun(bool check);
     void checkpoint(bool force);
     int foldSteps(int steps);
+    std::optional<std::int64_t> idleWakeMs();
     bool foldHour(std::int64_t hour);
     void loadFoldState();
     std::optional<std::int64_t> firstChangeFrom(std::int64_t t);
@@ -150,6 +156,7 @@ private:
     std::thread writer_;
     bool started_ = false;
     bool stopped_ = false;
+    bool runBegun_ = false;
 
     // The tick's own (the main thread's).
     HouseState last_{};
@@ -161,6 +168,9 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insertChange_ = nullptr;
     sqlite3_stmt* insertEvent_ = nullptr;
+    sqlite3_stmt* insertNote_ = nullptr;
+    sqlite3_stmt* newestChange_ = nullptr;  // the last key taken in a second
+    sqlite3_stmt* newestEvent_ = nullptr;
     sqlite3_stmt* setMeta_ = nullptr;
     std::int64_t foldedUntil_ = 0;
     std::array<std::optional<int>, QUANTITY_SLOTS> carry_{};  // values at foldedUntil_
@@ -168,10 +178,10 @@ private:
     std::string logPast_;
     bool pastPending_ = false;
     std::deque<Item> batch_;
-    std::int64_t nextSeq_ = 1;
     std::int64_t nextRetryMs_ = 0;
     std::int64_t lastCheckpointMs_ = 0;
     bool dirtySinceCheckpoint_ = false;
+    bool foldingBehind_ = false;  // the last pass folded all it could take: more is due
     bool failing_ = false;
     bool killedRunChecked_ = false;
     FileId opened_, openedWal_, openedShm_;  // the file open and its -wal and -shm

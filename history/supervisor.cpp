@@ -6,12 +6,15 @@
 #include "core/monitoring_cycle.h"
 #include "history/log_past.h"
 #include "platform/winapi.h"
+#include "storage/event_texts.h"
 
+#include <array>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -63,28 +66,93 @@ std::optional<int> reading(const char* text)
     return std::nullopt;
 }
 
-// The monitor state's settings, readings and outputs lie together at its
-// start; a quiet tick is told by comparing those bytes with the last tick's,
-// before any number is taken from them.
-constexpr std::size_t WATCHED_BYTES = offsetof(MonitorState, humidifierOn) + sizeof(MonitorState::humidifierOn);
-
+// The monitor state's fields the history keeps, copied by name: a quiet
+// tick is told by comparing them with the last tick's, before any number is
+// taken from them (currentHouseState below takes the same fields).
 struct Watched {
-    unsigned char bytes[WATCHED_BYTES];
+    std::array<char, 3> currentTemperature, currentHumidity, setTemperature, setHumidity;
+    std::array<int16_t, 4> zoneEnabled, zoneTripped, zoneInAlarm;
+    int16_t temperatureMode, humidityMode, heatingOn, coolingOn, humidifierOn, audibleOutput, audibleOn;
+    int16_t fireInput, panicInput, externalInput, unitNotResponding;
     bool linked;
-    bool valid = false;
+    std::array<int, UNIT_READING_COUNT> asHeard;  // the readings kept as the unit reports them
+    bool operator==(const Watched&) const = default;
 };
 
-Watched& lastWatched()
+template <std::size_t N, typename T> std::array<T, N> copied(const T (&field)[N])
 {
-    static Watched instance;
+    std::array<T, N> copy;
+    for (std::size_t i = 0; i < N; ++i)
+        copy[i] = field[i];
+    return copy;
+}
+
+// A reading kept as the unit reports it: its value, or none until heard.
+std::optional<int> heardReading(UnitReading reading)
+{
+    const InterfaceUnitReadings& unit = lastUnitReadings();
+    return unit.heard[reading] ? std::optional<int>(unit.value[reading]) : std::nullopt;
+}
+
+std::array<int, UNIT_READING_COUNT> asHeardNow()
+{
+    std::array<int, UNIT_READING_COUNT> values{};
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        if (row.history.asHeard)
+            values[row.id] = heardReading(row.id).value_or(NOT_HEARD);
+    return values;
+}
+
+Watched watchedNow()
+{
+    const MonitorState& s = monitorState;
+    return {copied(s.currentTemperature),
+            copied(s.currentHumidity),
+            copied(s.setTemperature),
+            copied(s.setHumidity),
+            copied(s.zoneEnabled),
+            copied(s.zoneTripped),
+            copied(s.zoneInAlarm),
+            s.temperatureMode,
+            s.humidityMode,
+            s.heatingOn,
+            s.coolingOn,
+            s.humidifierOn,
+            s.audibleOutput,
+            s.audibleOn,
+            s.fireInput,
+            s.panicInput,
+            s.externalInput,
+            s.unitNotResponding,
+            readingsLinked(),
+            asHeardNow()};
+}
+
+std::optional<Watched>& lastWatched()
+{
+    static std::optional<Watched> instance;
     return instance;
+}
+
+// Whether `text` is the start record, whatever blanks pad it.
+bool isStartRecord(const char* text)
+{
+    std::size_t length = sizeof EVENT_STARTED - 1;
+    while (length > 0 && EVENT_STARTED[length - 1] == ' ')
+        --length;
+    if (std::strncmp(text, EVENT_STARTED, length) != 0)
+        return false;
+    for (const char* rest = text + length; *rest; ++rest)
+        if (*rest != ' ')
+            return false;
+    return true;
 }
 
 void started(HWND)
 {
     if (store())
         store()->close(5000);
-    lastWatched().valid = false;
+    lastWatched().reset();
     const std::string folder = workingFolder();
     StoreOptions options;
     options.path = folder + "/history.sqlite";
@@ -95,8 +163,10 @@ void started(HWND)
     if (tuning())
         tuning()(options);
     store() = std::make_unique<Store>(std::move(options));
-    // The log's past is read before this run's start record joins it.
-    store()->start(nowUtc(), readLogPast(folder));
+    // The log's past is read before this run's start record joins it; the
+    // run itself begins with that record (the boxes of a first start before
+    // it are not running time).
+    store()->start(std::nullopt, readLogPast(folder));
 }
 
 void ticked(HWND window)
@@ -104,13 +174,9 @@ void ticked(HWND window)
     Store* history = store().get();
     if (!history)
         return;
-    Watched& last = lastWatched();
-    const bool linked = readingsLinked();
-    if (!last.valid || linked != last.linked || history->overflowed() ||
-        std::memcmp(last.bytes, &monitorState, WATCHED_BYTES) != 0) {
-        std::memcpy(last.bytes, &monitorState, WATCHED_BYTES);
-        last.linked = linked;
-        last.valid = true;
+    const Watched now = watchedNow();
+    if (!lastWatched() || history->overflowed() || !(*lastWatched() == now)) {
+        lastWatched() = now;
         history->observe(nowUtc(), currentHouseState());
     }
     if (const auto problem = history->takeProblem())
@@ -119,8 +185,12 @@ void ticked(HWND window)
 
 void logged(const char* text)
 {
-    if (Store* history = store().get())
-        history->logged(nowUtc(), text);
+    if (Store* history = store().get()) {
+        const std::int64_t t = nowUtc();
+        if (isStartRecord(text))
+            history->running(t);
+        history->logged(t, text);
+    }
 }
 
 void stopped()
@@ -193,6 +263,9 @@ HouseState currentHouseState()
     house.value[EXTERNAL_INPUT] = s.externalInput;
     house.value[UNIT_NOT_RESPONDING] = s.unitNotResponding;
     house.value[UNIT_LINKED] = readingsLinked() ? 1 : 0;
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        if (row.history.asHeard)
+            house.set(row.history.quantity, heardReading(row.id));
     return house;
 }
 

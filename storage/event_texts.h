@@ -4,6 +4,8 @@
 // beyond them is part of the text as the program has always set it).
 #pragma once
 
+#include <string_view>
+
 // The program's start and stop.
 constexpr char EVENT_STARTED[] = "Casa Lookout started   ";
 constexpr char EVENT_STOPPED[] = "Casa Lookout stopped   ";
@@ -33,3 +35,58 @@ constexpr char EVENT_COOLING_STARTED[] = "Cooling unit started    ";
 constexpr char EVENT_TEMPERATURE_NORMAL[] = "Temperature normal      ";
 constexpr char EVENT_HUMIDIFIER_ON[] = "Humidifier on            ";
 constexpr char EVENT_HUMIDIFIER_OFF[] = "Humidifier off           ";
+
+// The alarm an event tells of, as bits (a column of the history's plot may
+// hold several): the records the plot marks and the history calls alerts.
+enum AlarmKind : unsigned {
+    ALARM_NONE = 0,
+    ALARM_ZONE = 1,  // a zone in alarm
+    ALARM_FIRE = 2,
+    ALARM_PANIC = 4,
+    ALARM_UNIT = 8,  // the interface unit's alert
+};
+
+struct EventText {
+    int code;          // its number in the history's file: never renumber one, never reuse one
+    const char* text;  // as above, with its padding
+    AlarmKind alarm;
+};
+
+// Every event text above: the history keeps a record by its number.
+inline constexpr EventText EVENT_TEXTS[] = {
+    {1, EVENT_STARTED, ALARM_NONE},           {2, EVENT_STOPPED, ALARM_NONE},
+    {3, EVENT_UNIT_ALERT, ALARM_UNIT},        {4, EVENT_PANIC, ALARM_PANIC},
+    {5, EVENT_FIRE_DETECTED, ALARM_FIRE},     {6, EVENT_FIRE_ACKNOWLEDGED, ALARM_NONE},
+    {7, EVENT_FIRE_CLEARED, ALARM_NONE},      {8, EVENT_ZONE_IN_ALARM[0], ALARM_ZONE},
+    {9, EVENT_ZONE_IN_ALARM[1], ALARM_ZONE},  {10, EVENT_ZONE_IN_ALARM[2], ALARM_ZONE},
+    {11, EVENT_ZONE_IN_ALARM[3], ALARM_ZONE}, {12, EVENT_ZONE_CLEARED[0], ALARM_NONE},
+    {13, EVENT_ZONE_CLEARED[1], ALARM_NONE},  {14, EVENT_ZONE_CLEARED[2], ALARM_NONE},
+    {15, EVENT_ZONE_CLEARED[3], ALARM_NONE},  {16, EVENT_HEATING_STARTED, ALARM_NONE},
+    {17, EVENT_COOLING_STARTED, ALARM_NONE},  {18, EVENT_TEMPERATURE_NORMAL, ALARM_NONE},
+    {19, EVENT_HUMIDIFIER_ON, ALARM_NONE},    {20, EVENT_HUMIDIFIER_OFF, ALARM_NONE},
+};
+
+// Whether `text` is `known` up to blanks at the end of either.
+constexpr bool sameEventText(std::string_view text, std::string_view known)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    while (!known.empty() && known.back() == ' ')
+        known.remove_suffix(1);
+    return text == known;
+}
+
+// The entry of `text` in EVENT_TEXTS, or null for a text outside the set.
+constexpr const EventText* findEventText(std::string_view text)
+{
+    for (const EventText& entry : EVENT_TEXTS)
+        if (sameEventText(text, entry.text))
+            return &entry;
+    return nullptr;
+}
+
+constexpr AlarmKind alarmKind(std::string_view text)
+{
+    const EventText* entry = findEventText(text);
+    return entry ? entry->alarm : ALARM_NONE;
+}

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Every reading and output of the interface unit, one row each: the key of
 // [Interface Unit] that names its topic, what kind of value it carries, and
-// the topic under sBaseTopic where the supervisor publishes its state, and
-// what a home dashboard is told of it.  The settings reader, the link, the
-// dashboard's discovery, the simulator and the help all go by this table: a
-// new reading is its id (interface_unit.h), one row here and its meaning in
-// the core (core/monitoring_cycle.cpp, and the alarm it raises).
+// the topic under sBaseTopic where the supervisor publishes its state, what
+// a home dashboard is told of it, and what the house's history keeps of it.
+// The settings reader, the link, the dashboard's discovery, the simulator,
+// the help and the history (its quantities, what it folds, what its plot
+// reads) all go by this table: a new reading is its id (interface_unit.h),
+// one row here and its meaning in the core (core/monitoring_cycle.cpp, and
+// the alarm it raises).
 #pragma once
 
 #include "platform/interface_unit/interface_unit.h"
@@ -20,6 +22,23 @@ struct UnitAnnouncement {
     const char* name = nullptr;
     const char* deviceClass = nullptr;
     const char* unit = nullptr;
+};
+
+// What the house's history keeps of a reading or an output.
+enum class HistoryKeep {
+    Raw,      // every change, for ever
+    Reading,  // every change for the raw window, then an hour's low, mean and high
+    Output,   // the same, the mean the share of the hour it ran; an hour it stayed off has no row
+};
+
+struct UnitHistory {
+    int quantity;         // its number in history.sqlite: never renumber one, never reuse one
+    const char* name;     // its name there (the quantities table)
+    const char* meaning;  // what its values say
+    HistoryKeep keep;
+    bool plotted;          // the history plot draws it
+    bool alert;            // the plot marks it on its event lane when it alarms
+    bool asHeard = false;  // kept as the unit reports it: a reading the core does not take in
 };
 
 enum class UnitKind {
@@ -45,6 +64,7 @@ struct UnitReadingRow {
     int16_t SupervisorReport::*flag;      // for UnitState::OnOff
     const char* label;                    // what the simulator calls it
     UnitAnnouncement announced;           // what the dashboard is told, when its state is published
+    UnitHistory history;
 };
 
 struct UnitOutputRow {
@@ -54,53 +74,91 @@ struct UnitOutputRow {
     const char* topic;      // its state topic under sBaseTopic; the simulator listens on topic/set
     const char* label;      // what the simulator calls it
     UnitAnnouncement announced;
+    UnitHistory history;
 };
 
 namespace unit_rows {
 
 constexpr UnitReadingRow number(UnitReading id, const char* key, const char* topic, char (SupervisorReport::*digits)[3],
-                                const char* label, UnitAnnouncement announced)
+                                const char* label, UnitAnnouncement announced, UnitHistory history)
 {
-    return {id, key, UnitKind::Number, topic, UnitState::Digits, digits, nullptr, label, announced};
+    return {id, key, UnitKind::Number, topic, UnitState::Digits, digits, nullptr, label, announced, history};
 }
 
 constexpr UnitReadingRow zone(UnitReading id, const char* key, const char* topic, const char* label,
-                              UnitAnnouncement announced)
+                              UnitAnnouncement announced, UnitHistory history)
 {
-    return {id, key, UnitKind::OnOff, topic, UnitState::ZoneLamp, nullptr, nullptr, label, announced};
+    return {id, key, UnitKind::OnOff, topic, UnitState::ZoneLamp, nullptr, nullptr, label, announced, history};
 }
 
 // With no flag of the report, nothing is published for it.
 constexpr UnitReadingRow onOff(UnitReading id, const char* key, const char* topic, int16_t SupervisorReport::*flag,
-                               const char* label, UnitAnnouncement announced)
+                               const char* label, UnitAnnouncement announced, UnitHistory history)
 {
     const UnitState state = flag ? UnitState::OnOff : UnitState::None;
-    return {id, key, UnitKind::OnOff, topic, state, nullptr, flag, label, announced};
+    return {id, key, UnitKind::OnOff, topic, state, nullptr, flag, label, announced, history};
 }
+
+constexpr const char* ZONE_MEANING = "bit 0 enabled, bit 1 tripped, bit 2 in alarm";
 
 }  // namespace unit_rows
 
 // The readings, in the order of their ids.
 inline constexpr UnitReadingRow UNIT_READINGS[] = {
     unit_rows::number(UNIT_TEMPERATURE, "sTemperature", "temperature", &SupervisorReport::temperature,
-                      "Temperature (F)", {"Temperature", "temperature", "\u00b0F"}),
+                      "Temperature (F)", {"Temperature", "temperature", "\u00b0F"},
+                      {1, "temperature", "the current temperature in degrees; none while not heard",
+                       HistoryKeep::Reading, true, false}),
     unit_rows::number(UNIT_HUMIDITY, "sHumidity", "humidity", &SupervisorReport::humidity, "Humidity (%)",
-                      {"Humidity", "humidity", "%"}),
-    unit_rows::zone(UNIT_ZONE1, "sZone1", "zone1", "Zone 1 tripped", {"Zone 1", "safety"}),
-    unit_rows::zone(UNIT_ZONE2, "sZone2", "zone2", "Zone 2 tripped", {"Zone 2", "safety"}),
-    unit_rows::zone(UNIT_ZONE3, "sZone3", "zone3", "Zone 3 tripped", {"Zone 3", "safety"}),
-    unit_rows::zone(UNIT_ZONE4, "sZone4", "zone4", "Zone 4 tripped", {"Zone 4", "safety"}),
-    unit_rows::onOff(UNIT_EXTERNAL_INPUT, "sExternalInput", "external", nullptr, "External input", {}),
-    unit_rows::onOff(UNIT_FIRE, "sFire", "fire", &SupervisorReport::fireInput, "Fire", {"Fire", "smoke"}),
-    unit_rows::onOff(UNIT_PANIC, "sPanic", "panic", &SupervisorReport::panicInput, "Panic", {"Panic", "safety"}),
+                      {"Humidity", "humidity", "%"},
+                      {2, "humidity", "the current relative humidity in percent; none while not heard",
+                       HistoryKeep::Reading, true, false}),
+    unit_rows::zone(UNIT_ZONE1, "sZone1", "zone1", "Zone 1 tripped", {"Zone 1", "safety"},
+                    {12, "zone1", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
+    unit_rows::zone(UNIT_ZONE2, "sZone2", "zone2", "Zone 2 tripped", {"Zone 2", "safety"},
+                    {13, "zone2", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
+    unit_rows::zone(UNIT_ZONE3, "sZone3", "zone3", "Zone 3 tripped", {"Zone 3", "safety"},
+                    {14, "zone3", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
+    unit_rows::zone(UNIT_ZONE4, "sZone4", "zone4", "Zone 4 tripped", {"Zone 4", "safety"},
+                    {15, "zone4", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
+    unit_rows::onOff(UNIT_EXTERNAL_INPUT, "sExternalInput", "external", nullptr, "External input", {},
+                     {18, "external_input", "the external input", HistoryKeep::Raw, false, false}),
+    unit_rows::onOff(UNIT_FIRE, "sFire", "fire", &SupervisorReport::fireInput, "Fire", {"Fire", "smoke"},
+                     {16, "fire", "the fire input: 0 quiet, 1 fire", HistoryKeep::Raw, false, true}),
+    unit_rows::onOff(UNIT_PANIC, "sPanic", "panic", &SupervisorReport::panicInput, "Panic", {"Panic", "safety"},
+                     {17, "panic", "the panic input: 0 quiet, 1 panic", HistoryKeep::Raw, false, true}),
 };
 
 // The outputs, in the order of their ids.
 inline constexpr UnitOutputRow UNIT_OUTPUTS[] = {
-    {UNIT_HEATING, "sHeating", "iHeatingRetain", "heating", "Heating", {"Heating", "running"}},
-    {UNIT_COOLING, "sCooling", "iCoolingRetain", "cooling", "Cooling", {"Cooling", "running"}},
-    {UNIT_HUMIDIFIER, "sHumidifier", "iHumidifierRetain", "humidifier", "Humidifier", {"Humidifier", "running"}},
-    {UNIT_AUDIBLE, "sAudible", "iAudibleRetain", "audible", "Audible alarm", {"Audible alarm sounding", "sound"}},
+    {UNIT_HEATING,
+     "sHeating",
+     "iHeatingRetain",
+     "heating",
+     "Heating",
+     {"Heating", "running"},
+     {7, "heating", "the heating output: 0 off, 1 running", HistoryKeep::Output, true, false}},
+    {UNIT_COOLING,
+     "sCooling",
+     "iCoolingRetain",
+     "cooling",
+     "Cooling",
+     {"Cooling", "running"},
+     {8, "cooling", "the cooling output: 0 off, 1 running", HistoryKeep::Output, true, false}},
+    {UNIT_HUMIDIFIER,
+     "sHumidifier",
+     "iHumidifierRetain",
+     "humidifier",
+     "Humidifier",
+     {"Humidifier", "running"},
+     {9, "humidifier", "the humidifier output: 0 off, 1 running", HistoryKeep::Output, true, false}},
+    {UNIT_AUDIBLE,
+     "sAudible",
+     "iAudibleRetain",
+     "audible",
+     "Audible alarm",
+     {"Audible alarm sounding", "sound"},
+     {10, "audible_output", "the audible alarm output: 0 ready, 1 alarming", HistoryKeep::Output, false, false}},
 };
 
 namespace unit_rows {

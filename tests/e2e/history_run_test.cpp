@@ -108,7 +108,7 @@ TEST_F(HistoryRun, ABadHistoryIsToldOnceMovedAsideAndBegunAgain)
             EXPECT_NE(boxes[0].find(entry.path().filename().string()), std::string::npos) << "the box names it";
         }
     EXPECT_EQ(aside, 1);
-    EXPECT_EQ(count("PRAGMA user_version"), "2");
+    EXPECT_EQ(count("PRAGMA user_version"), "3");
 }
 
 }  // namespace

@@ -204,7 +204,9 @@ TEST_F(HistoryFaults, AFullQueueShowsAGapNotAWrongLine)
     EXPECT_GE(std::stoll(running[1][0]), fullFrom);
     EXPECT_EQ(running[2], (std::vector<std::string>{std::to_string(now), "1"}));
     EXPECT_EQ(temperatures().back(), "91") << "the whole house again after the gap";
-    EXPECT_EQ(query("SELECT count(*) FROM changes WHERE t = " + std::to_string(now)), (Rows{{"21"}}));
+    // Every quantity a tick looks at, and the run begun again.
+    EXPECT_EQ(query("SELECT count(*) FROM changes WHERE t = " + std::to_string(now)),
+              (Rows{{std::to_string(history::countWhere(history::observed) + 1)}}));
 }
 
 // ---------------------------------------------------------------------------

@@ -152,8 +152,8 @@ std::ostream& operator<<(std::ostream& out, const PlantedSchema& c)
 
 const PlantedSchema PLANTED_SCHEMAS[] = {
     {"a trigger that drops the alarm records",
-     "CREATE TRIGGER hush AFTER INSERT ON events WHEN new.text LIKE 'Alarm Zone%' "
-     "BEGIN DELETE FROM events WHERE t = new.t AND seq = new.seq; END;",
+     "CREATE TRIGGER hush AFTER INSERT ON event_rows WHEN new.key & 63 BETWEEN 8 AND 11 "
+     "BEGIN DELETE FROM event_rows WHERE key = new.key; END;",
      "a trigger named hush"},
     {"a view in place of a table",
      "DROP TABLE fold_state; CREATE VIEW fold_state AS WITH RECURSIVE n(quantity, value) AS "

@@ -144,7 +144,8 @@ TEST(HistoryMigration, AFirstVersionFileIsMigratedAndKeepsItsRows)
     const std::string path = folder + "/history.sqlite";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string v1 = std::string("PRAGMA journal_mode = WAL; BEGIN;") + history::migrationSql(0) +
+    const std::string v1 = std::string("PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL; BEGIN;") +
+                           history::migrationSql(0) +
                            "PRAGMA application_id = " + std::to_string(history::APPLICATION_ID) +
                            "; PRAGMA user_version = 1;"
                            "INSERT INTO changes VALUES (1000, 1, 1, 70), (1000, 21, 2, 1);"
@@ -166,14 +167,15 @@ TEST(HistoryMigration, AFirstVersionFileIsMigratedAndKeepsItsRows)
         EXPECT_TRUE(store.takeProblem() == std::nullopt) << "nothing to tell";
     }
     EXPECT_EQ(queryFile(path, "PRAGMA user_version"), (Rows{{std::to_string(history::SCHEMA_VERSION)}}));
+    EXPECT_EQ(queryFile(path, "PRAGMA freelist_count"), (Rows{{"0"}})) << "the earlier tables' pages given back";
     EXPECT_EQ(queryFile(path, "SELECT t, value FROM changes_named WHERE name = 'temperature'"), (Rows{{"1000", "70"}}));
     EXPECT_EQ(queryFile(path, "SELECT hour, low, mean, high FROM hourly_named ORDER BY hour"),
               (Rows{{"0", "68", "69.5", "71"}, {"3600", "70", "70.0", "70"}}));
     EXPECT_EQ(queryFile(path, "SELECT day, low, high, seconds FROM daily"), (Rows{{"0", "68", "71", "5400"}}));
     EXPECT_EQ(queryFile(path, "SELECT text, alert FROM events ORDER BY seq"),
               (Rows{{"Alarm Zone 2 in alarm", "1"}, {"Humidifier on", "0"}, {"Humidifier off", "0"}}));
-    // The order of arrival goes on: the run's start took 5.
-    EXPECT_EQ(queryFile(path, "SELECT seq FROM events WHERE text = 'Humidifier off'"), (Rows{{"6"}}));
+    // The migrated records keep their times, and the new one follows them.
+    EXPECT_EQ(queryFile(path, "SELECT t FROM events ORDER BY seq"), (Rows{{"1000"}, {"1001"}, {"2001"}}));
     std::filesystem::remove_all(folder);
 }
 

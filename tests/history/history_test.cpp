@@ -152,6 +152,27 @@ TEST_F(HistoryTest, EveryRecordTheLogReceivesIsAnEventWithItsTime)
     EXPECT_EQ(loggedEvents().size(), 3u);
 }
 
+// A first start's boxes come before the start record: the time the operator
+// takes to answer them is not running time.
+TEST_F(HistoryTest, TheRunBeginsWithTheStartRecordNotBeforeTheFirstStartsBoxes)
+{
+    std::filesystem::remove(inConfig("clookout.ini"));  // a first start: its box
+    const std::int64_t began = now;
+    scripted::setMessageBoxAnswer([this](const scripted::MessageBoxCall&) {
+        now += 13;
+        return IDOK;
+    });
+    start();
+    ASSERT_FALSE(scripted::messageBoxes().empty());
+    tick();
+    stop();
+    ASSERT_TRUE(flush());
+    const Rows started = query("SELECT t FROM events WHERE text = 'Casa Lookout started'");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_GT(std::stoll(started[0][0]), began);
+    EXPECT_EQ(query("SELECT t FROM changes_named WHERE name = 'running' AND value = 1"), started);
+}
+
 TEST_F(HistoryTest, TheLogsPastBecomesEventsOnceAtTheFirstStart)
 {
     // Local stamps, as the log writes them.
@@ -187,18 +208,21 @@ TEST_F(HistoryTest, TheLogsPastBecomesEventsOnceAtTheFirstStart)
     EXPECT_EQ(query("SELECT count(*) FROM events WHERE imported = 0"), (Rows{{"4"}}));
 }
 
-TEST_F(HistoryTest, AClockThatGoesBackKeepsTheOrderOfArrivalAndShowsTheJump)
+// The changes are kept by their times: one set back an hour lies before the
+// others, and the jump back is kept where it happened.
+TEST_F(HistoryTest, AClockThatGoesBackKeepsEveryChangeAtItsTimeAndShowsTheJump)
 {
     start();
     tick();
+    const std::int64_t first = now;
     linkWith([](auto& u) { u.value[UNIT_TEMPERATURE] = 71; });
     tick();
     now -= 3600;  // the clock is set back an hour
     linkWith([](auto& u) { u.value[UNIT_TEMPERATURE] = 72; });
     tick();
     ASSERT_TRUE(flush());
-    EXPECT_EQ(query("SELECT value FROM changes_named WHERE name = 'temperature' ORDER BY seq"),
-              (Rows{{"70"}, {"71"}, {"72"}}));
+    EXPECT_EQ(query("SELECT t, value FROM changes_named WHERE name = 'temperature' ORDER BY seq"),
+              (Rows{{std::to_string(now), "72"}, {std::to_string(first), "70"}, {std::to_string(first + 1), "71"}}));
     EXPECT_EQ(query("SELECT t, value FROM changes_named WHERE name = 'clock_back'"),
               (Rows{{std::to_string(now), "3599"}}));
 }
@@ -211,7 +235,7 @@ TEST_F(HistoryTest, TheSchemaHasItsVersionAndNamesEveryQuantity)
     EXPECT_EQ(query("PRAGMA user_version"), (Rows{{std::to_string(history::SCHEMA_VERSION)}}));
     EXPECT_EQ(query("PRAGMA application_id"), (Rows{{std::to_string(history::APPLICATION_ID)}}));
     EXPECT_EQ(query("PRAGMA journal_mode"), (Rows{{"wal"}}));
-    EXPECT_EQ(query("SELECT count(*) FROM quantities"), (Rows{{"22"}}));
+    EXPECT_EQ(query("SELECT count(*) FROM quantities"), (Rows{{std::to_string(history::LAST_QUANTITY)}}));
     EXPECT_EQ(query("SELECT name FROM quantities WHERE id = 1"), (Rows{{"temperature"}}));
 }
 

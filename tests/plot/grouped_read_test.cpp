@@ -3,8 +3,9 @@
 // the column (the aggregate queries the plot asked before): on a history of
 // awkward rows (values not heard or beyond the value code, several changes
 // in one second, orders beyond 16 bits, hours begun before the stretch,
-// negative means, alerts and texts that disagree), for both schema versions
-// and a table of stretches and column counts, every group is the same, and
+// negative means, alerts and texts that disagree), for each schema version
+// and a table of stretches and column counts (the third version's rows
+// migrated from the second's), every group is the same, and
 // SQLite sorts nothing for them.  And the plot reads a file of the first
 // version, as it was left, as it reads the same rows migrated.
 #include "tests/support/history_house.h"
@@ -27,9 +28,11 @@ namespace {
 constexpr std::int64_t T0 = 1798070400;  // a UTC midnight
 
 // The aggregates as they were asked of SQLite.
-const char* const GROUPED_CHANGES =
+// (From the third version on, a change's order within its second is its
+// key's slot, the key's low four bits.)
+const std::string GROUPED_CHANGES =
     "SELECT (t - ?1) * ?3 / (?2 - ?1) AS col, quantity, count(*), min(value), max(value),"
-    " max(((t - ?1) * 65536 + (seq & 65535)) * 1024 +"
+    " max(((t - ?1) * 65536 + (seq & ORDER_BITS)) * 1024 +"
     "     CASE WHEN value IS NULL OR value < -511 OR value > 511 THEN 0 ELSE value + 512 END),"
     " max(value & 4)"
     " FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN (1, 2, 3, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 19, 21, 22)"
@@ -220,19 +223,28 @@ TEST_P(GroupedReadTest, TheWalkGivesTheGroupsTheAggregateQueryGave)
     const int version = GetParam();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(inWork("history.sqlite").c_str(), &db), SQLITE_OK);
-    if (version == 1) {
-        ASSERT_EQ(sqlite3_exec(db, migrationSql(0), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    } else {
+    // A file of the second version is written as that version's program
+    // wrote it, and then migrated for the third.
+    ASSERT_EQ(sqlite3_exec(db, migrationSql(0), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    if (version >= 2)
+        ASSERT_EQ(sqlite3_exec(db, migrationSql(1), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    writeAwkward(db, std::min(version, 2));
+    if (version >= 3) {
+        const std::string stamp =
+            "PRAGMA application_id = " + std::to_string(APPLICATION_ID) + "; PRAGMA user_version = 2;";
+        ASSERT_EQ(sqlite3_exec(db, stamp.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         int code = 0;
         std::string error;
         ASSERT_EQ(prepareSchema(db, code, error), Fitness::Ours) << error;
+        ASSERT_EQ(code, SQLITE_OK) << error;
     }
-    writeAwkward(db, version);
+    std::string changesSql = GROUPED_CHANGES;
+    changesSql.replace(changesSql.find("ORDER_BITS"), 10, version >= 3 ? "15" : "65535");
     struct Kind {
         Rows rows;
         const char* sql;
     };
-    std::vector<Kind> kinds = {{Rows::Changes, GROUPED_CHANGES},
+    std::vector<Kind> kinds = {{Rows::Changes, changesSql.c_str()},
                                {Rows::Hours, GROUPED_HOURS},
                                {Rows::Records, version >= 2 ? GROUPED_RECORDS : GROUPED_RECORDS_UNFLAGGED}};
     if (version >= 2)
@@ -260,7 +272,7 @@ TEST_P(GroupedReadTest, TheWalkGivesTheGroupsTheAggregateQueryGave)
         while (sqlite3_step(plan) == SQLITE_ROW)
             steps += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)) + std::string("; ");
         sqlite3_finalize(plan);
-        EXPECT_NE(steps.find("USING PRIMARY KEY"), std::string::npos) << steps;
+        EXPECT_NE(steps.find("PRIMARY KEY"), std::string::npos) << steps;
         EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
     }
     sqlite3_close(db);
@@ -324,8 +336,9 @@ TEST_F(GroupedReadTest, AFirstVersionFileDrawsAsTheSameRowsMigrated)
     EXPECT_GT(compared, 10000) << "cells with something in them";
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, GroupedReadTest, testing::Values(1, 2), [](const testing::TestParamInfo<int>& info) {
-    return "Version" + std::to_string(info.param);
-});
+INSTANTIATE_TEST_SUITE_P(Versions, GroupedReadTest, testing::Values(1, 2, 3),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Version" + std::to_string(info.param);
+                         });
 
 }  // namespace

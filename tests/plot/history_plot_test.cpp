@@ -5,6 +5,7 @@
 // few rows per column; sharp at a device pixel ratio of 2; the keys; CSV and
 // the table.
 #include "history/store.h"
+#include "tests/support/history_house.h"
 #include "tests/support/temp_folder.h"
 #include "tools/plot/history_window.h"
 
@@ -182,35 +183,20 @@ TEST_F(HistoryPlot, TenYearsAreReadAFewRowsPerColumn)
 {
     writeDay();
     store.reset();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(inWork("history.sqlite").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(
-        db, "INSERT INTO hourly(hour, quantity, low, mean_milli, high, seconds) VALUES (?1, ?2, ?3, ?4, ?5, 3600)", -1,
-        &insert, nullptr);
     const std::int64_t start = H0 - 10 * 365 * DAY;
-    for (std::int64_t hour = start; hour < H0; hour += HOUR)
-        for (int q : {1, 2}) {
-            const int value = q == 1 ? 60 + static_cast<int>(hour / HOUR % 20) : 40;
-            sqlite3_bind_int64(insert, 1, hour);
-            sqlite3_bind_int(insert, 2, q);
-            sqlite3_bind_int(insert, 3, value);
-            sqlite3_bind_int(insert, 4, value * 1000);
-            sqlite3_bind_int(insert, 5, value + 1);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-    sqlite3_finalize(insert);
-    // The days, as the folding sums them up.
-    sqlite3_exec(db,
-                 "INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) SELECT hour - hour % 86400, "
-                 "quantity, min(low), sum(mean_milli * seconds) / sum(seconds), max(high), sum(seconds) FROM hourly "
-                 "GROUP BY quantity, hour - hour % 86400; "
-                 "INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', 1709251200); COMMIT",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-
+    {
+        HistoryHouse house(inWork("history.sqlite"));
+        house.begin();
+        for (std::int64_t hour = start; hour < H0; hour += HOUR)
+            for (int q : {history::TEMPERATURE, history::HUMIDITY}) {
+                const int value = q == history::TEMPERATURE ? 60 + static_cast<int>(hour / HOUR % 20) : 40;
+                house.hourly(hour, q, value, value * 1000, value + 1);
+            }
+        // The days, as the folding sums them up.
+        house.summariseDays();
+        house.exec("INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', 1709251200)");
+        house.commit();
+    }
     openWindow();
     window->showSpan(Span{start, H0 + DAY});
     const Frame& frame = plot()->frame();

@@ -637,13 +637,13 @@ INSTANTIATE_TEST_SUITE_P(
                     sqlite3* db = nullptr;
                     sqlite3_open(p.c_str(), &db);
                     sqlite3_exec(db,
-                                 "DROP TABLE changes; CREATE VIEW changes AS WITH RECURSIVE r(t, quantity, seq, value) "
-                                 "AS (SELECT 0, 100000, 0, 1 UNION ALL SELECT t + 1, quantity - 7, seq, value FROM r) "
+                                 "DROP TABLE change_rows; CREATE VIEW change_rows AS WITH RECURSIVE r(key, value) "
+                                 "AS (SELECT 100000 << 36, 1 UNION ALL SELECT key - 7, value FROM r) "
                                  "SELECT * FROM r;",
                                  nullptr, nullptr, nullptr);
                     sqlite3_close(db);
                 },
-                "is not a history as Casa Lookout makes it: it holds a view named changes"}),
+                "is not a history as Casa Lookout makes it: it holds a view named change_rows"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST_F(HistoryPlotTest, AClosedHistoryWithoutItsWalFilesOpensReadOnly)

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "history/quantities.h"
+#include "history/row_keys.h"
 #include "history/schema.h"
+#include "storage/event_texts.h"
 
 #include <sqlite3.h>
 
@@ -14,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 class HistoryHouse {
 public:
@@ -26,19 +29,22 @@ public:
         exec("PRAGMA journal_mode = WAL");
         if (history::prepareSchema(db_, code, error) != history::Fitness::Ours || code != SQLITE_OK)
             throw std::runtime_error("no schema: " + error);
-        sqlite3_prepare_v2(db_, "INSERT INTO changes(t, quantity, seq, value) VALUES (?1, ?2, ?3, ?4)", -1, &change_,
-                           nullptr);
-        sqlite3_prepare_v2(db_, "INSERT INTO events(t, seq, text) VALUES (?1, ?2, ?3)", -1, &event_, nullptr);
-        sqlite3_prepare_v2(db_,
-                           "INSERT INTO hourly(hour, quantity, low, mean_milli, high, seconds) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                           -1, &hour_, nullptr);
+        for (const auto& [sql, statement] : {
+                 std::pair{"INSERT INTO change_rows(key, value) VALUES (?1, ?2)", &change_},
+                 std::pair{"INSERT INTO event_rows(key) VALUES (?1)", &event_},
+                 std::pair{"INSERT INTO event_notes(key, text) VALUES (?1, ?2)", &note_},
+                 std::pair{"INSERT INTO hour_rows(key, low, mean_above_low, spread_missing) VALUES (?1, ?2, ?3, ?4)",
+                           &hour_},
+                 std::pair{"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
+                 std::pair{"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
+             })
+            if (sqlite3_prepare_v2(db_, sql, -1, statement, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(db_));
     }
     ~HistoryHouse()
     {
-        sqlite3_finalize(change_);
-        sqlite3_finalize(event_);
-        sqlite3_finalize(hour_);
+        for (sqlite3_stmt* statement : {change_, event_, note_, hour_, newestChange_, newestEvent_})
+            sqlite3_finalize(statement);
         sqlite3_close(db_);
     }
     HistoryHouse(const HistoryHouse&) = delete;
@@ -52,30 +58,32 @@ public:
     // std::nullopt: not heard.
     void change(std::int64_t t, int quantity, std::optional<int> value)
     {
-        sqlite3_bind_int64(change_, 1, t);
-        sqlite3_bind_int(change_, 2, quantity);
-        sqlite3_bind_int64(change_, 3, seq_++);
+        sqlite3_bind_int64(change_, 1, history::freeKey(newestChange_, history::changeKey(quantity, t)));
         if (value)
-            sqlite3_bind_int(change_, 4, *value);
+            sqlite3_bind_int(change_, 2, *value);
         else
-            sqlite3_bind_null(change_, 4);
+            sqlite3_bind_null(change_, 2);
         step(change_);
     }
+    // A record by the number of its text, or with a note of its own text.
     void record(std::int64_t t, const std::string& text)
     {
-        sqlite3_bind_int64(event_, 1, t);
-        sqlite3_bind_int64(event_, 2, seq_++);
-        sqlite3_bind_text(event_, 3, text.c_str(), -1, SQLITE_TRANSIENT);
+        const EventText* known = findEventText(text);
+        const std::int64_t key = history::freeEventKey(newestEvent_, t, known ? known->code : history::OWN_TEXT);
+        sqlite3_bind_int64(event_, 1, key);
         step(event_);
+        if (!known) {
+            sqlite3_bind_int64(note_, 1, key);
+            sqlite3_bind_text(note_, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+            step(note_);
+        }
     }
     void hourly(std::int64_t hour, int quantity, int low, int meanMilli, int high, int seconds = 3600)
     {
-        sqlite3_bind_int64(hour_, 1, hour);
-        sqlite3_bind_int(hour_, 2, quantity);
-        sqlite3_bind_int(hour_, 3, low);
-        sqlite3_bind_int(hour_, 4, meanMilli);
-        sqlite3_bind_int(hour_, 5, high);
-        sqlite3_bind_int(hour_, 6, seconds);
+        sqlite3_bind_int64(hour_, 1, history::hourKey(quantity, hour));
+        sqlite3_bind_int(hour_, 2, low);
+        sqlite3_bind_int(hour_, 3, meanMilli - low * 1000);
+        sqlite3_bind_int64(hour_, 4, history::spreadMissing(high - low, 3600 - seconds));
         step(hour_);
     }
 
@@ -168,6 +176,8 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* change_ = nullptr;
     sqlite3_stmt* event_ = nullptr;
+    sqlite3_stmt* note_ = nullptr;
     sqlite3_stmt* hour_ = nullptr;
-    std::int64_t seq_ = 1;
+    sqlite3_stmt* newestChange_ = nullptr;
+    sqlite3_stmt* newestEvent_ = nullptr;
 };

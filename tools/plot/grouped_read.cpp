@@ -1,42 +1,99 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plot/grouped_read.h"
 
+#include "history/quantities.h"
+#include "history/row_keys.h"
+#include "history/schema.h"
+#include "storage/event_texts.h"
+
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace plot {
 
 namespace {
 
+using namespace history;
+
 // The quantities of the walks: those the plot draws or marks, the zones,
 // fire, panic, the unit, the running state and the clock's jumps back.
-#define LOOKOUT_CHANGED_QUANTITIES "(1, 2, 3, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 19, 21, 22)"
-// The readings and the outputs that are folded into hours and days.
-#define LOOKOUT_FOLDED_QUANTITIES "(1, 2, 7, 8, 9)"
+bool walked(int q)
+{
+    return plotted(q) || marked(q) || q == RUNNING || q == CLOCK_BACK;
+}
 
-// The first version keyed the changes and the hours by time first.
-const char* const CHANGES_BY_TIME =
-    "SELECT quantity, t, seq, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN " LOOKOUT_CHANGED_QUANTITIES
-    " ORDER BY t";
-const char* const CHANGES_BY_QUANTITY =
-    "SELECT quantity, t, seq, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN " LOOKOUT_CHANGED_QUANTITIES
-    " ORDER BY quantity, t";
-const char* const HOURS_BY_TIME = "SELECT quantity, hour, low, high, mean_milli FROM hourly WHERE hour > ?1 - 3600 AND "
-                                  "hour < ?2 AND quantity IN " LOOKOUT_FOLDED_QUANTITIES " ORDER BY hour";
-const char* const HOURS_BY_QUANTITY =
-    "SELECT quantity, hour, low, high, mean_milli FROM hourly WHERE hour > ?1 - 3600 AND hour < ?2 AND quantity "
-    "IN " LOOKOUT_FOLDED_QUANTITIES " ORDER BY quantity, hour";
-const char* const DAYS = "SELECT quantity, day, low, high, mean_milli FROM daily WHERE day > ?1 - 86400 AND day < ?2 "
-                         "AND quantity IN " LOOKOUT_FOLDED_QUANTITIES " ORDER BY quantity, day";
 // The alarms' texts, looked at only for the records that say they are an
-// alert (from the second version on), or for all of them before.
+// alert (the second version), or for all of them before.  The texts the
+// first versions wrote are theirs, and stay as they were.
 #define LOOKOUT_ALARM_TEXTS                                                                                            \
     "(text LIKE 'Alarm Zone % in alarm%') + 2 * (text LIKE 'Fire Alarm Detected%') +"                                  \
     " 4 * (text LIKE 'Panic Alarm%') + 8 * (text LIKE 'Interface Unit Alert%')"
 const char* const RECORDS_UNFLAGGED =
     "SELECT 0, t, " LOOKOUT_ALARM_TEXTS " FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t";
-const char* const RECORDS = "SELECT 0, t, CASE WHEN alert THEN " LOOKOUT_ALARM_TEXTS " ELSE 0 END FROM events"
-                            " WHERE t >= ?1 AND t < ?2 ORDER BY t";
+const char* const RECORDS_FLAGGED = "SELECT 0, t, CASE WHEN alert THEN " LOOKOUT_ALARM_TEXTS " ELSE 0 END FROM events"
+                                    " WHERE t >= ?1 AND t < ?2 ORDER BY t";
+
+// The walks of a file of the first two versions: the first keyed the
+// changes and the hours by time first, the second by quantity first.
+std::string tableWalk(Rows rows, int version)
+{
+    const std::string order = version >= 2 ? "quantity, " : "";
+    switch (rows) {
+    case Rows::Changes:
+        return "SELECT quantity, t, seq, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN " +
+               quantityList(walked) + " ORDER BY " + order + "t";
+    case Rows::Hours:
+        return "SELECT quantity, hour, low, high, mean_milli FROM hourly WHERE hour > ?1 - 3600 AND hour < ?2 AND "
+               "quantity IN " +
+               quantityList(foldedAndPlotted) + " ORDER BY " + order + "hour";
+    case Rows::Days:
+        return "SELECT quantity, day, low, high, mean_milli FROM daily WHERE day > ?1 - 86400 AND day < ?2 AND "
+               "quantity IN " +
+               quantityList(foldedAndPlotted) + " ORDER BY quantity, day";
+    case Rows::Records: return version >= 2 ? RECORDS_FLAGGED : RECORDS_UNFLAGGED;
+    }
+    return "";
+}
+
+// The walks of the third version: each quantity's rows are one range of
+// rowids (history/row_keys.h), walked quantity by quantity; a record's alarm
+// is its text's, by its number.
+std::string keyWalk(Rows rows)
+{
+    switch (rows) {
+    case Rows::Changes:
+        return "SELECT q.id, " + changeTimeSql("c.key") + ", c.key & " + std::to_string(SLOTS - 1) +
+               ", c.value FROM quantities q JOIN change_rows c ON c.key >= " + changeKeySql("q.id", "?1") +
+               " AND c.key < " + changeKeySql("q.id", "?2") + " WHERE q.id IN " + quantityList(walked) +
+               " ORDER BY q.id, c.key";
+    case Rows::Hours:
+        // An hour begun before ?1 counts in the first column.
+        // Hours are keyed by time first: each quantity's rows come oldest
+        // first too.
+        return "SELECT " + hourQuantitySql("key") + ", " + hourStartSql("key") + ", low, low + " +
+               spreadSql("spread_missing") +
+               ", low * 1000 + mean_above_low FROM hour_rows WHERE key >= " + hourKeySql("?1 / 3600") + " AND key < " +
+               hourKeySql("(?2 + 3599) / 3600") + " AND " + hourQuantitySql("key") + " IN " +
+               quantityList(foldedAndPlotted) + " ORDER BY key";
+    case Rows::Days: return tableWalk(rows, 3);
+    case Rows::Records: {
+        // A record's alarm by the number of its text (the event texts' own
+        // alarm kinds); a text of its own has none, unless an earlier
+        // version saw one in it (then its note says which).
+        const std::string code = eventCodeSql("e.key");
+        std::string alarm = "CASE " + code + " WHEN " + std::to_string(OWN_TEXT_ALARM) +
+                            " THEN coalesce((SELECT alarm FROM event_notes n WHERE n.key = e.key), 0)";
+        for (const EventText& text : EVENT_TEXTS)
+            if (text.alarm != ALARM_NONE)
+                alarm += " WHEN " + std::to_string(text.code) + " THEN " + std::to_string(text.alarm);
+        return "SELECT 0, " + eventTimeSql("e.key") + ", " + alarm +
+               " ELSE 0 END FROM event_rows e WHERE e.key >= " + eventKeySql("?1") + " AND e.key < " +
+               eventKeySql("?2") + " ORDER BY e.key";
+    }
+    }
+    return "";
+}
 
 constexpr int VALUE_OFFSET = 512;
 constexpr int LARGEST_QUANTITY = 31;
@@ -45,13 +102,16 @@ constexpr int LARGEST_QUANTITY = 31;
 
 const char* groupedReadSql(Rows rows, int version)
 {
-    switch (rows) {
-    case Rows::Changes: return version >= 2 ? CHANGES_BY_QUANTITY : CHANGES_BY_TIME;
-    case Rows::Hours: return version >= 2 ? HOURS_BY_QUANTITY : HOURS_BY_TIME;
-    case Rows::Days: return version >= 2 ? DAYS : nullptr;
-    case Rows::Records: return version >= 2 ? RECORDS : RECORDS_UNFLAGGED;
-    }
-    return nullptr;
+    if (version < 1 || (rows == Rows::Days && version < 2))
+        return nullptr;
+    static const std::array<std::array<std::string, 4>, SCHEMA_VERSION> walks = [] {
+        std::array<std::array<std::string, 4>, SCHEMA_VERSION> made;
+        for (int v = 1; v <= SCHEMA_VERSION; ++v)
+            for (const Rows r : {Rows::Changes, Rows::Hours, Rows::Days, Rows::Records})
+                made[v - 1][static_cast<int>(r)] = v >= 3 ? keyWalk(r) : tableWalk(r, v);
+        return made;
+    }();
+    return walks[std::min(version, SCHEMA_VERSION) - 1][static_cast<int>(rows)].c_str();
 }
 
 int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t to, std::int64_t columns,

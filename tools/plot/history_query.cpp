@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plot/history_query.h"
 
+#include "history/row_keys.h"
 #include "history/schema.h"
 #include "history/schema_check.h"
 #include "tools/plot/grouped_read.h"
@@ -47,32 +48,95 @@ constexpr std::int64_t CARRY_REACH = 7 * DAY;
 constexpr std::int64_t VALUE_CODES = 1024;
 constexpr int VALUE_OFFSET = 512;
 
-const char* const LAST_BEFORE_SQL =
-    "SELECT t, value FROM changes WHERE quantity = ?1 AND t < ?2 ORDER BY t DESC, seq DESC LIMIT 1";
+// The reads beside the walks, for a file of version `version`: the last
+// change of a quantity before a time (?1 the quantity, ?2 the time), its last
+// hourly row before it, the records of a stretch, the limits, the changes
+// that carry the values forward, the extent.  From the third version on each
+// quantity's rows are one range of rowids (history/row_keys.h).
+enum class Read { LastBefore, LastHour, Records, Limits, Forward, Extent };
 
-const char* const LAST_HOUR_SQL =
-    "SELECT hour, (mean_milli + 500) / 1000 FROM hourly WHERE quantity = ?1 AND hour < ?2 ORDER BY hour DESC LIMIT 1";
+// The greatest (or least) of `column` over each quantity's rows, each one
+// step down its tree.
+std::string perQuantity(const std::string& aggregate, const std::string& perRow)
+{
+    return "(SELECT " + aggregate + "(m) FROM (SELECT (" + perRow + ") AS m FROM quantities))";
+}
 
-const char* const RECORDS_SQL = "SELECT t, rtrim(text) FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t, seq LIMIT ?3";
-
-// The newest change and record, and how far the hourly rows reach: the
-// folding's own mark, or the last hourly row's end.  The changes and the
-// hourly rows are keyed by quantity first: their ends are asked for per
-// quantity, each one step down its tree.
-#define LOOKOUT_PER_QUANTITY(aggregate, column, table)                                                                 \
-    "(SELECT " aggregate "(m) FROM (SELECT (SELECT " aggregate "(" column ") FROM " table                              \
-    " WHERE quantity = quantities.id) AS m FROM quantities))"
-const char* const LIMITS_SQL = "SELECT " LOOKOUT_PER_QUANTITY(
-    "max", "t", "changes") ", (SELECT max(t) FROM events),"
-                           " max(coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0),"
-                           "     coalesce(" LOOKOUT_PER_QUANTITY(
-                               "max", "hour", "hourly") " + 3600, 0)),"
-                                                        " (SELECT count(*) FROM changes WHERE quantity = 22)";
+std::string readSql(Read read, int version)
+{
+    const std::string clockBack = std::to_string(CLOCK_BACK);
+    const std::string foldedUntil = "coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0)";
+    if (version < 3) {
+        auto tableEnd = [](const char* aggregate, const char* column, const char* table) {
+            return perQuantity(aggregate, std::string("SELECT ") + aggregate + "(" + column + ") FROM " + table +
+                                              " WHERE quantity = quantities.id");
+        };
+        switch (read) {
+        case Read::LastBefore:
+            return "SELECT t, value FROM changes WHERE quantity = ?1 AND t < ?2 ORDER BY t DESC, seq DESC LIMIT 1";
+        case Read::LastHour:
+            return "SELECT hour, (mean_milli + 500) / 1000 FROM hourly WHERE quantity = ?1 AND hour < ?2 ORDER BY "
+                   "hour DESC LIMIT 1";
+        case Read::Records:
+            return "SELECT t, rtrim(text) FROM events WHERE t >= ?1 AND t < ?2 ORDER BY t, seq LIMIT ?3";
+        case Read::Limits:
+            return "SELECT " + tableEnd("max", "t", "changes") + ", (SELECT max(t) FROM events), max(" + foldedUntil +
+                   ", coalesce(" + tableEnd("max", "hour", "hourly") +
+                   " + 3600, 0)), (SELECT count(*) FROM changes WHERE quantity = " + clockBack + ")";
+        case Read::Forward:
+            return "SELECT quantity, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN " +
+                   quantityList(plotted) + " ORDER BY t, quantity, seq";
+        case Read::Extent:
+            return "SELECT min(a), max(b) FROM (SELECT " + tableEnd("min", "t", "changes") + " AS a, " +
+                   tableEnd("max", "t", "changes") + " AS b UNION ALL SELECT " + tableEnd("min", "hour", "hourly") +
+                   ", " + tableEnd("max", "hour", "hourly") +
+                   " + 3600 UNION ALL SELECT (SELECT min(t) FROM events), (SELECT max(t) FROM events))";
+        }
+        return "";
+    }
+    const std::string quantityStart = changeKeySql("quantities.id", "0");
+    const std::string quantityEnd = changeKeySql("quantities.id + 1", "0");
+    auto changeEnd = [&](const char* aggregate) {
+        return perQuantity(aggregate, "SELECT " + changeTimeSql(std::string(aggregate) + "(key)") +
+                                          " FROM change_rows WHERE key >= " + quantityStart + " AND key < " +
+                                          quantityEnd);
+    };
+    auto hourEnd = [&](const char* aggregate) {
+        return "(SELECT " + hourStartSql(std::string(aggregate) + "(key)") + " FROM hour_rows)";
+    };
+    switch (read) {
+    case Read::LastBefore:
+        return "SELECT " + changeTimeSql("key") + ", value FROM change_rows WHERE key >= " + changeKeySql("?1", "0") +
+               " AND key < " + changeKeySql("?1", "?2") + " ORDER BY key DESC LIMIT 1";
+    case Read::LastHour:
+        // Only an hour that reaches ?2 tells a value: the hour before it.
+        return "SELECT " + hourStartSql("key") +
+               ", (low * 1000 + mean_above_low + 500) / 1000 FROM hour_rows WHERE key >= " +
+               hourKeySql("(?2 - 3600) / 3600") + " AND key < " + hourKeySql("(?2 + 3599) / 3600") + " AND " +
+               hourQuantitySql("key") + " = ?1 ORDER BY key DESC LIMIT 1";
+    case Read::Records:
+        return "SELECT " + eventTimeSql("e.key") +
+               ", rtrim(coalesce(n.text, x.text, '')) FROM event_rows e LEFT JOIN event_texts x ON x.code = " +
+               eventCodeSql("e.key") + " LEFT JOIN event_notes n ON n.key = e.key WHERE e.key >= " + eventKeySql("?1") +
+               " AND e.key < " + eventKeySql("?2") + " ORDER BY e.key LIMIT ?3";
+    case Read::Limits:
+        return "SELECT " + changeEnd("max") + ", (SELECT " + eventTimeSql("max(key)") + " FROM event_rows), max(" +
+               foldedUntil + ", coalesce(" + hourEnd("max") + " + 3600, 0)), (SELECT count(*) FROM change_rows WHERE " +
+               "key >= " + changeKeySql(clockBack, "0") + " AND key < " + changeKeySql(clockBack + " + 1", "0") + ")";
+    case Read::Forward:
+        return "SELECT q.id, c.value FROM quantities q JOIN change_rows c ON c.key >= " + changeKeySql("q.id", "?1") +
+               " AND c.key < " + changeKeySql("q.id", "?2") + " WHERE q.id IN " + quantityList(plotted) + " ORDER BY " +
+               changeTimeSql("c.key") + ", q.id, c.key";
+    case Read::Extent:
+        return "SELECT min(a), max(b) FROM (SELECT " + changeEnd("min") + " AS a, " + changeEnd("max") +
+               " AS b UNION ALL SELECT " + hourEnd("min") + ", " + hourEnd("max") +
+               " + 3600 UNION ALL SELECT (SELECT " + eventTimeSql("min(key)") + " FROM event_rows), (SELECT " +
+               eventTimeSql("max(key)") + " FROM event_rows))";
+    }
+    return "";
+}
 
 const char* const FOLD_STATE_SQL = "SELECT value FROM fold_state WHERE quantity = ?1";
-
-const char* const FORWARD_SQL = "SELECT quantity, value FROM changes WHERE t >= ?1 AND t < ?2"
-                                " AND quantity IN (1, 2, 3, 5, 7, 8, 9, 21) ORDER BY t, quantity, seq";
 
 // "file:" and the path with every byte a URI could take for its own
 // (?, #, %, and anything not plain) written as %XX.
@@ -98,9 +162,10 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// An output: its cells say the share of the column it ran.
 bool isOutput(int q)
 {
-    return q == HEATING || q == COOLING || q == HUMIDIFIER;
+    return foldedAsOutput(q);
 }
 
 void widen(Cell& cell, int value)
@@ -486,6 +551,7 @@ bool HistoryDatabase::open(const std::string& path, std::string& error)
         db_ = db;
     }
     path_ = path;
+    version_ = version;
     if (version < 1 || !prepare(version)) {
         error = name + " holds no history yet (" + path + ").";
         finalize();
@@ -503,13 +569,17 @@ bool HistoryDatabase::prepare(int version)
     const std::pair<const char*, sqlite3_stmt**> statements[] = {
         {groupedReadSql(Rows::Changes, version), &raw_},
         {groupedReadSql(Rows::Hours, version), &hourly_},
-        {LAST_BEFORE_SQL, &lastBefore_},
-        {LAST_HOUR_SQL, &lastHour_},
-        {RECORDS_SQL, &records_},
-        {LIMITS_SQL, &limits_},
         {FOLD_STATE_SQL, &foldState_},
-        {FORWARD_SQL, &forward_},
     };
+    const std::pair<Read, sqlite3_stmt**> reads[] = {
+        {Read::LastBefore, &lastBefore_}, {Read::LastHour, &lastHour_}, {Read::Records, &records_},
+        {Read::Limits, &limits_},         {Read::Forward, &forward_},
+    };
+    for (const auto& [read, statement] : reads) {
+        if (sqlite3_prepare_v3(db_, readSql(read, version).c_str(), -1, SQLITE_PREPARE_PERSISTENT, statement,
+                               nullptr) != SQLITE_OK)
+            return false;
+    }
     for (const auto& [sql, statement] : statements) {
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
             return false;
@@ -856,57 +926,10 @@ bool HistoryDatabase::extent(Span& span, std::string& error)
         error = "no history is open";
         return false;
     }
-    const char* const SQL =
-        "SELECT min(a), max(b) FROM ("
-        " SELECT " LOOKOUT_PER_QUANTITY("min", "t", "changes") " AS a, " LOOKOUT_PER_QUANTITY(
-            "max", "t",
-            "changes") " AS b UNION ALL SELECT " LOOKOUT_PER_QUANTITY("min", "hour",
-                                                                      "hourly") ", " LOOKOUT_PER_QUANTITY("max", "hour",
-                                                                                                          "hourly") " +"
-                                                                                                                    " 3"
-                                                                                                                    "60"
-                                                                                                                    "0"
-                                                                                                                    " U"
-                                                                                                                    "NI"
-                                                                                                                    "ON"
-                                                                                                                    " A"
-                                                                                                                    "LL"
-                                                                                                                    " S"
-                                                                                                                    "EL"
-                                                                                                                    "EC"
-                                                                                                                    "T "
-                                                                                                                    "(S"
-                                                                                                                    "EL"
-                                                                                                                    "EC"
-                                                                                                                    "T "
-                                                                                                                    "mi"
-                                                                                                                    "n("
-                                                                                                                    "t)"
-                                                                                                                    " F"
-                                                                                                                    "RO"
-                                                                                                                    "M "
-                                                                                                                    "ev"
-                                                                                                                    "en"
-                                                                                                                    "ts"
-                                                                                                                    "),"
-                                                                                                                    " ("
-                                                                                                                    "SE"
-                                                                                                                    "LE"
-                                                                                                                    "CT"
-                                                                                                                    " m"
-                                                                                                                    "ax"
-                                                                                                                    "(t"
-                                                                                                                    ") "
-                                                                                                                    "FR"
-                                                                                                                    "OM"
-                                                                                                                    " e"
-                                                                                                                    "ve"
-                                                                                                                    "nt"
-                                                                                                                    "s)"
-                                                                                                                    ")";
+    const std::string sql = readSql(Read::Extent, version_);
     beginLook();
     sqlite3_stmt* statement = nullptr;
-    int code = sqlite3_prepare_v2(db_, SQL, -1, &statement, nullptr);
+    int code = sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr);
     bool found = false;
     if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
         found = sqlite3_column_type(statement, 0) != SQLITE_NULL;

@@ -55,11 +55,8 @@ enum Mark : unsigned {
     MARK_CLOCK = 32    // the clock went back here
 };
 
-// The quantities the plot draws.
-constexpr std::array<int, 8> PLOTTED = {
-    history::TEMPERATURE, history::SET_TEMPERATURE, history::HUMIDITY,   history::SET_HUMIDITY,
-    history::HEATING,     history::COOLING,         history::HUMIDIFIER, history::RUNNING,
-};
+// The quantities the plot draws (the unit's table and history/quantities.h say which).
+constexpr auto PLOTTED = history::quantitiesWhere<history::countWhere(history::plotted)>(history::plotted);
 
 struct Frame {
     Span span;
@@ -137,6 +134,7 @@ private:
 
     sqlite3* db_ = nullptr;
     std::string path_;
+    int version_ = 0;  // the file's schema
     sqlite3_stmt* raw_ = nullptr;
     sqlite3_stmt* hourly_ = nullptr;
     sqlite3_stmt* lastBefore_ = nullptr;
