@@ -41,7 +41,7 @@ run: build-run
 # The demo needs the program and the simulator, not the tests; the broker it
 # starts is installed with the test packages when missing.
 demo: build-run
-	@scripts/demo
+	@LOOKOUT_BUILD=$(abspath $(BUILD)) scripts/demo
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 120
@@ -67,6 +67,7 @@ bench: configure
 	$(BUILD)/bench/history_benchmark
 	$(BUILD)/bench/plot_benchmark
 	bench/desktop_bench
+	bench/service_bench $(BUILD)
 
 screenshot: build
 	@scripts/screenshot

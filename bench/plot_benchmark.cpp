@@ -11,12 +11,20 @@
 // longer change kept).
 #include "tests/support/history_house.h"
 #include "tools/plot/history_query.h"
+#include "tools/plot/history_window.h"
 #include "tools/plot/plot_widget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,10 +45,89 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// Notes when a widget has painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// The toolkit's floor for the plot's window: a bare main window of its size
+// with its menus, tool bar and status line, and one line of text drawn.
+class FloorText : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.drawText(QPointF(20, 40), QStringLiteral("Temperature 70, humidity 50"));
+    }
+};
+
+double untilPainted(QWidget* widget, PaintWatch& watch, QElapsedTimer& timer)
+{
+    for (int i = 0; i < 100000 && !watch.painted; ++i)
+        QApplication::processEvents();
+    (void)widget;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double floorFirstFrame()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QMainWindow window;
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("&File"));
+    for (const char* name : {"Export &CSV...", "Export &Raw Rows as CSV...", "Export &PNG...", "&Close"})
+        file->addAction(QString::fromLatin1(name));
+    QMenu* view = window.menuBar()->addMenu(QStringLiteral("&View"));
+    QToolBar* bar = window.addToolBar(QStringLiteral("Ranges"));
+    for (const char* name : {"&Hour", "&Day", "&Week", "&Month", "&Year", "&All", "&Now"})
+        bar->addAction(view->addAction(QString::fromLatin1(name)));
+    auto* text = new FloorText;
+    window.setCentralWidget(text);
+    window.statusBar()->addWidget(new QLabel(QStringLiteral("Following new data")), 1);
+    window.resize(1000, 600);
+    PaintWatch watch(text);
+    window.show();
+    return untilPainted(text, watch, timer);
+}
+
+double plotFirstFrame(const std::string& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    plot::HistoryWindow window;
+    window.resize(1000, 600);
+    PaintWatch watch(window.plotWidget());
+    QString error;
+    if (!window.openDatabase(QString::fromStdString(path), &error)) {
+        std::fprintf(stderr, "plot_benchmark: %s\n", error.toLocal8Bit().constData());
+        std::exit(1);
+    }
+    window.show();
+    return untilPainted(window.plotWidget(), watch, timer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // plot_benchmark --write-ten-years PATH: only the synthetic ten years, for
+    // desktop_bench's first frame of the plot's window.
+    if (argc == 3 && std::string(argv[1]) == "--write-ten-years") {
+        HistoryHouse house(argv[2]);
+        house.synthetic(static_cast<std::int64_t>(std::time(nullptr)), 10);
+        return 0;
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     char folder[] = "/tmp/lookout-plot-bench-XXXXXX";
@@ -175,13 +262,62 @@ int main(int argc, char** argv)
             "of the year %.2f ms, of all ten years %.2f ms\n",
             median(aheads), median(months), median(years), median(alls));
     }
+    // The window as it opens on the ten years: its first frame beside the
+    // toolkit's floor (each in turn, after one of each to warm the toolkit),
+    // then each range's first draw in it once the read-ahead is done.
+    double windowDay = 0, windowYear = 0;
+    {
+        floorFirstFrame();
+        plotFirstFrame(path);
+        std::vector<double> floors, plots;
+        for (int round = 0; round < 11; ++round) {
+            floors.push_back(floorFirstFrame());
+            plots.push_back(plotFirstFrame(path));
+        }
+        const double floor = median(floors), plot = median(plots);
+        // In this process, on the offscreen platform: the window's own work
+        // (its read, its widgets, its paint) against a window that paints one
+        // line.  The goal (at most 1.3x) is for the whole start on a display,
+        // beside bare_window of the same size: desktop_bench, phase plot.
+        std::printf("first frame in this process, 1000 by 600, ten years: the plot's window %.2f ms, a bare window "
+                    "%.2f ms (%.2fx; the goal is desktop_bench's, from the start on a display)\n",
+                    plot, floor, plot / floor);
+
+        std::printf("%-18s %12s\n", "in the window", "first ms");
+        std::vector<std::vector<double>> times(6);
+        for (int round = 0; round < 5; ++round) {
+            plot::HistoryWindow window;
+            window.resize(1000, 600);
+            QString error;
+            window.openDatabase(QString::fromStdString(path), &error);
+            window.show();
+            for (int i = 0; i < 100000 && window.readingAhead(); ++i) {
+                QApplication::processEvents();
+                QThread::msleep(1);
+            }
+            QApplication::processEvents();
+            for (const int range : {0, 1, 2, 3, 4, 5}) {
+                QElapsedTimer timer;
+                timer.start();
+                window.rangeAction(range)->trigger();
+                window.plotWidget()->repaint();
+                times[range].push_back(timer.nsecsElapsed() / 1e6);
+            }
+        }
+        const char* const names[] = {"hour", "day", "week", "month", "year", "all"};
+        for (int range = 0; range < 6; ++range)
+            std::printf("%-18s %12.2f\n", names[range], median(times[range]));
+        windowDay = median(times[1]);
+        windowYear = median(times[4]);
+    }
     std::printf("following draws: slowest %.2f ms (goal at most 50 ms): %s\n", worstFollowing,
                 worstFollowing <= 50 ? "met" : "NOT met");
     std::printf("first draws (nothing kept): slowest %.2f ms (goal at most 50 ms): %s\n", worstFirst,
                 worstFirst <= 50 ? "met" : "NOT met: a long range's first draw reads its rows once");
-    std::printf("a year's draw against a day's: %.2fx following, %.2fx first (goal at most 2x): %s, %s\n", year / day,
-                yearFirst / dayFirst, year <= 2 * day ? "met" : "NOT met",
-                yearFirst <= 2 * dayFirst ? "met" : "NOT met");
+    std::printf("a year's draw against a day's: %.2fx following, %.2fx first with nothing kept, %.2fx first in the "
+                "window (goal at most 2x): %s, %s, %s\n",
+                year / day, yearFirst / dayFirst, windowYear / windowDay, year <= 2 * day ? "met" : "NOT met",
+                yearFirst <= 2 * dayFirst ? "met" : "NOT met", windowYear <= 2 * windowDay ? "met" : "NOT met");
     std::filesystem::remove_all(folder);
     return 0;
 }

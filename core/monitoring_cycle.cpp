@@ -196,5 +196,6 @@ void reportToInterfaceUnit()
         report.zoneGuarding[zone] = zoneGuarding(s, zone) ? 1 : 0;
         report.zoneCounting[zone] = zoneCounting(s, zone) ? 1 : 0;
     }
+    report.externalInput = s.externalInput;
     reportSupervisorState(report);
 }

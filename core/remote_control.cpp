@@ -74,7 +74,9 @@ void apply(HWND window, const RemoteCommand& command)
     if (!change(command))
         return;
     const char* const texts[3] = {ALARMS_SET_REMOTELY, THERMOSTAT_SET_REMOTELY, HUMIDITY_SET_REMOTELY};
-    logText(window, texts[command.kind]);
+    // A console's dialog logs nothing, as the window's own dialog.
+    if (!command.fromConsole)
+        logText(window, texts[command.kind]);
     InvalidateRect(window, nullptr, TRUE);
     // As a confirmed dialog: on disk at once, and again at the stop.
     if (!monitoringStopped())

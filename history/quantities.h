@@ -59,8 +59,31 @@ inline constexpr UnitHistory OWN_QUANTITIES[] = {
     {CLOCK_BACK, "clock_back", "the clock went back by this many seconds", HistoryKeep::Raw, false, false},
 };
 
+// What the history keeps of quantity `q`; a quantity of 0 for a number it
+// has none of.  By value, so that the checks below stay constant
+// expressions under every compiler option (the sanitizers' builds do not take
+// a comparison of a table row's address for one).
+constexpr UnitHistory quantityEntry(int q)
+{
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        if (row.history.quantity == q)
+            return row.history;
+    for (const UnitOutputRow& row : UNIT_OUTPUTS)
+        if (row.history.quantity == q)
+            return row.history;
+    for (const UnitHistory& own : OWN_QUANTITIES)
+        if (own.quantity == q)
+            return own;
+    return UnitHistory{0, nullptr, nullptr, HistoryKeep::Raw, false, false};
+}
+
+constexpr bool knownQuantity(int q)
+{
+    return q != 0 && quantityEntry(q).quantity == q;
+}
+
 // What the history keeps of quantity `q`, or null for a number it has none of.
-constexpr const UnitHistory* quantityInfo(int q)
+inline const UnitHistory* quantityInfo(int q)
 {
     for (const UnitReadingRow& row : UNIT_READINGS)
         if (row.history.quantity == q)
@@ -77,7 +100,7 @@ constexpr const UnitHistory* quantityInfo(int q)
 constexpr int lastQuantity()
 {
     int last = 0;
-    for (int q = 1; quantityInfo(q); ++q)
+    for (int q = 1; knownQuantity(q); ++q)
         last = q;
     return last;
 }
@@ -104,33 +127,33 @@ inline int zoneState(int enabled, int tripped, int inAlarm)
 // The quantities a tick looks at (RUNNING and CLOCK_BACK are the store's own).
 constexpr bool observed(int q)
 {
-    return quantityInfo(q) && q != RUNNING && q != CLOCK_BACK;
+    return knownQuantity(q) && q != RUNNING && q != CLOCK_BACK;
 }
 
 // Quantities that are folded into hourly rows once older than the raw
 // window; the others change seldom and keep their raw changes for ever.
 constexpr bool folded(int q)
 {
-    return quantityInfo(q) && quantityInfo(q)->keep != HistoryKeep::Raw;
+    return knownQuantity(q) && quantityEntry(q).keep != HistoryKeep::Raw;
 }
 
 // A folded output: its hours keep the share it ran, and an hour it stayed
 // off has no row.
 constexpr bool foldedAsOutput(int q)
 {
-    return quantityInfo(q) && quantityInfo(q)->keep == HistoryKeep::Output;
+    return knownQuantity(q) && quantityEntry(q).keep == HistoryKeep::Output;
 }
 
 // Quantities the plot draws.
 constexpr bool plotted(int q)
 {
-    return quantityInfo(q) && quantityInfo(q)->plotted;
+    return knownQuantity(q) && quantityEntry(q).plotted;
 }
 
 // Quantities the plot marks on its event lane when they alarm.
 constexpr bool marked(int q)
 {
-    return quantityInfo(q) && quantityInfo(q)->alert;
+    return knownQuantity(q) && quantityEntry(q).alert;
 }
 
 constexpr bool foldedAndPlotted(int q)

@@ -33,7 +33,8 @@ namespace {
 
 constexpr std::int64_t HOUR = 3600;
 
-// What the operator is told of a failure, after "history.sqlite cannot be written: ".
+// What the operator is told of a failure, after "history.sqlite cannot be written: " (a file
+// name keeps its own case, even at the start of a sentence).
 std::string reasonOf(int code, const std::string& detail)
 {
     switch (code & 0xff) {
@@ -249,12 +250,14 @@ void Store::stopped(std::int64_t t)
     push(stop);
 }
 
-std::optional<std::string> Store::takeProblem()
+std::optional<std::string> Store::takeProblem(bool* pauses)
 {
     if (!problemPending_.load(std::memory_order_acquire))
         return std::nullopt;
     std::lock_guard lock(mutex_);
     problemPending_ = false;
+    if (pauses)
+        *pauses = problemPauses_;
     std::optional<std::string> problem;
     problem.swap(problem_);
     return problem;
@@ -427,13 +430,15 @@ void Store::fail(int code, const std::string& detail)
         return;
     failing_ = true;
     tell(baseName(options_.path) + " cannot be written: " + reason +
-         ". The history is paused until it can be; monitoring and the log go on.");
+             ". The history is paused until it can be; monitoring and the log go on.",
+         true);
 }
 
-void Store::tell(const std::string& message)
+void Store::tell(const std::string& message, bool pauses)
 {
     std::lock_guard lock(mutex_);
     problem_ = message;
+    problemPauses_ = pauses;
     problemPending_ = true;
 }
 
@@ -453,6 +458,10 @@ bool Store::openConnection(int& code, std::string& error)
     guardConnection(db_);
     // Never wait for a lock: a locked file is tried again later.
     sqlite3_busy_timeout(db_, 0);
+    // A small page cache: the writer appends where each table ends and folds
+    // an hour at a time, so a few dozen pages serve it, and the start's check
+    // of every page would otherwise leave 2 MB of them held while it idles.
+    sqlite3_exec(db_, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     return true;
 }
 

@@ -73,7 +73,9 @@ public:
     bool overflowed() const { return overflowed_.load(std::memory_order_relaxed); }
 
     // A failure to tell the operator, once per failure.
-    std::optional<std::string> takeProblem();
+    // `pauses`: the problem holds the history until it is gone (a lock, a
+    // full disk), so that its box can go when it does.
+    std::optional<std::string> takeProblem(bool* pauses = nullptr);
     // Waits until everything queued so far is committed; false when the
     // history is paused or the limit passes first.  For the stop and tests.
     bool flush(int limitMs);
@@ -93,6 +95,7 @@ public:
     Status status();
 
     const std::string& path() const { return options_.path; }
+    int rawDays() const { return options_.rawDays; }
 
     // A few steps of folding now, on the writer thread (the benchmark's
     // synthetic years); returns once the writer has done them.
@@ -131,7 +134,7 @@ private:
     void fail(int code, const std::string& detail);
     bool setMeta(const char* key, std::int64_t value);
     std::optional<std::int64_t> getMeta(const char* key);
-    void tell(const std::string& message);
+    void tell(const std::string& message, bool pauses = false);
     void noteWritten();
     static FileId fileId(const std::string& path);
     std::int64_t now() const;
@@ -151,6 +154,7 @@ private:
     bool writing_ = false;
     std::optional<std::string> problem_;
     std::atomic<bool> problemPending_{false};
+    bool problemPauses_ = false;
     std::atomic<bool> overflowed_{false};
     Status status_;
     std::thread writer_;

@@ -10,11 +10,15 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -64,6 +68,69 @@ std::optional<int> reading(const char* text)
         text[2] == '\0')
         return (text[0] - '0') * 10 + (text[1] - '0');
     return std::nullopt;
+}
+
+// The bad RawDays value told in this run, if any.
+std::string& toldRawDays()
+{
+    static std::string text;
+    return text;
+}
+
+// How long the raw changes are kept: [History] RawDays of clookout.ini, a
+// whole number of days from 1 to 3650.  Anything else keeps the default and
+// is told on stderr, as the other settings' bad values are, once for each
+// value (not at every start of the same run).
+int rawDays()
+{
+    constexpr int DEFAULT_DAYS = 31, FEWEST = 1, MOST = 3650;
+    char text[64] = "";
+    GetPrivateProfileString("History", "RawDays", "", text, sizeof text, "clookout.ini");
+    if (text[0] == '\0')
+        return DEFAULT_DAYS;
+    char* end = nullptr;
+    errno = 0;
+    const long days = std::strtol(text, &end, 10);
+    if (errno == 0 && *end == '\0' && days >= FEWEST && days <= MOST)
+        return static_cast<int>(days);
+    std::string& told = toldRawDays();
+    if (told != text) {
+        told = text;
+        std::fprintf(stderr, "clookout: [History] RawDays=%s is not a number from %d to %d; %d is used\n", text, FEWEST,
+                     MOST, DEFAULT_DAYS);
+    }
+    return DEFAULT_DAYS;
+}
+
+constexpr const char* CAPTION = "File Error";
+
+// The box that says the history is paused, while it is open: it goes by
+// itself once the history is written again, so that it never says "paused"
+// of a history that is not.  Its handle is taken on the first tick inside
+// its own loop, when it is the window's box on top.
+struct PauseBox {
+    bool open = false;
+    HWND handle = 0;
+};
+
+PauseBox& pauseBox()
+{
+    static PauseBox box;
+    return box;
+}
+
+void closeWhenWriting(HWND window, Store& history, PauseBox& box)
+{
+    if (!box.handle) {
+        const HWND popup = GetLastActivePopup(window);
+        char caption[32] = "";
+        if (popup != window && GetWindowText(popup, caption, sizeof caption) > 0 && std::strcmp(caption, CAPTION) == 0)
+            box.handle = popup;
+    }
+    if (box.handle && IsWindow(box.handle) && !history.status().paused) {
+        EndDialog(box.handle, IDOK);
+        box.handle = 0;
+    }
 }
 
 // The monitor state's fields the history keeps, copied by name: a quiet
@@ -158,8 +225,7 @@ void started(HWND)
     options.path = folder + "/history.sqlite";
     options.vfs = fileLayer();
     options.clock = [] { return nowUtc(); };
-    const int days = static_cast<int>(GetPrivateProfileInt("History", "RawDays", 31, "clookout.ini"));
-    options.rawDays = days >= 1 && days <= 3650 ? days : 31;
+    options.rawDays = rawDays();
     if (tuning())
         tuning()(options);
     store() = std::make_unique<Store>(std::move(options));
@@ -179,8 +245,21 @@ void ticked(HWND window)
         lastWatched() = now;
         history->observe(nowUtc(), currentHouseState());
     }
-    if (const auto problem = history->takeProblem())
-        MessageBox(window, problem->c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
+    PauseBox& box = pauseBox();
+    if (box.open)
+        closeWhenWriting(window, *history, box);
+    bool pauses = false;
+    if (const auto problem = history->takeProblem(&pauses)) {
+        if (pauses && !history->status().paused)
+            return;  // over already: a box would say the history is paused when it is not
+        if (!pauses || box.open) {
+            MessageBox(window, problem->c_str(), CAPTION, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        box = PauseBox{true, 0};
+        MessageBox(window, problem->c_str(), CAPTION, MB_OK | MB_ICONEXCLAMATION);
+        box = PauseBox{};
+    }
 }
 
 void logged(const char* text)
@@ -219,6 +298,7 @@ void removeHistory()
 {
     setHistoryHooks({});
     store().reset();
+    toldRawDays().clear();
 }
 
 Store* supervisorStore()

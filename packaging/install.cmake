@@ -6,6 +6,8 @@
 #   libexec/casa-lookout/clookout-viewer     the log viewer
 #   libexec/casa-lookout/clookout-help       the help viewer
 #   libexec/casa-lookout/clookout-history    the history's plot
+#   libexec/casa-lookout/clookout-service    the program as a service (clookout --service)
+#   lib/systemd/user/casa-lookout.service    its unit for the user's service manager
 #   share/casa-lookout/CLOOKOUT.HLP          the help file
 #   share/applications, share/metainfo, share/icons/hicolor, share/man/man1
 #
@@ -29,6 +31,17 @@ file(RELATIVE_PATH tools_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/casa-lookout)
 file(RELATIVE_PATH data_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/casa-lookout)
+# `clookout --service` finds the service's program among the tools.
+if(TARGET platform_kernel)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/kernel/service_program.cpp
+    TARGET_DIRECTORY platform_kernel PROPERTIES
+    COMPILE_DEFINITIONS "LOOKOUT_INSTALLED_TOOLS_DIR=\"${tools_from_bindir}\"")
+  if(LOOKOUT_BUILD_TREE_PATHS)
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/kernel/service_program.cpp
+      TARGET_DIRECTORY platform_kernel APPEND PROPERTY
+      COMPILE_DEFINITIONS "LOOKOUT_BUILD_DIR=\"${PROJECT_BINARY_DIR}\"")
+  endif()
+endif()
 if(TARGET platform_qt_desktop)
   target_compile_definitions(platform_qt_desktop PRIVATE
     LOOKOUT_INSTALLED_TOOLS_DIR="${tools_from_bindir}"
@@ -59,7 +72,7 @@ endif()
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/casa-lookout DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The programs the program starts go beside each other in libexec; a new tool
 # joins this list (and the three-program loop for --version above).
-set(LOOKOUT_INSTALLED_TOOLS clookout-viewer clookout-help clookout-history)
+set(LOOKOUT_INSTALLED_TOOLS clookout-viewer clookout-help clookout-history clookout-service)
 foreach(tool ${LOOKOUT_INSTALLED_TOOLS})
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${LOOKOUT_TOOLS_INSTALL_DIR})
@@ -108,6 +121,18 @@ install(CODE "
   endforeach()
 ")
 
+# The service's unit for the user's service manager, with the installed
+# program's path written in when installing (as the man pages).
+install(CODE "
+  set(LOOKOUT_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(lookout_unitdir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+  file(READ \"${CMAKE_CURRENT_LIST_DIR}/casa-lookout.service.in\" lookout_text)
+  string(CONFIGURE \"\${lookout_text}\" lookout_text @ONLY)
+  message(STATUS \"Installing: \${lookout_unitdir}/casa-lookout.service\")
+  file(WRITE \"\${lookout_unitdir}/casa-lookout.service\" \"\${lookout_text}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${lookout_unitdir}/casa-lookout.service\")
+")
+
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout RENAME copyright)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/changelog
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/casa-lookout)
@@ -141,6 +166,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # interface unit is configured, and libcanberra, opened with the first sound.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-dejavu-core, fonts-dejavu-extra, libmosquitto1, libcanberra0")
+# libsystemd0 (the service's notify calls) is found by the library scan.
 # The beeps' sounds: libcanberra loads its PulseAudio driver at run time and
 # plays the freedesktop sound theme; without them the display's bell rings.
 # Qt's Wayland platform, for a Wayland desktop without Xwayland.

@@ -12,7 +12,10 @@ enum class InstanceLock {
 
 // Takes the lock for this user: an flock on casa-lookout.lock in
 // $XDG_RUNTIME_DIR, or in the settings folder when the runtime folder cannot
-// be used.  The kernel lets go of it when its owner dies, so whatever a copy
+// be used; and, beside it, casa-lookout.settings.lock in the settings
+// folder, which every copy on the same settings meets whatever runtime folder
+// it was given (a terminal without one, make run with one of its own).  The
+// kernel lets go of it when its owner dies, so whatever a copy
 // that died left in the file never blocks a start.  The file is never
 // deleted; while held it names its owner's process.  Asked again while held,
 // the answer is Taken.

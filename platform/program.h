@@ -4,6 +4,8 @@
 
 #include "platform/winapi.h"
 
+#include <string>
+
 // The program's entry point, defined by the shell.
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
 
@@ -23,3 +25,20 @@ enum class StartMode {
 // had at all, it says so and returns 1 without running WinMain.  A
 // QApplication must exist.
 int runProgram(int showCommand = SW_SHOWNORMAL, StartMode mode = StartMode::Attended);
+
+// The window program's start, from the program's main(): the display chosen
+// before the toolkit starts (3 when there is none, said plainly), then
+// QApplication and runProgram.
+int runDesktopProgram(int argc, char** argv, StartMode mode);
+
+// `clookout --service ...`: the service's own program (clookout-service,
+// beside the tools) takes over this process with the other arguments, so
+// that the service manager's main process stays the same.  Returns only when
+// it cannot be started (1, said plainly).
+int startServiceProgram(int argc, char** argv);
+
+// The service's start, from its main(): the folder of its log and history
+// when none is given ($XDG_STATE_HOME/casa-lookout, "" without a home), then
+// QCoreApplication and the supervisor with no display.
+std::string defaultServiceFolder();
+int runServiceHost(int argc, char** argv, const std::string& folder);

@@ -381,7 +381,10 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
 DLGPROC MakeProcInstance(DLGPROC procedure, HINSTANCE instance);
 void FreeProcInstance(DLGPROC procedure);
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure);
+// Ends a dialog, or a message box (answered as with that button).
 void EndDialog(HWND dialog, int result);
+// The box or dialog on top of those the window owns, or the window itself.
+HWND GetLastActivePopup(HWND owner);
 HWND GetDlgItem(HWND dialog, int id);
 LONG SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 LONG SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPCSTR text);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The main window procedure: the monitoring cycle's start, ticks and stop,
 // the panel's painting, the win.ini conventions and the menu commands.
+#include "core/console_view.h"
 #include "core/monitoring_cycle.h"
 #include "core/remote_control.h"
+#include "platform/console.h"
 #include "shell/application.h"
 #include "storage/event_log.h"
 #include "storage/settings_file.h"
@@ -26,6 +28,12 @@ int runDialog(HWND window, LPCSTR templateName, DLGPROC procedure)
 // that its OK neither undoes them nor is undone.
 void runSettingsDialog(HWND window, LPCSTR templateName, DLGPROC procedure, RemoteCommandKind settings)
 {
+    // A console's OK is the service's: it keeps the settings there.
+    if (consoleOfService()) {
+        if (runDialog(window, templateName, procedure) == 1)
+            consoleDialogConfirmed(settings);
+        return;
+    }
     settingsDialogOpened(settings);
     if (runDialog(window, templateName, procedure) == 1 && !monitoringStopped())
         keepSettings();
@@ -40,7 +48,9 @@ void closeSequence(HWND window)
         return;
     KillTimer(window, MONITOR_TIMER_ID);
     DestroyWindow(window);
-    stopMonitoring(0);
+    // A console closes alone: the service watches on.
+    if (!consoleOfService())
+        stopMonitoring(0);
     PostQuitMessage(0);
     mainWindow = 0;
 }
@@ -50,6 +60,14 @@ void exitSequence(HWND window)
     // The stop has begun already and its path is ending the program.
     if (monitoringStopped())
         return;
+    if (consoleOfService()) {
+        if (MessageBox(window,
+                       "This window closes; the Casa Lookout service keeps watching the house.\n\n"
+                       "The service is stopped with: systemctl --user stop casa-lookout.service",
+                       "Casa Lookout Exit", MB_OKCANCEL | MB_ICONASTERISK) == IDOK)
+            PostMessage(window, WM_QUIT, 0, 0);
+        return;
+    }
     if (MessageBox(window, "Are you sure you wish to exit Casa Lookout ?", "Casa Lookout Exit",
                    MB_YESNO | MB_ICONHAND) == IDYES) {
         stopMonitoring(window);
@@ -78,7 +96,12 @@ bool runCommand(HWND window, WPARAM command)
 LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CREATE: startMonitoring(window); return 0;
+    case WM_CREATE:
+        if (consoleOfService())
+            startConsole(window);
+        else
+            startMonitoring(window);
+        return 0;
     case WM_DESTROY: KillTimer(window, MONITOR_TIMER_ID); return 0;
     case WM_MOVE:
     case WM_SIZE: return 0;
@@ -94,7 +117,7 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         // The session ends or the program is told to stop: keep the run's
         // settings and log the stop before the platform ends the program,
         // unless an Exit or a unit failure has already stopped monitoring.
-        if (wParam && !monitoringStopped())
+        if (wParam && !monitoringStopped() && !consoleOfService())
             stopMonitoring(window);
         if (wParam)
             writeHeldRecords();  // a log message left open is never answered
@@ -110,6 +133,10 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case WM_TIMER:
+        if (consoleOfService()) {
+            consoleTick(window);
+            return 0;
+        }
         holdRemoteCommands(true);
         monitorTick(window);
         holdRemoteCommands(false);

@@ -7,22 +7,22 @@
 #include <string_view>
 
 // The program's start and stop.
-constexpr char EVENT_STARTED[] = "Casa Lookout started   ";
-constexpr char EVENT_STOPPED[] = "Casa Lookout stopped   ";
+inline constexpr char EVENT_STARTED[] = "Casa Lookout started   ";
+inline constexpr char EVENT_STOPPED[] = "Casa Lookout stopped   ";
 
 // Alarm supervision.
-constexpr char EVENT_UNIT_ALERT[] = "Interface Unit Alert     ";
-constexpr char EVENT_PANIC[] = "Panic Alarm Tripped      ";
-constexpr char EVENT_FIRE_DETECTED[] = "Fire Alarm Detected      ";
-constexpr char EVENT_FIRE_ACKNOWLEDGED[] = "Fire Alarm Acknowledged  ";
-constexpr char EVENT_FIRE_CLEARED[] = "Fire Alarm Cleared       ";
-constexpr const char* EVENT_ZONE_IN_ALARM[4] = {
+inline constexpr char EVENT_UNIT_ALERT[] = "Interface Unit Alert     ";
+inline constexpr char EVENT_PANIC[] = "Panic Alarm Tripped      ";
+inline constexpr char EVENT_FIRE_DETECTED[] = "Fire Alarm Detected      ";
+inline constexpr char EVENT_FIRE_ACKNOWLEDGED[] = "Fire Alarm Acknowledged  ";
+inline constexpr char EVENT_FIRE_CLEARED[] = "Fire Alarm Cleared       ";
+inline constexpr const char* EVENT_ZONE_IN_ALARM[4] = {
     "Alarm Zone 1 in alarm    ",
     "Alarm Zone 2 in alarm    ",
     "Alarm Zone 3 in alarm    ",
     "Alarm Zone 4 in alarm    ",
 };
-constexpr const char* EVENT_ZONE_CLEARED[4] = {
+inline constexpr const char* EVENT_ZONE_CLEARED[4] = {
     "Alarm Zone 1 cleared     ",
     "Alarm Zone 2 cleared     ",
     "Alarm Zone 3 cleared     ",
@@ -30,11 +30,11 @@ constexpr const char* EVENT_ZONE_CLEARED[4] = {
 };
 
 // Climate control.
-constexpr char EVENT_HEATING_STARTED[] = "Heating unit started    ";
-constexpr char EVENT_COOLING_STARTED[] = "Cooling unit started    ";
-constexpr char EVENT_TEMPERATURE_NORMAL[] = "Temperature normal      ";
-constexpr char EVENT_HUMIDIFIER_ON[] = "Humidifier on            ";
-constexpr char EVENT_HUMIDIFIER_OFF[] = "Humidifier off           ";
+inline constexpr char EVENT_HEATING_STARTED[] = "Heating unit started    ";
+inline constexpr char EVENT_COOLING_STARTED[] = "Cooling unit started    ";
+inline constexpr char EVENT_TEMPERATURE_NORMAL[] = "Temperature normal      ";
+inline constexpr char EVENT_HUMIDIFIER_ON[] = "Humidifier on            ";
+inline constexpr char EVENT_HUMIDIFIER_OFF[] = "Humidifier off           ";
 
 // The alarm an event tells of, as bits (a column of the history's plot may
 // hold several): the records the plot marks and the history calls alerts.

@@ -154,13 +154,31 @@ int main(int argc, char** argv)
     help->addAction(QStringLiteral("Contents"));
     help->addAction(QStringLiteral("About"), &frame, [&frame] { showAbout(&frame); });
 
+    // --size WxH: the whole window that large (the floor of a larger
+    // window, such as the history plot's), else the main window's client
+    // area below the menu bar.
     const int menuHeight = bar->sizeHint().height();
-    bar->setGeometry(0, 0, CLIENT_WIDTH, menuHeight);
-    const bool panel = application.arguments().contains(QStringLiteral("--panel"));
+    int width = CLIENT_WIDTH, height = CLIENT_HEIGHT;
+    const QStringList arguments = application.arguments();
+    const qsizetype size = arguments.indexOf(QStringLiteral("--size"));
+    if (size >= 0 && size + 1 < arguments.size()) {
+        const QStringList parts = arguments.at(size + 1).split(QLatin1Char('x'));
+        if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > menuHeight) {
+            width = parts[0].toInt();
+            height = parts[1].toInt() - menuHeight;
+        }
+    }
+    bar->setGeometry(0, 0, width, menuHeight);
+    const bool panel = arguments.contains(QStringLiteral("--panel"));
     auto* clock = new BareClock(&frame, panel);
-    clock->setGeometry(0, menuHeight, CLIENT_WIDTH, CLIENT_HEIGHT);
-    frame.setFixedSize(CLIENT_WIDTH, menuHeight + CLIENT_HEIGHT);
-    frame.move(WINDOW_X, WINDOW_Y);
+    clock->setGeometry(0, menuHeight, width, height);
+    frame.setFixedSize(width, menuHeight + height);
+    // A window of another size from the screen's corner, so that it is whole
+    // on the screen.
+    if (size >= 0)
+        frame.move(0, 0);
+    else
+        frame.move(WINDOW_X, WINDOW_Y);
     frame.show();
     return application.exec();
 }

@@ -9,6 +9,9 @@
 // program on a virtual display of its own, the first start's messages
 // answered.  The manual page and the README name it too.
 #define LOOKOUT_MONITOR_COMMAND "xvfb-run -a clookout --unattended-start"
+// What watches the house with no display at all, for good: the service
+// (casa-lookout.service runs it).
+#define LOOKOUT_SERVICE_COMMAND "clookout --service"
 
 namespace display {
 
@@ -17,8 +20,11 @@ namespace display {
 inline const char* noDisplayHint(const char* programName)
 {
     if (std::strcmp(programName, "clookout") == 0)
-        return "Casa Lookout is a desktop program: start it in a desktop session.  To monitor\n"
-               "where there is no display, start it on a virtual display of its own with\n"
+        return "Casa Lookout's window opens in a desktop session.  Where there is no display\n"
+               "the house is watched by the service, with no display at all:\n"
+               "    " LOOKOUT_SERVICE_COMMAND "\n"
+               "(or for good: systemctl --user enable --now casa-lookout.service), or by the\n"
+               "window on a virtual display of its own:\n"
                "    " LOOKOUT_MONITOR_COMMAND "\n"
                "('make run' in its source folder does the same when there is no display).\n";
     if (std::strcmp(programName, "clookout-history") == 0)

@@ -53,6 +53,9 @@ struct RemoteCommand {
     int16_t audibleOn = -1;
     int16_t setPoint = -1;  // within TEMPERATURE_SET_POINTS or HUMIDITY_SET_POINTS
     int16_t mode = -1;      // temperature: 0 off, 1 heat, 2 cool; humidity: 0 off, 1 on, 2 controlled
+    // A console's dialog confirmed with OK, not the dashboard: applied as the
+    // window's own dialog applies it, with no record of its own.
+    bool fromConsole = false;
 };
 
 // Posted to the link's owner window when a command is waiting.
@@ -60,3 +63,5 @@ constexpr UINT WM_REMOTE_COMMAND = WM_USER + 0x200;
 
 // The next command the link accepted, in the order they came; false when none waits.
 bool takeRemoteCommand(RemoteCommand* command);
+// A console's OK, queued with the dashboard's commands for the window `owner`.
+void queueConsoleCommand(HWND owner, const RemoteCommand& command);

@@ -106,6 +106,7 @@ struct SupervisorReport {
     int16_t houseInAlarm;
     int16_t zoneGuarding[4];
     int16_t zoneCounting[4];
+    int16_t externalInput;  // what the panel's status field shows beside the fire
 
     bool operator==(const SupervisorReport&) const = default;
 };

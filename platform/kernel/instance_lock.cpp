@@ -28,14 +28,20 @@
 namespace {
 
 const char* const LOCK_NAME = "casa-lookout.lock";
+// Beside the settings, held as well by every copy: copies started with
+// different runtime folders (a terminal without one, make run with one of its
+// own, the service manager's) still meet here, as they share the settings.
+const char* const SETTINGS_LOCK_NAME = "casa-lookout.settings.lock";
 // Beside the lock: the activation token a second start hands the running copy.
 const char* const TOKEN_NAME = "casa-lookout.activation";
 // Longer than any desktop's token; a longer file is not one.
 constexpr std::size_t LONGEST_TOKEN = 512;
 
 struct LockState {
-    int fd = -1;           // the lock this copy holds
-    std::string ownPath;   // the lock file this copy holds
+    int fd = -1;          // the lock this copy holds
+    int settingsFd = -1;  // and the one beside the settings, when it could be had
+    std::string ownPath;  // the lock file this copy holds
+    std::string settingsPath;
     std::string heldPath;  // the lock file another copy holds
     std::string failures;  // why no lock could be had
 };
@@ -252,8 +258,13 @@ std::string takeComeForwardToken()
     const LockState& lock = state();
     if (lock.fd < 0 || lock.ownPath.empty())
         return std::string();
-    const std::string path = besideLock(lock.ownPath, TOKEN_NAME);
-    const int fd = ::open(path.c_str(), O_RDONLY | OPEN_FLAGS);
+    std::string path = besideLock(lock.ownPath, TOKEN_NAME);
+    int fd = ::open(path.c_str(), O_RDONLY | OPEN_FLAGS);
+    // A copy that met this one at the settings' lock left it there.
+    if (fd < 0 && !lock.settingsPath.empty()) {
+        path = besideLock(lock.settingsPath, TOKEN_NAME);
+        fd = ::open(path.c_str(), O_RDONLY | OPEN_FLAGS);
+    }
     if (fd < 0)
         return std::string();
     ::unlink(path.c_str());  // a token serves one request
@@ -268,6 +279,32 @@ std::string takeComeForwardToken()
     ::close(fd);
     return isToken(token) ? token : std::string();
 }
+
+namespace {
+
+// The second lock, beside the settings.  One that cannot be used there (a
+// file system without locks) leaves the first to decide alone, as before.
+InstanceLock takeSettingsLock(LockState& lock)
+{
+    const std::string path = windowsDirectory() + "/" + SETTINGS_LOCK_NAME;
+    std::string reason;
+    switch (lockAt(path, lock.settingsFd, reason)) {
+    case Attempt::Taken:
+        writeOwner(lock.settingsFd);
+        lock.settingsPath = path;
+        break;
+    case Attempt::Held:
+        ::close(lock.fd);
+        lock.fd = -1;
+        lock.ownPath.clear();
+        lock.heldPath = path;
+        return InstanceLock::HeldByAnother;
+    case Attempt::Unusable: break;
+    }
+    return InstanceLock::Taken;
+}
+
+}  // namespace
 
 InstanceLock takeInstanceLock()
 {
@@ -289,7 +326,7 @@ InstanceLock takeInstanceLock()
         case Attempt::Taken:
             writeOwner(lock.fd);
             lock.ownPath = path;
-            return InstanceLock::Taken;
+            return takeSettingsLock(lock);
         case Attempt::Held: lock.heldPath = path; return InstanceLock::HeldByAnother;
         case Attempt::Unusable: lock.failures += path + ": " + reason + "\n"; break;
         }
@@ -307,7 +344,11 @@ void releaseInstanceLock()
     LockState& lock = state();
     if (lock.fd >= 0)
         ::close(lock.fd);  // the file stays: deleting it could part two copies' locks
+    if (lock.settingsFd >= 0)
+        ::close(lock.settingsFd);
     lock.fd = -1;
+    lock.settingsFd = -1;
+    lock.settingsPath.clear();
     lock.heldPath.clear();
     lock.ownPath.clear();
 }

@@ -26,6 +26,12 @@ void EndDialog(HWND dialog, int result)
     record("EndDialog", dialog, result);
 }
 
+HWND GetLastActivePopup(HWND owner)
+{
+    // A scripted box is answered before its call returns: none stays open.
+    return owner;
+}
+
 HWND GetDlgItem(HWND dialog, int id)
 {
     (void)dialog;

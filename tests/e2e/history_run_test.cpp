@@ -5,6 +5,8 @@
 // run's house and records.
 #include "tests/e2e/e2e_fixture.h"
 
+#include "core/monitor_state.h"
+#include "history/store.h"
 #include "history/supervisor.h"
 #include "platform/qt_host.h"
 
@@ -109,6 +111,56 @@ TEST_F(HistoryRun, ABadHistoryIsToldOnceMovedAsideAndBegunAgain)
         }
     EXPECT_EQ(aside, 1);
     EXPECT_EQ(count("PRAGMA user_version"), "3");
+}
+
+// Another program holds the history locked: the box says it is paused, and
+// goes by itself once the lock ends and the history is written again, never
+// left saying "paused" of a history that is not.
+TEST_F(HistoryRun, ALockedHistorysBoxGoesByItselfWhenTheLockEnds)
+{
+    prepareFiles(defaultSettingsFile());
+    sqlite3* other = nullptr;
+    std::string told;
+    std::uint64_t committedBefore = 0;
+    driver.then("the main window", [] { return findMainWindow() != nullptr; });
+    driver.then("the history's first commit",
+                [] { return history::supervisorStore() && history::supervisorStore()->status().commits > 0; });
+    driver.then("the history locked by another program", [&] {
+        EXPECT_EQ(sqlite3_open(inWork("history.sqlite").c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);  // past a commit of the writer's that is under way
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        committedBefore = history::supervisorStore()->status().committedItems;
+        monitorState.humidityMode = monitorState.humidityMode == 1 ? 0 : 1;  // a change and a record to write
+        return true;
+    });
+    driver.then("the box saying the history is paused", [&] {
+        if (!activeMessageBox())
+            return false;
+        told = activeMessageBoxCaption().toStdString() + ": " + activeMessageBoxText().toStdString();
+        return true;
+    });
+    driver.wait(1500);
+    driver.then("the box still there while the lock is held", [] { return activeMessageBox() != nullptr; });
+    driver.then("the lock ends", [&] {
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        other = nullptr;
+        return true;
+    });
+    driver.then("the box gone by itself", [] { return activeMessageBox() == nullptr; });
+    driver.then("what waited written", [&] {
+        const history::Store::Status status = history::supervisorStore()->status();
+        return !status.paused && status.committedItems > committedBefore;
+    });
+    driver.then("close", [] {
+        findMainWindow()->close();
+        return true;
+    });
+    EXPECT_EQ(driver.run(), 0);
+    if (other)
+        sqlite3_close(other);
+    EXPECT_EQ(told, "File Error: history.sqlite cannot be written: another program holds it locked. The history is "
+                    "paused until it can be; monitoring and the log go on.");
 }
 
 }  // namespace

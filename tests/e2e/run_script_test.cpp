@@ -250,6 +250,8 @@ TEST_F(RunScript, TheDemoStartsBesideTheUsersOwnCopyAndClosesWhatItOpened)
         variables.remove(name);
     variables.insert("DISPLAY", ":" + number);
     variables.insert("TMPDIR", QString::fromStdString(tmp()));
+    // The programs of this build, as make demo names its own.
+    variables.insert("LOOKOUT_BUILD", LOOKOUT_BINARY_DIR);
     script.setProcessEnvironment(variables);
     // Its own process group, as a terminal's job: Ctrl+C reaches all of it.
     script.setChildProcessModifier([] {

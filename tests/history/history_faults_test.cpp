@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -47,6 +48,19 @@ protected:
         EXPECT_EQ(scripted::messageBoxes()[0].text, text);
         EXPECT_EQ(scripted::messageBoxes()[0].caption, "File Error");
         EXPECT_EQ(scripted::messageBoxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        expectInTheHelp(text);
+    }
+    // The operator's help lists the box among its messages as it is shown,
+    // with <date>T<time> for the moved file's date and time.
+    static void expectInTheHelp(const std::string& text)
+    {
+        std::string help = readFile(LOOKOUT_SOURCE_DIR "/tools/help/CLOOKOUT.HLP");
+        help = help.substr(help.find("=== Messages"));
+        auto words = [](std::string t) {
+            t = std::regex_replace(t, std::regex(R"(\s+)"), " ");
+            return std::regex_replace(t, std::regex(R"(\d{4}-\d\d-\d\dT\d{6}(-\d+)?)"), "<date>T<time>");
+        };
+        EXPECT_NE(words(help).find(words(text)), std::string::npos) << "the help's Messages lack: " << text;
     }
 };
 

@@ -239,4 +239,42 @@ TEST_F(HistoryTest, TheSchemaHasItsVersionAndNamesEveryQuantity)
     EXPECT_EQ(query("SELECT name FROM quantities WHERE id = 1"), (Rows{{"temperature"}}));
 }
 
+struct RawDaysCase {
+    const char* name;
+    const char* line;  // the [History] section's line, or none
+    int used;
+    const char* told;  // on stderr, or nothing
+    friend void PrintTo(const RawDaysCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RawDaysSetting : public HistoryTest, public testing::WithParamInterface<RawDaysCase> {};
+
+TEST_P(RawDaysSetting, IsUsedOrToldOnceAndTheDefaultKept)
+{
+    writeFile(inConfig("clookout.ini"), std::string("[ Configuration]\r\n[History]\r\n") + GetParam().line + "\r\n");
+    testing::internal::CaptureStderr();
+    start();
+    const int used = store().rawDays();
+    stop();
+    start();  // a second start of the same run does not tell it again
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(used, GetParam().used);
+    EXPECT_EQ(store().rawDays(), GetParam().used);
+    EXPECT_EQ(errors, GetParam().told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RawDaysSetting,
+    testing::Values(RawDaysCase{"Missing", "", 31, ""}, RawDaysCase{"Given", "RawDays=45", 45, ""},
+                    RawDaysCase{"Longest", "RawDays=3650", 3650, ""},
+                    RawDaysCase{"NotANumber", "RawDays=abc", 31,
+                                "clookout: [History] RawDays=abc is not a number from 1 to 3650; 31 is used\n"},
+                    RawDaysCase{"Zero", "RawDays=0", 31,
+                                "clookout: [History] RawDays=0 is not a number from 1 to 3650; 31 is used\n"},
+                    RawDaysCase{"TooMany", "RawDays=3651", 31,
+                                "clookout: [History] RawDays=3651 is not a number from 1 to 3650; 31 is used\n"},
+                    RawDaysCase{"TrailingText", "RawDays=12 days", 31,
+                                "clookout: [History] RawDays=12 days is not a number from 1 to 3650; 31 is used\n"}),
+    [](const testing::TestParamInfo<RawDaysCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

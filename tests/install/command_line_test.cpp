@@ -217,8 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 "",
                 "clookout: no display to open its window on (DISPLAY is not set; WAYLAND_DISPLAY is not set).\n"
-                "Casa Lookout is a desktop program: start it in a desktop session.  To monitor\n"
-                "where there is no display, start it on a virtual display of its own with\n"
+                "Casa Lookout's window opens in a desktop session.  Where there is no display\n"
+                "the house is watched by the service, with no display at all:\n"
+                "    clookout --service\n"
+                "(or for good: systemctl --user enable --now casa-lookout.service), or by the\n"
+                "window on a virtual display of its own:\n"
                 "    xvfb-run -a clookout --unattended-start\n"
                 "('make run' in its source folder does the same when there is no display).\n"},
         RunCase{"ProgramWithDisplaysThatDoNotAnswer",
@@ -314,10 +317,37 @@ TEST_F(NoDisplayHints, EveryPlaceNamesTheSameCommandThatMonitors)
     };
     for (const auto& [place, text] : places) {
         EXPECT_NE(text.find(command), std::string::npos) << place << " does not name " << command << ":\n" << text;
+
         EXPECT_EQ(text.find("xvfb-run -a clookout\n"), std::string::npos) << place << " names a start that waits";
         EXPECT_EQ(text.find("xvfb-run -a clookout'"), std::string::npos) << place << " names a start that waits";
         EXPECT_EQ(text.find("xvfb-run -a clookout-"), std::string::npos) << place << " names a tool off the PATH";
     }
+}
+
+// And the service, which watches with no display at all, is named beside it.
+TEST_F(NoDisplayHints, EveryPlaceNamesTheServiceThatWatchesWithNoDisplay)
+{
+    QProcess help;
+    help.start(QStringLiteral(LOOKOUT_BINARY_DIR "/clookout"), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(20000)) << "still running";
+    QProcess message;
+    message.setProcessEnvironment(QProcessEnvironment());
+    message.start(QStringLiteral(LOOKOUT_BINARY_DIR "/clookout"), {});
+    ASSERT_TRUE(message.waitForFinished(20000)) << "still running";
+    std::string manual = readFile(LOOKOUT_SOURCE_DIR "/packaging/man/clookout.1.in");
+    for (std::string::size_type at; (at = manual.find("\\-")) != std::string::npos;)
+        manual.erase(at, 1);
+    const std::pair<const char*, std::string> places[] = {
+        {"--help", help.readAllStandardOutput().toStdString()},
+        {"the no-display message", message.readAllStandardError().toStdString()},
+        {"the manual page", manual},
+        {"the README", readFile(LOOKOUT_SOURCE_DIR "/README.md")},
+        {"the help file", readFile(LOOKOUT_SOURCE_DIR "/tools/help/CLOOKOUT.HLP")},
+    };
+    for (const auto& [place, text] : places)
+        EXPECT_NE(text.find(LOOKOUT_SERVICE_COMMAND), std::string::npos)
+            << place << " does not name " << LOOKOUT_SERVICE_COMMAND << ":\n"
+            << text;
 }
 
 }  // namespace

@@ -230,6 +230,26 @@ TEST_F(InstanceLockTest, ARuntimeFolderWithoutWriteRightsGivesWayToTheSettingsFo
     EXPECT_EQ(takeInstanceLock(), InstanceLock::HeldByAnother);
 }
 
+// A terminal without a runtime folder, make run with one of its own, the
+// service manager's: whatever runtime folder each copy was given, copies on
+// the same settings meet at the lock beside them.
+TEST_F(InstanceLockTest, CopiesGivenDifferentRuntimeFoldersStillMeetBesideTheSettings)
+{
+    otherCopy();
+    EXPECT_TRUE(fileExists(inConfig("casa-lookout.settings.lock")));
+    const std::string other = runtime + "/other-runtime";
+    fs::create_directory(other);
+    setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+    EXPECT_EQ(takeInstanceLock(), InstanceLock::HeldByAnother);
+    // The first lock is let go again: anyone may take it.
+    const int fd = open((other + "/casa-lookout.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(takeInstanceLock(), InstanceLock::HeldByAnother);
+}
+
 // Another user's lock file could be held by that user to keep every copy
 // out, or name a process of theirs; it is never taken, in either folder.
 TEST_F(InstanceLockTest, ALockFileOfAnotherUserIsNotTaken)

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -261,13 +262,15 @@ TEST_F(HistoryPlot, CsvAndTheTableHoldTheShownRows)
     EXPECT_TRUE(lines[1].contains(QStringLiteral(",70,70,72,72,40,40,45,45,0.00,0.00,0.00,1,")))
         << lines[1].toStdString();
 
-    window->tabs()->setCurrentWidget(window->tableView());
+    QTest::mouseClick(window->tabs()->tabBar(), Qt::LeftButton, {},
+                      window->tabs()->tabBar()->tabRect(1).center());  // the Table tab
     EXPECT_EQ(window->tableView()->model()->rowCount(), lines.size() - 1);
     EXPECT_EQ(window->tableView()->model()->index(0, 2).data().toString(), QStringLiteral("70"));
 
     ASSERT_TRUE(window->exportPng(QString::fromStdString(inWork("shown.png")), &error)) << error.toStdString();
     QImage png(QString::fromStdString(inWork("shown.png")));
-    EXPECT_EQ(png.size(), plot()->size() * plot()->devicePixelRatioF());
+    EXPECT_EQ(png.size(),
+              (plot()->size() + QSize(0, HistoryWindow::pictureHeaderHeight())) * plot()->devicePixelRatioF());
 }
 
 TEST_F(HistoryPlot, AFileThatIsNoHistoryIsToldWhy)

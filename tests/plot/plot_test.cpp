@@ -16,8 +16,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -454,16 +456,17 @@ TEST_F(HistoryPlotTest, TheExportHoldsTheShownRowsWithLocalTimesAndThePictureIts
     // The first column begins at 01:00:01 local time, an hour east of UTC.
     EXPECT_NE(text.find("\n2026-12-24T01:00:01+01:00,"), std::string::npos) << text.substr(0, 400);
     EXPECT_NE(text.find(",70,70,68,68,50,50,45,45,"), std::string::npos);
-    EXPECT_NE(text.find("zone alarm"), std::string::npos);
-    EXPECT_NE(text.find(",,,,,,,,,,,,,0,"), std::string::npos);  // the stop: nothing heard
+    EXPECT_NE(text.find("Zone 1 alarm"), std::string::npos);
+    EXPECT_NE(text.find(",,,,,,,,,,,0,\n"), std::string::npos);  // the stop: nothing heard
 
     const std::string png = inWork("shown.png");
     ASSERT_TRUE(shown.exportPng(QString::fromStdString(png), &error)) << error.toStdString();
     QImage image(QString::fromStdString(png));
     const double ratio = shown.plotWidget()->devicePixelRatioF();
     EXPECT_EQ(image.width(), static_cast<int>(shown.plotWidget()->width() * ratio));
+    const double header = HistoryWindow::pictureHeaderHeight();
     EXPECT_EQ(image.pixelColor(static_cast<int>(xAt(DAY0 + 8 * 3600) * ratio),
-                               static_cast<int>(shown.plotWidget()->valueY(Lane::Temperature, 70) * ratio)),
+                               static_cast<int>((shown.plotWidget()->valueY(Lane::Temperature, 70) + header) * ratio)),
               Colours::temperature());
 
     // A folder that cannot be written: told, and nothing half-written left.
@@ -521,7 +524,8 @@ TEST_F(HistoryPlotTest, TheTableHoldsTheSameRowsForTheKeyboard)
 {
     writeKnownDay();
     HistoryWindow& shown = openWindow();
-    shown.tabs()->setCurrentWidget(shown.tableView());
+    QTest::mouseClick(shown.tabs()->tabBar(), Qt::LeftButton, {},
+                      shown.tabs()->tabBar()->tabRect(1).center());  // the Table tab
     QAbstractItemModel* model = shown.tableView()->model();
     const Frame& frame = shown.plotWidget()->frame();
     const std::vector<TableRow> rows = tableRows(frame);
@@ -576,7 +580,8 @@ TEST_F(HistoryPlotTest, TheTimesAreReadFromWinIniAsTheDateLineReadsThem)
     EXPECT_EQ(format.timeSeparator, ".");
     writeKnownDay();
     HistoryWindow& shown = openWindow();
-    shown.tabs()->setCurrentWidget(shown.tableView());
+    QTest::mouseClick(shown.tabs()->tabBar(), Qt::LeftButton, {},
+                      shown.tabs()->tabBar()->tabRect(1).center());  // the Table tab
     EXPECT_EQ(shown.tableView()->model()->index(0, 0).data().toString(), QStringLiteral("Thu 24.12.26 00.00.01"));
 }
 

@@ -737,9 +737,20 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
     auto gather = [&](Source source, sqlite3_stmt* statement, std::vector<Level>& levels, std::int64_t stableUntil) {
         if (code != SQLITE_OK)
             return;
+        // The longest buckets no longer than a column; or finer ones kept
+        // already over the stretch (read ahead at another width), which
+        // serve as well at a few times their number.
         Level* level = nullptr;
         for (Level& candidate : levels) {
-            if (candidate.length <= columnSeconds) {
+            if (candidate.length > columnSeconds)
+                continue;
+            if (!level)
+                level = &candidate;
+            const std::int64_t from = floorTo(span.from, candidate.length);
+            const std::int64_t stable =
+                std::min(ceilTo(span.to, candidate.length), floorTo(std::max(stableUntil, from), candidate.length));
+            if (!candidate.buckets.empty() && candidate.from <= from && candidate.to >= stable - (stable - from) / 8 &&
+                (stable - from) / candidate.length <= 16 * static_cast<std::int64_t>(columns)) {
                 level = &candidate;
                 break;
             }
@@ -941,6 +952,44 @@ bool HistoryDatabase::extent(Span& span, std::string& error)
         error = sqlite3_errmsg(db_);
     sqlite3_finalize(statement);
     return code == SQLITE_OK && found;
+}
+
+bool HistoryDatabase::rawRows(Span span, std::string& error, const std::function<void(const RawRow&)>& row)
+{
+    if (!db_) {
+        error = "no history is open";
+        return false;
+    }
+    // Through the views the history keeps for reading by hand: the
+    // quantities by name, the records' texts as the log wrote them.
+    beginLook();
+    const char* const SQL = "SELECT t, seq, name, value, NULL FROM changes_named WHERE t >= ?1 AND t < ?2"
+                            " UNION ALL SELECT t, seq, NULL, NULL, text FROM events_local WHERE t >= ?1 AND t < ?2"
+                            " ORDER BY 1, 2";
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(db_, SQL, -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, span.from);
+        sqlite3_bind_int64(statement, 2, span.to);
+        RawRow out;
+        while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+            out.t = sqlite3_column_int64(statement, 0);
+            out.record = sqlite3_column_type(statement, 2) == SQLITE_NULL;
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 2));
+            out.quantity = name ? name : "";
+            out.heard = sqlite3_column_type(statement, 3) != SQLITE_NULL;
+            out.value = sqlite3_column_int(statement, 3);
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 4));
+            out.text = text ? text : "";
+            row(out);
+        }
+    }
+    if (code != SQLITE_DONE)
+        error = timedOut_ ? "it took longer than " + std::to_string(readLimitMs_ / 1000) + " seconds to read"
+                : (code & 0xff) == SQLITE_BUSY ? std::string("the history is busy")
+                                               : std::string(sqlite3_errmsg(db_));
+    sqlite3_finalize(statement);
+    return code == SQLITE_DONE;
 }
 
 std::vector<Record> HistoryDatabase::records(std::int64_t from, std::int64_t to, int limit)

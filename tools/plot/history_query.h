@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,6 +82,16 @@ struct Record {
     std::string text;
 };
 
+// A change or a record as the database holds it.
+struct RawRow {
+    std::int64_t t = 0;
+    bool record = false;   // a record of the log (its text), else a change
+    std::string quantity;  // a change's quantity by name
+    bool heard = false;    // a change's value was heard
+    int value = 0;
+    std::string text;
+};
+
 class HistoryDatabase {
 public:
     HistoryDatabase();
@@ -113,6 +124,10 @@ public:
 
     // The log's records in [from, to), oldest first, at most `limit`.
     std::vector<Record> records(std::int64_t from, std::int64_t to, int limit);
+
+    // Every change and record of the stretch in the order they came, each
+    // handed to `row`; false, with `error`, when it cannot be read.
+    bool rawRows(Span span, std::string& error, const std::function<void(const RawRow&)>& row);
 
     // Each look at the file (the open's checks, a query, the extent, the
     // records) ends when it takes longer than this: a file made to keep a

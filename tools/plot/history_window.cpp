@@ -13,13 +13,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <ctime>
@@ -36,6 +39,17 @@ constexpr int FOLLOW_INTERVAL_MS = 2000;
 
 // An export shows when the house was lived in: it is the user's alone.
 constexpr QFileDevice::Permissions PRIVATE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The table's columns are sized from this many rows when it is shown, not
+// from every row at every new frame.
+constexpr int TABLE_SAMPLE_ROWS = 200;
+
+// The shortest stretch "All" shows: a history of a few seconds is still a
+// minute wide.
+constexpr std::int64_t SHORTEST_ALL = 60;
+
+// A CSV row's records: at most this many texts, then how many more.
+constexpr int CSV_RECORDS = 50;
 
 struct Range {
     const char* name;
@@ -178,33 +192,44 @@ private:
 HistoryWindow::HistoryWindow(QWidget* parent)
     : QMainWindow(parent),
       plot_(new PlotWidget),
-      table_(new QTableView),
+      tablePage_(new QWidget),
       tabs_(new QTabWidget),
       status_(new QLabel),
       followTimer_(new QTimer(this)),
       model_(std::make_unique<FrameTableModel>())
 {
-    const IntlFormat format = readIntlFormat();
-    plot_->setIntlFormat(format);
+    format_ = readIntlFormat();
+    plot_->setIntlFormat(format_);
     plot_->setRecordSource(
         [this](std::int64_t from, std::int64_t to, int limit) { return database_.records(from, to, limit); });
 
-    table_->setModel(model_.get());
-    table_->setAccessibleName(QStringLiteral("History table"));
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->setColumnHidden(FrameTableModel::COLUMNS - 1, true);
+    // The table is made when its tab is first shown: the window's first
+    // frame does not wait for it.
+    auto* tableLayout = new QVBoxLayout(tablePage_);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
 
     tabs_->addTab(plot_, QStringLiteral("&Plot"));
-    tabs_->addTab(table_, QStringLiteral("&Table"));
+    tabs_->addTab(tablePage_, QStringLiteral("&Table"));
+    // The keys are the plot's from the start, not the tab bar's.
+    tabs_->setFocusPolicy(Qt::NoFocus);
+    tabs_->tabBar()->setFocusPolicy(Qt::NoFocus);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (tabs_->currentWidget() == tablePage_) {
+            tableView()->setFocus();
+            sizeTable();
+        } else {
+            plot_->setFocus();
+        }
+    });
+    plot_->setClock([this] { return now(); });
     setCentralWidget(tabs_);
     statusBar()->addWidget(status_, 1);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     exportCsv_ = file->addAction(QStringLiteral("Export &CSV..."));
     connect(exportCsv_, &QAction::triggered, this, &HistoryWindow::chooseExportCsv);
+    exportRawCsv_ = file->addAction(QStringLiteral("Export &Raw Rows as CSV..."));
+    connect(exportRawCsv_, &QAction::triggered, this, &HistoryWindow::chooseExportRawCsv);
     exportPng_ = file->addAction(QStringLiteral("Export &PNG..."));
     connect(exportPng_, &QAction::triggered, this, &HistoryWindow::chooseExportPng);
     file->addSeparator();
@@ -234,7 +259,7 @@ HistoryWindow::HistoryWindow(QWidget* parent)
     view->addSeparator();
     QAction* nowAction = view->addAction(QStringLiteral("&Now"));
     nowAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
-    connect(nowAction, &QAction::triggered, this, [this] { showLast(followLength_); });
+    connect(nowAction, &QAction::triggered, this, [this] { followAll_ ? showAll() : showLast(followLength_); });
     bar->addSeparator();
     bar->addAction(nowAction);
     bar->addAction(exportCsv_);
@@ -243,7 +268,7 @@ HistoryWindow::HistoryWindow(QWidget* parent)
     connect(plot_, &PlotWidget::spanWanted, this, [this](Span span) {
         // A stretch that reaches now goes on following it.
         const std::int64_t t = now();
-        if (following_ && span.length() == span_.length() && span == span_) {
+        if (span == span_) {
             refresh();
             return;
         }
@@ -254,14 +279,27 @@ HistoryWindow::HistoryWindow(QWidget* parent)
             showSpan(span);
         }
     });
-    connect(plot_, &PlotWidget::nowWanted, this, [this] { showLast(followLength_); });
+    // The read-ahead begins once the first frame is on the screen, at the
+    // width shown, and takes nothing from it.
+    connect(
+        plot_, &PlotWidget::painted, this,
+        [this] {
+            if (database_.isOpen() && !aheadStarted_) {
+                aheadStarted_ = true;
+                readAhead(aheadPath_);
+            }
+        },
+        Qt::QueuedConnection);
+    connect(plot_, &PlotWidget::nowWanted, this, [this] { followAll_ ? showAll() : showLast(followLength_); });
     connect(plot_, &PlotWidget::hovered, this, [this](const QString& text) {
         status_->setText(text.isEmpty() ? problem_ : text.section(QLatin1Char('\n'), 0, 0));
     });
 
     followTimer_->setInterval(FOLLOW_INTERVAL_MS);
     connect(followTimer_, &QTimer::timeout, this, [this] {
-        if (following_)
+        if (following_ && followAll_)
+            showAll();
+        else if (following_)
             showLast(followLength_);
     });
 
@@ -297,7 +335,7 @@ void HistoryWindow::readAhead(const std::string& path)
                     ahead.query(Span{t + 1 - seconds, t + 1}, columns, frame, why);
             }
             if (!aheadStop_)
-                ahead.query(Span{std::min(all.from, t - 3600), t + 1}, columns, frame, why);
+                ahead.query(Span{std::min(all.from, t + 1 - SHORTEST_ALL), t + 1}, columns, frame, why);
         }
         QMetaObject::invokeMethod(
             this, [this] { adoptAhead(); }, Qt::QueuedConnection);
@@ -332,15 +370,38 @@ bool HistoryWindow::openDatabase(const QString& path, QString* error)
         return false;
     }
     setWindowTitle(QStringLiteral("%1 - History").arg(QFileInfo(path).fileName()));
-    showLast(86400);
+    aheadPath_ = QFile::encodeName(path).toStdString();
+    showOpeningRange();
     followTimer_->start();
-    readAhead(QFile::encodeName(path).toStdString());
     return true;
+}
+
+void HistoryWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (laidOut_)
+        return;
+    // Laid out now: the first read is at the width the plot has.
+    laidOut_ = true;
+    plot_->setFocus();
+    if (database_.isOpen())
+        refresh();
+}
+
+void HistoryWindow::showOpeningRange()
+{
+    Span all;
+    std::string why;
+    if (database_.extent(all, why) && all.from > now() + 1 - 86400)
+        showAll();  // a history shorter than a day: all of it, not a sliver of the day
+    else
+        showLast(86400);
 }
 
 void HistoryWindow::showLast(std::int64_t seconds)
 {
     following_ = true;
+    followAll_ = false;
     followLength_ = seconds;
     const std::int64_t t = now();
     span_ = Span{t - seconds + 1, t + 1};
@@ -358,17 +419,20 @@ void HistoryWindow::showAll()
         showLast(86400);
         return;
     }
+    // From the first row kept to now, however short.
     const std::int64_t t = now();
-    const std::int64_t from = std::min(all.from, t - 3600);
     following_ = true;
-    followLength_ = std::max<std::int64_t>(t + 1 - from, 3600);
+    followAll_ = true;
+    followLength_ = std::max<std::int64_t>(t + 1 - all.from, SHORTEST_ALL);
     span_ = Span{t + 1 - followLength_, t + 1};
+    ranges_.at(5)->setChecked(true);
     refresh();
 }
 
 void HistoryWindow::showSpan(Span span)
 {
     following_ = false;
+    followAll_ = false;
     span_ = span;
     for (QAction* action : ranges_)
         action->setChecked(false);
@@ -377,6 +441,9 @@ void HistoryWindow::showSpan(Span span)
 
 void HistoryWindow::refresh()
 {
+    if (!laidOut_)
+        return;  // read once shown, at the width shown
+    ++readsMade_;
     Frame frame;
     std::string why;
     if (!database_.query(span_, plot_->wantedColumns(), frame, why)) {
@@ -402,7 +469,7 @@ void HistoryWindow::refresh()
     }
     problem_.clear();
     plot_->setFrame(frame);
-    model_->setFrame(frame, readIntlFormat());
+    model_->setFrame(frame, format_);
     status_->setText(following_ ? QStringLiteral("Following new data") : QString());
 }
 
@@ -412,34 +479,13 @@ void HistoryWindow::showProblem(const QString& text)
     status_->setText(text);
 }
 
-bool HistoryWindow::exportCsv(const QString& path, QString* error)
+namespace {
+
+// Written whole or not at all: a full disk leaves the old file as it was.
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
-    const Frame& frame = plot_->frame();
-    QString text =
-        QStringLiteral("from,to,temperature_low,temperature_high,set_temperature_low,set_temperature_high,humidity_low,"
-                       "humidity_high,set_humidity_low,set_humidity_high,heating,cooling,humidifier,running,events\n");
-    auto pair = [](const Cell& cell) {
-        return cell.known ? QStringLiteral("%1,%2").arg(cell.low).arg(cell.high) : QStringLiteral(",");
-    };
-    for (const TableRow& row : tableRows(frame)) {
-        QStringList fields;
-        fields << QString::fromStdString(isoLocal(row.from)) << QString::fromStdString(isoLocal(row.to - 1));
-        if (row.column < 0) {
-            text += fields.join(QLatin1Char(',')) + QStringLiteral(",,,,,,,,,,,,,0,\n");
-            continue;
-        }
-        const int col = row.column;
-        fields << pair(frame.cell(TEMPERATURE, col)) << pair(frame.cell(SET_TEMPERATURE, col))
-               << pair(frame.cell(HUMIDITY, col)) << pair(frame.cell(SET_HUMIDITY, col))
-               << shareText(frame.cell(HEATING, col)) << shareText(frame.cell(COOLING, col))
-               << shareText(frame.cell(HUMIDIFIER, col)) << QString::number(frame.cell(RUNNING, col).high)
-               << csvField(marksText(frame.marks[col], frame.records[col]));
-        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
-    }
-    // Written whole or not at all: a full disk leaves the old file as it was.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PRIVATE) || file.write(text.toUtf8()) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PRIVATE) || file.write(bytes) < 0 || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
         return false;
@@ -447,7 +493,95 @@ bool HistoryWindow::exportCsv(const QString& path, QString* error)
     return true;
 }
 
-QImage HistoryWindow::picture(double ratio)
+}  // namespace
+
+bool HistoryWindow::exportCsv(const QString& path, QString* error)
+{
+    const Frame& frame = plot_->frame();
+    static const char* const HEADER[] = {"from",
+                                         "to",
+                                         "temperature_low",
+                                         "temperature_high",
+                                         "set_temperature_low",
+                                         "set_temperature_high",
+                                         "humidity_low",
+                                         "humidity_high",
+                                         "set_humidity_low",
+                                         "set_humidity_high",
+                                         "heating",
+                                         "cooling",
+                                         "humidifier",
+                                         "running",
+                                         "events"};
+    QStringList header;
+    for (const char* name : HEADER)
+        header << QString::fromLatin1(name);
+    QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
+    auto pair = [](QStringList& fields, const Cell& cell) {
+        fields << (cell.known ? QString::number(cell.low) : QString())
+               << (cell.known ? QString::number(cell.high) : QString());
+    };
+    for (const TableRow& row : tableRows(frame)) {
+        QStringList fields;
+        fields << QString::fromStdString(isoLocal(row.from)) << QString::fromStdString(isoLocal(row.to - 1));
+        if (row.column < 0) {
+            // Nothing heard: every value empty, as many fields as the header.
+            for (int i = 0; i < 11; ++i)
+                fields << QString();
+            fields << QStringLiteral("0") << QString();
+            text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+            continue;
+        }
+        const int col = row.column;
+        pair(fields, frame.cell(TEMPERATURE, col));
+        pair(fields, frame.cell(SET_TEMPERATURE, col));
+        pair(fields, frame.cell(HUMIDITY, col));
+        pair(fields, frame.cell(SET_HUMIDITY, col));
+        fields << shareText(frame.cell(HEATING, col)) << shareText(frame.cell(COOLING, col))
+               << shareText(frame.cell(HUMIDIFIER, col)) << QString::number(frame.cell(RUNNING, col).high);
+        // The column's records themselves, each with its time.
+        QStringList events;
+        if (frame.marks[col] & MARK_CLOCK)
+            events << QStringLiteral("the clock went back");
+        if (frame.records[col] > 0) {
+            for (const Record& record : database_.records(row.from, row.to, CSV_RECORDS))
+                events << QString::fromStdString(isoLocal(record.t) + " " + record.text);
+            if (frame.records[col] > CSV_RECORDS)
+                events << QStringLiteral("and %1 more").arg(frame.records[col] - CSV_RECORDS);
+        }
+        fields << csvField(events.join(QStringLiteral("; ")));
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return writeWhole(path, text.toUtf8(), error);
+}
+
+bool HistoryWindow::exportRawCsv(const QString& path, QString* error)
+{
+    QString text = QStringLiteral("time,quantity,value,event\n");
+    std::string why;
+    const bool read = database_.rawRows(plot_->frame().span, why, [&text](const RawRow& row) {
+        text += QString::fromStdString(isoLocal(row.t)) + QLatin1Char(',');
+        if (row.record)
+            text += QStringLiteral(",,") + csvField(QString::fromStdString(row.text));
+        else
+            text += QString::fromStdString(row.quantity) + QLatin1Char(',') +
+                    (row.heard ? QString::number(row.value) : QString()) + QLatin1Char(',');
+        text += QLatin1Char('\n');
+    });
+    if (!read) {
+        if (error)
+            *error = QStringLiteral("The history cannot be read just now: %1.").arg(QString::fromStdString(why));
+        return false;
+    }
+    return writeWhole(path, text.toUtf8(), error);
+}
+
+int HistoryWindow::pictureHeaderHeight()
+{
+    return 44;
+}
+
+QImage HistoryWindow::picture(double ratio, int header)
 {
     const Frame shown = plot_->frame();
     const int columns = std::max(1, static_cast<int>(std::lround(plot_->laneRect(Lane::Temperature).width() * ratio)));
@@ -457,19 +591,47 @@ QImage HistoryWindow::picture(double ratio)
     if (fresh)
         plot_->setFrame(frame);
     QImage image(static_cast<int>(std::lround(plot_->width() * ratio)),
-                 static_cast<int>(std::lround(plot_->height() * ratio)), QImage::Format_RGB32);
+                 static_cast<int>(std::lround((plot_->height() + header) * ratio)), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(Colours::background());
-    plot_->render(&image);
+    plot_->renderPicture(&image, QPoint(0, header));
     if (fresh)
         plot_->setFrame(shown);
+    return image;
+}
+
+QImage HistoryWindow::labelledPicture(double ratio)
+{
+    // A title and the stretch above the plot (its legend is the plot's own),
+    // so that the picture tells what it shows away from the window.
+    const int header = pictureHeaderHeight();
+    QImage image = picture(ratio, header);
+    const Span span = plot_->frame().span;
+    const IntlFormat format = readIntlFormat();
+    const QString title =
+        QStringLiteral("Casa Lookout history: %1").arg(QFileInfo(QString::fromStdString(database_.path())).fileName());
+    const QString range = QStringLiteral("%1 to %2")
+                              .arg(QString::fromStdString(formatDateTime(span.from, format)),
+                                   QString::fromStdString(formatDateTime(span.to - 1, format)));
+    QPainter painter(&image);
+    QFont bold = plot_->font();
+    bold.setBold(true);
+    painter.setPen(QColor(30, 30, 30));
+    painter.setFont(bold);
+    painter.drawText(QRectF(8, 4, plot_->width() - 16, header / 2.0 - 2), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.setFont(plot_->font());
+    painter.drawText(QRectF(8, header / 2.0, plot_->width() - 16, header / 2.0 - 4), Qt::AlignLeft | Qt::AlignVCenter,
+                     range);
+    painter.end();
+    image.setText(QStringLiteral("Title"), title);
+    image.setText(QStringLiteral("Description"), range);
     return image;
 }
 
 bool HistoryWindow::exportPng(const QString& path, QString* error)
 {
     // At the screen's device pixel ratio, as sharp as the window shows it.
-    const QImage picture = this->picture(plot_->devicePixelRatioF());
+    const QImage picture = labelledPicture(plot_->devicePixelRatioF());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PRIVATE) || !picture.save(&file, "PNG") ||
         !file.commit()) {
@@ -478,6 +640,42 @@ bool HistoryWindow::exportPng(const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+QTableView* HistoryWindow::tableView()
+{
+    if (table_)
+        return table_;
+    table_ = new QTableView;
+    table_->setModel(model_.get());
+    table_->setAccessibleName(QStringLiteral("History table"));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    // Sized when shown, from a sample of its rows (sizing to every row's
+    // contents at every frame took most of the window's first frame).
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->horizontalHeader()->setResizeContentsPrecision(TABLE_SAMPLE_ROWS);
+    table_->verticalHeader()->setResizeContentsPrecision(TABLE_SAMPLE_ROWS);
+    table_->setColumnHidden(FrameTableModel::COLUMNS - 1, true);
+    tablePage_->layout()->addWidget(table_);
+    return table_;
+}
+
+void HistoryWindow::sizeTable()
+{
+    if (table_ && tabs_->currentWidget() == tablePage_)
+        table_->resizeColumnsToContents();
+}
+
+void HistoryWindow::chooseExportRawCsv()
+{
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export Raw Rows as CSV"), QStringLiteral("history-rows.csv"),
+                                     QStringLiteral("CSV files (*.csv)"));
+    QString error;
+    if (!path.isEmpty() && !exportRawCsv(path, &error))
+        QMessageBox::warning(this, QStringLiteral("Export CSV"), error);
 }
 
 void HistoryWindow::chooseExportCsv()

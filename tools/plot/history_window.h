@@ -49,28 +49,48 @@ public:
     // Asks the database again for what is shown (the follow timer's look).
     void refresh();
 
+    // The shown rows, one a column (or a run of columns with nothing heard).
     bool exportCsv(const QString& path, QString* error);
+    // Every change and record of the shown stretch, as the database holds them.
+    bool exportRawCsv(const QString& path, QString* error);
     // The plot as a picture at a device pixel ratio, a column of the
     // database's per device pixel (PNG export: the screen's ratio).
-    QImage picture(double ratio);
+    // `header` logical pixels are left blank above it.
+    QImage picture(double ratio, int header = 0);
+    // The exported picture: a title and the stretch shown above the plot.
+    QImage labelledPicture(double ratio);
     bool exportPng(const QString& path, QString* error);
 
     Span span() const { return span_; }
-    // Whether the reader that goes ahead at the open is still at work.
-    bool readingAhead() const { return aheadThread_.joinable(); }
+    // Whether the reader that goes ahead at the open is still to start (it
+    // starts once the first frame is painted) or at work.
+    bool readingAhead() const { return aheadThread_.joinable() || (database_.isOpen() && !aheadStarted_); }
     bool following() const { return following_; }
     PlotWidget* plotWidget() const { return plot_; }
-    QTableView* tableView() const { return table_; }
+    // The table (made on first asking, as when its tab is first shown).
+    QTableView* tableView();
     QTabWidget* tabs() const { return tabs_; }
     QTimer* followTimer() const { return followTimer_; }
     QLabel* statusLabel() const { return status_; }
     QAction* rangeAction(int index) const;  // 0 hour ... 5 all
     QAction* exportCsvAction() const { return exportCsv_; }
     QAction* exportPngAction() const { return exportPng_; }
+    QAction* exportRawCsvAction() const { return exportRawCsv_; }
+    // The reads of the shown stretch made so far (not the read-ahead's).
+    int readsMade() const { return readsMade_; }
+    // The height of the title and range above the plot in an exported picture.
+    static int pictureHeaderHeight();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::int64_t now() const;
     void chooseExportCsv();
+    void chooseExportRawCsv();
+    void sizeTable();
+    // The range the history fills at the open: the day, or all of a shorter one.
+    void showOpeningRange();
     void chooseExportPng();
     void showProblem(const QString& text);
     void readAhead(const std::string& path);
@@ -78,7 +98,9 @@ private:
 
     HistoryDatabase database_;
     PlotWidget* plot_;
-    QTableView* table_;
+    QWidget* tablePage_;
+    QTableView* table_ = nullptr;
+    IntlFormat format_;
     QTabWidget* tabs_;
     QLabel* status_;
     QTimer* followTimer_;
@@ -86,10 +108,18 @@ private:
     QList<QAction*> ranges_;
     QAction* exportCsv_;
     QAction* exportPng_;
+    QAction* exportRawCsv_;
     std::function<std::int64_t()> clock_;
     Span span_;
     bool following_ = true;
     std::int64_t followLength_ = 86400;
+    bool followAll_ = false;  // following from the history's start, not a length
+    // Nothing is read before the window is laid out: the first read is at
+    // the width shown.
+    bool laidOut_ = false;
+    int readsMade_ = 0;
+    std::string aheadPath_;
+    bool aheadStarted_ = false;
     QString problem_;
     // A reader of its own that goes ahead on a thread: the month's, the
     // year's and the whole history's buckets, so that their first draw

@@ -17,14 +17,16 @@ using namespace history;
 
 namespace {
 
-constexpr double LEFT = 48;
+// The margins and lanes are measured in the widget's font, so that every
+// label fits its lane and the widest one stands clear of the left edge.
 constexpr double RIGHT = 12;
-constexpr double TOP = 8;
-constexpr double AXIS = 22;
-constexpr double EVENTS = 18;
-constexpr double BAND = 9;
+constexpr double SIDE_PAD = 6;   // left of the side labels
+constexpr double LABEL_GAP = 6;  // between a side label and its lane
+constexpr double LEGEND_TOP = 4;
+constexpr double SAMPLE = 16;  // a legend entry's sample
 constexpr double GAP = 6;
-constexpr double LINE = 2;  // a curve's thickness, in logical pixels
+constexpr double LINE = 2;         // a curve's thickness, in logical pixels
+constexpr double HOVER_REACH = 6;  // how near a mark the pointer tells its records
 
 constexpr std::int64_t MINUTE = 60;
 constexpr std::int64_t HOUR = 3600;
@@ -135,6 +137,58 @@ Ticks timeTicks(Span span, double width)
     return ticks;
 }
 
+enum class Sample { Line, Band, Mark, Tick };
+
+struct LegendItem {
+    const char* text;
+    QColor colour;
+    Sample sample;
+};
+
+std::vector<LegendItem> legendItems()
+{
+    return {{"Temperature", Colours::temperature(), Sample::Line},
+            {"Set temperature", Colours::setTemperature(), Sample::Line},
+            {"Humidity", Colours::humidity(), Sample::Line},
+            {"Set humidity", Colours::setHumidity(), Sample::Line},
+            {"Heating ran", Colours::heating(), Sample::Band},
+            {"Cooling ran", Colours::cooling(), Sample::Band},
+            {"Humidifier ran", Colours::humidifier(), Sample::Band},
+            {"Zone alarm", Colours::zone(), Sample::Mark},
+            {"Fire", Colours::fire(), Sample::Mark},
+            {"Panic", Colours::panic(), Sample::Mark},
+            {"Unit not responding", Colours::unit(), Sample::Mark},
+            {"Other record", Colours::record(), Sample::Tick},
+            {"Clock set back", Colours::clock(), Sample::Tick}};
+}
+
+// The legend's entries flowed in rows from `left`, as wide as the lanes.
+std::vector<PlotWidget::LegendEntry> flowLegend(const QFontMetricsF& metrics, double left, double right)
+{
+    std::vector<PlotWidget::LegendEntry> entries;
+    const double line = std::ceil(metrics.height());
+    double x = left, y = LEGEND_TOP;
+    for (const LegendItem& item : legendItems()) {
+        const QString text = QString::fromLatin1(item.text);
+        const double width = SAMPLE + 4 + std::ceil(metrics.horizontalAdvance(text));
+        if (x > left && x + width > right) {
+            x = left;
+            y += line + 2;
+        }
+        const double middle = std::floor(y + line / 2);
+        QRectF sample;
+        switch (item.sample) {
+        case Sample::Line: sample = QRectF(x, middle - LINE / 2, SAMPLE, LINE); break;
+        case Sample::Band: sample = QRectF(x, middle - 4, SAMPLE, 8); break;
+        case Sample::Mark: sample = QRectF(x + SAMPLE / 2 - 2, middle - 5, 4, 10); break;
+        case Sample::Tick: sample = QRectF(x + SAMPLE / 2 - 1, middle - 1, 2, 6); break;
+        }
+        entries.push_back({text, item.colour, sample, QRectF(x + SAMPLE + 4, y, width - SAMPLE - 4, line)});
+        x += width + 14;
+    }
+    return entries;
+}
+
 QString lineOf(const Cell& cell, const char* unit)
 {
     if (!cell.known)
@@ -154,8 +208,8 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("History plot"));
     setAccessibleDescription(QStringLiteral(
-        "Temperature and humidity against time. Left and Right move, plus and minus zoom, Home shows now; "
-        "the Table tab holds the same rows."));
+        "Temperature and humidity against time. Left and Right move, plus and minus zoom about the pointer or "
+        "about now, Home shows now; the Table tab holds the same rows."));
 }
 
 void PlotWidget::setFrame(const Frame& frame)
@@ -182,24 +236,91 @@ int PlotWidget::wantedColumns() const
     return std::max(1, static_cast<int>(std::lround(lane.width() * devicePixelRatioF())));
 }
 
+const PlotWidget::Metrics& PlotWidget::metrics() const
+{
+    if (metricsValid_ && metricsWidth_ == width())
+        return metrics_;
+    const QFontMetricsF fm(font());
+    const double line = std::ceil(fm.height());
+    double widest = 0;
+    for (const char* text : {"Heat", "Cool", "Humid.", "Events", "100%", "-100\u00b0", "1000\u00b0"})
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(text)));
+    metrics_.left = std::ceil(SIDE_PAD + widest + LABEL_GAP);
+    metrics_.band = std::max(9.0, line + 2);
+    metrics_.events = std::max(18.0, line + 4);
+    metrics_.axis = std::max(22.0, line + 8);
+    const std::vector<LegendEntry> entries = flowLegend(fm, metrics_.left, width() - RIGHT);
+    metrics_.top = std::ceil((entries.empty() ? LEGEND_TOP : entries.back().label.bottom()) + 6);
+    metricsValid_ = true;
+    metricsWidth_ = width();
+    return metrics_;
+}
+
+void PlotWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        metricsValid_ = false;
+    QWidget::changeEvent(event);
+}
+
+std::vector<PlotWidget::LegendEntry> PlotWidget::legend() const
+{
+    return flowLegend(QFontMetricsF(font()), metrics().left, width() - RIGHT);
+}
+
 QRectF PlotWidget::laneRect(Lane lane) const
 {
-    const double width = std::max(1.0, this->width() - LEFT - RIGHT);
-    const double bottom = height() - AXIS;
-    const double eventsTop = bottom - EVENTS;
-    const double bandsTop = eventsTop - GAP - 3 * BAND - 2;
-    const double curves = std::max(40.0, bandsTop - GAP - TOP - GAP);
+    const Metrics& m = metrics();
+    const double width = std::max(1.0, this->width() - m.left - RIGHT);
+    const double bottom = height() - m.axis;
+    const double eventsTop = bottom - m.events;
+    const double bandsTop = eventsTop - GAP - 3 * m.band - 2;
+    const double curves = std::max(40.0, bandsTop - GAP - m.top - GAP);
     const double temperatureHeight = std::floor(curves * 0.55);
     switch (lane) {
-    case Lane::Temperature: return QRectF(LEFT, TOP, width, temperatureHeight);
-    case Lane::Humidity: return QRectF(LEFT, TOP + temperatureHeight + GAP, width, curves - temperatureHeight);
-    case Lane::Heating: return QRectF(LEFT, bandsTop, width, BAND);
-    case Lane::Cooling: return QRectF(LEFT, bandsTop + BAND + 1, width, BAND);
-    case Lane::Humidifier: return QRectF(LEFT, bandsTop + 2 * BAND + 2, width, BAND);
-    case Lane::Events: return QRectF(LEFT, eventsTop, width, EVENTS);
-    case Lane::Axis: return QRectF(LEFT, bottom, width, AXIS);
+    case Lane::Temperature: return QRectF(m.left, m.top, width, temperatureHeight);
+    case Lane::Humidity: return QRectF(m.left, m.top + temperatureHeight + GAP, width, curves - temperatureHeight);
+    case Lane::Heating: return QRectF(m.left, bandsTop, width, m.band);
+    case Lane::Cooling: return QRectF(m.left, bandsTop + m.band + 1, width, m.band);
+    case Lane::Humidifier: return QRectF(m.left, bandsTop + 2 * m.band + 2, width, m.band);
+    case Lane::Events: return QRectF(m.left, eventsTop, width, m.events);
+    case Lane::Axis: return QRectF(m.left, bottom, width, m.axis);
     }
     return {};
+}
+
+std::vector<PlotWidget::Label> PlotWidget::sideLabels() const
+{
+    const QFontMetricsF fm(font());
+    const double line = std::ceil(fm.height());
+    const double left = metrics().left;
+    std::vector<Label> labels;
+    auto add = [&](const QString& text, double top, double height) {
+        const QRectF rect(SIDE_PAD, top, left - SIDE_PAD - LABEL_GAP, height);
+        if (rect.top() < 0 || rect.bottom() > this->height())
+            return;
+        for (const Label& other : labels)
+            if (other.rect.intersects(rect))
+                return;  // a scale's label that would touch another is left out
+        labels.push_back({text, rect});
+    };
+    // The lanes' names first: they are always there.
+    for (const auto& [lane, name] : {std::pair{Lane::Heating, "Heat"}, std::pair{Lane::Cooling, "Cool"},
+                                     std::pair{Lane::Humidifier, "Humid."}, std::pair{Lane::Events, "Events"}}) {
+        const QRectF r = laneRect(lane);
+        add(QString::fromLatin1(name), r.center().y() - line / 2, line);
+    }
+    for (const Lane lane : {Lane::Temperature, Lane::Humidity}) {
+        const QRectF r = laneRect(lane);
+        const auto [low, high] = valueRange(lane);
+        const double step = niceStep(high - low, std::max(2, static_cast<int>(r.height() / 28)));
+        for (double v = std::ceil(low / step) * step; v <= high + 1e-9; v += step) {
+            const QString text =
+                QString::number(v) + (lane == Lane::Humidity ? QStringLiteral("%") : QString::fromUtf8("\u00b0"));
+            add(text, std::round(valueY(lane, v)) - line / 2, line);
+        }
+    }
+    return labels;
 }
 
 double PlotWidget::columnX(int column) const
@@ -313,12 +434,17 @@ void PlotWidget::paintEvent(QPaintEvent*)
         for (double v = std::ceil(low / step) * step; v <= high + 1e-9; v += step) {
             const double y = std::round(valueY(lane, v) * ratio) / ratio;
             painter.fillRect(QRectF(r.left(), y, r.width(), 1 / ratio), gridColour);
-            const QString label =
-                QString::number(v) + (lane == Lane::Humidity ? QStringLiteral("%") : QStringLiteral("°"));
-            painter.setPen(textColour);
-            painter.drawText(QRectF(0, y - metrics.height() / 2, LEFT - 6, metrics.height()),
-                             Qt::AlignRight | Qt::AlignVCenter, label);
         }
+    }
+    painter.setPen(textColour);
+    for (const Label& label : sideLabels())
+        painter.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, label.text);
+
+    // The legend: a sample of each line, band and mark with its meaning.
+    for (const LegendEntry& entry : legend()) {
+        painter.fillRect(entry.sample, entry.colour);
+        painter.setPen(textColour);
+        painter.drawText(entry.label, Qt::AlignLeft | Qt::AlignVCenter, entry.text);
     }
 
     // A quantity's columns: each one device pixel wide, from its least to
@@ -330,14 +456,23 @@ void PlotWidget::paintEvent(QPaintEvent*)
         const QRectF r = laneRect(lane);
         painter.save();
         painter.setClipRect(r);
-        for (int col = 0; col < columns; ++col) {
+        // A run of columns with the same least and greatest value is one
+        // rectangle: a flat line is drawn at once, not column by column.
+        for (int col = 0; col < columns;) {
             const Cell& cell = frame_.cells[q][col];
-            if (!cell.known)
+            if (!cell.known) {
+                ++col;
                 continue;
+            }
+            int end = col + 1;
+            while (end < columns && frame_.cells[q][end].known && frame_.cells[q][end].low == cell.low &&
+                   frame_.cells[q][end].high == cell.high)
+                ++end;
             const double top = valueY(lane, cell.high) - thickness / 2;
             const double bottom = valueY(lane, cell.low) + thickness / 2;
             const double x = r.left() + col * columnWidth;
-            painter.fillRect(QRectF(x, top, columnWidth, bottom - top), colour);
+            painter.fillRect(QRectF(x, top, (end - col) * columnWidth, bottom - top), colour);
+            col = end;
         }
         painter.restore();
     };
@@ -352,22 +487,27 @@ void PlotWidget::paintEvent(QPaintEvent*)
         Lane lane;
         int q;
         QColor colour;
-        const char* name;
-    } bands[] = {{Lane::Heating, HEATING, Colours::heating(), "Heat"},
-                 {Lane::Cooling, COOLING, Colours::cooling(), "Cool"},
-                 {Lane::Humidifier, HUMIDIFIER, Colours::humidifier(), "Humid."}};
+    } bands[] = {{Lane::Heating, HEATING, Colours::heating()},
+                 {Lane::Cooling, COOLING, Colours::cooling()},
+                 {Lane::Humidifier, HUMIDIFIER, Colours::humidifier()}};
     for (const auto& band : bands) {
         const QRectF r = laneRect(band.lane);
         painter.fillRect(r, QColor(248, 248, 248));
-        painter.setPen(textColour);
-        painter.drawText(QRectF(0, r.top() - 2, LEFT - 6, r.height() + 4), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::fromLatin1(band.name));
         if (frame_.cells[band.q].empty())
             continue;
-        for (int col = 0; col < columns; ++col) {
+        auto runs = [&](int col) {
             const Cell& cell = frame_.cells[band.q][col];
-            if (!cell.known || cell.share <= 0)
+            return cell.known && cell.share > 0;
+        };
+        for (int col = 0; col < columns;) {
+            const Cell& cell = frame_.cells[band.q][col];
+            if (!runs(col)) {
+                ++col;
                 continue;
+            }
+            int end = col + 1;
+            while (end < columns && runs(end) && frame_.cells[band.q][end].share == cell.share)
+                ++end;
             QColor colour = band.colour;
             if (cell.share < 1) {
                 // Mixed with white by the share, at least a quarter strong.
@@ -375,7 +515,9 @@ void PlotWidget::paintEvent(QPaintEvent*)
                 colour = QColor::fromRgbF(1 - strength * (1 - colour.redF()), 1 - strength * (1 - colour.greenF()),
                                           1 - strength * (1 - colour.blueF()));
             }
-            painter.fillRect(QRectF(r.left() + col * columnWidth, r.top(), columnWidth, r.height()), colour);
+            painter.fillRect(QRectF(r.left() + col * columnWidth, r.top(), (end - col) * columnWidth, r.height()),
+                             colour);
+            col = end;
         }
     }
 
@@ -383,9 +525,6 @@ void PlotWidget::paintEvent(QPaintEvent*)
     // began, a short tick for any other record of the log.
     const QRectF events = laneRect(Lane::Events);
     painter.fillRect(events, QColor(248, 248, 248));
-    painter.setPen(textColour);
-    painter.drawText(QRectF(0, events.top(), LEFT - 6, events.height()), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("Events"));
     for (int pass = 0; pass < 2; ++pass) {
         for (int col = 0; col < static_cast<int>(frame_.marks.size()); ++col) {
             const unsigned marks = frame_.marks[col];
@@ -433,11 +572,21 @@ void PlotWidget::paintEvent(QPaintEvent*)
         const QRectF all(left, plotArea.top(), right - left, events.bottom() - plotArea.top());
         painter.fillRect(all, QColor(40, 100, 220, 50));
     }
+    if (picture_)
+        return;
     if (hasFocus()) {
         QPen focus(QColor(40, 100, 220), 0, Qt::DotLine);
         painter.setPen(focus);
         painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
     }
+    emit painted();
+}
+
+void PlotWidget::renderPicture(QPaintDevice* target, QPoint offset)
+{
+    picture_ = true;
+    render(target, offset);
+    picture_ = false;
 }
 
 void PlotWidget::resizeEvent(QResizeEvent* event)
@@ -459,9 +608,11 @@ QString PlotWidget::describeAt(QPointF point) const
     if (to - from > 1)
         when += QStringLiteral(" to ") + QString::fromStdString(to - 1 - from < DAY ? formatTime(to - 1, format_, true)
                                                                                     : formatDateTime(to - 1, format_));
-    if (events.contains(point) && records_) {
-        // The records of the mark under the pointer, a few pixels either side.
-        const int reach = std::max(1, static_cast<int>(std::ceil(3 * frame_.columns / laneRect(Lane::Events).width())));
+    if (events.adjusted(0, -HOVER_REACH, 0, HOVER_REACH).contains(point) && records_) {
+        // The records of the marks near the pointer, a few pixels either
+        // side: a mark is only three pixels wide.
+        const int reach =
+            std::max(1, static_cast<int>(std::ceil(HOVER_REACH * frame_.columns / laneRect(Lane::Events).width())));
         int first = std::max(0, col - reach), last = std::min(frame_.columns - 1, col + reach);
         const std::vector<Record> found = records_(frame_.columnStart(first), frame_.columnStart(last + 1), 21);
         QStringList lines;
@@ -511,6 +662,8 @@ void PlotWidget::mousePressEvent(QMouseEvent* event)
 
 void PlotWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    pointerInside_ = true;
+    pointer_ = event->position();
     if (dragging_) {
         const QRectF lane = laneRect(Lane::Temperature);
         dragTo_ = std::clamp(event->position().x(), lane.left(), lane.right());
@@ -572,14 +725,22 @@ void PlotWidget::wheelEvent(QWheelEvent* event)
 
 void PlotWidget::keyPressEvent(QKeyEvent* event)
 {
-    const std::int64_t middle = frame_.span.from + frame_.span.length() / 2;
+    // The keys zoom about the pointer when it is over the plot, else about
+    // now when now is shown, so that neither drops out of view; else about
+    // the middle.
+    std::int64_t around = frame_.span.from + frame_.span.length() / 2;
+    const std::int64_t now = clock_ ? clock_() : INT64_MIN;
+    if (pointerInside_ && columnAt(pointer_.x()) >= 0)
+        around = timeAt(pointer_.x());
+    else if (now >= frame_.span.from && now < frame_.span.to)
+        around = now + 1;
     switch (event->key()) {
     case Qt::Key_Left: pan(-0.25); break;
     case Qt::Key_Right: pan(0.25); break;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: zoom(0.5, middle); break;
+    case Qt::Key_Equal: zoom(0.5, around); break;
     case Qt::Key_Minus:
-    case Qt::Key_Underscore: zoom(2, middle); break;
+    case Qt::Key_Underscore: zoom(2, around); break;
     case Qt::Key_Home: emit nowWanted(); break;
     default: QWidget::keyPressEvent(event); return;
     }
@@ -588,6 +749,7 @@ void PlotWidget::keyPressEvent(QKeyEvent* event)
 
 void PlotWidget::leaveEvent(QEvent* event)
 {
+    pointerInside_ = false;
     emit hovered(QString());
     QWidget::leaveEvent(event);
 }

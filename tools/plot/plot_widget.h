@@ -62,6 +62,30 @@ public:
     // What hovering over the point tells (the status line and the tooltip).
     QString describeAt(QPointF point) const;
 
+    // The legend above the lanes: what each line, band and mark stands for,
+    // each with its sample's place and colour.
+    struct LegendEntry {
+        QString text;
+        QColor colour;
+        QRectF sample;
+        QRectF label;
+    };
+    std::vector<LegendEntry> legend() const;
+    // The texts left of the lanes (the value scales, the bands' and the
+    // event lane's names) and where each is drawn; none overlaps another.
+    struct Label {
+        QString text;
+        QRectF rect;
+    };
+    std::vector<Label> sideLabels() const;
+
+    // The plot drawn into a picture at `offset`, as the screen shows it but
+    // without the focus frame.
+    void renderPicture(QPaintDevice* target, QPoint offset);
+
+    // Where "now" is, for the keys' zoom (nothing: no clock).
+    void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
     // The last range the value scales took from the frame.
     std::pair<double, double> valueRange(Lane lane) const;
 
@@ -70,6 +94,8 @@ signals:
     void spanWanted(plot::Span span);
     void nowWanted();
     void hovered(const QString& text);
+    // A frame has been painted on the screen.
+    void painted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,8 +106,13 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    struct Metrics {
+        double left, top, band, events, axis;
+    };
+    const Metrics& metrics() const;
     void computeScales();
     void zoom(double factor, std::int64_t around);
     void pan(double part);
@@ -91,6 +122,13 @@ private:
     std::function<std::vector<Record>(std::int64_t, std::int64_t, int)> records_;
     std::pair<double, double> temperatureRange_{60, 80};
     std::pair<double, double> humidityRange_{0, 100};
+    std::function<std::int64_t()> clock_;
+    mutable bool metricsValid_ = false;
+    mutable Metrics metrics_{};
+    mutable double metricsWidth_ = -1;
+    bool picture_ = false;  // painting an exported picture, not the screen
+    bool pointerInside_ = false;
+    QPointF pointer_;
     bool dragging_ = false;
     double dragFrom_ = 0;
     double dragTo_ = 0;

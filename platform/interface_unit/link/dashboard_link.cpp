@@ -7,8 +7,14 @@
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/mqtt/printable_text.h"
 #include "platform/interface_unit/state_files.h"
+#include "platform/prompts.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
 
 #include <cstdio>
 #include <deque>
@@ -154,18 +160,31 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
         ignore(topic, payload, "the link is not ready for commands yet");
         return true;
     }
+    if (promptsInUse() && topic == settings_.baseTopic + "/set/prompt") {
+        answerPrompt(topic, payload);
+        return true;
+    }
     ParsedCommand parsed;
     std::string reason;
     if (!parseRemoteCommand(settings_.baseTopic, topic, payload.toStdString(), &parsed, &reason)) {
         ignore(topic, payload, reason);
         return true;
     }
+    if (passesGate(topic, payload, parsed))
+        queue(parsed.command);
+    return true;
+}
+
+// Whether the code lets the command through; a refusal is said and logged,
+// and counts towards the lock-out.
+bool DashboardLink::passesGate(const std::string& topic, const QByteArray& payload, const ParsedCommand& parsed)
+{
     bool lockedNow = false;
     const std::int64_t now = wallClockMs();
     const CodeVerdict verdict = gate_->check(parsed, now, &lockedNow);
     tellProblem(*gate_);
     switch (verdict) {
-    case CodeVerdict::Accepted: queue(parsed.command); break;
+    case CodeVerdict::Accepted: return true;
     case CodeVerdict::Missing:
     case CodeVerdict::Refused: {
         ignore(topic, payload,
@@ -192,7 +211,47 @@ bool DashboardLink::message(const MqttClient& client, const std::string& topic, 
         break;
     }
     }
-    return true;
+    return false;
+}
+
+// "OK", or {"action": "OK", "code": "..."}: the prompt's OK, which silences
+// a fire, so the code must come with it.
+void DashboardLink::answerPrompt(const std::string& topic, const QByteArray& payload)
+{
+    ParsedCommand parsed;
+    parsed.lowersGuard = true;
+    const QByteArray trimmed = payload.trimmed();
+    if (trimmed.startsWith('{')) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
+        const QJsonObject object = document.object();
+        const QJsonValue action = object.contains(QStringLiteral("action")) ? object.value(QStringLiteral("action"))
+                                                                            : object.value(QStringLiteral("value"));
+        if (error.error != QJsonParseError::NoError || !document.isObject() ||
+            action.toString().compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0) {
+            ignore(topic, payload, "not an answer to the prompt (OK)");
+            return;
+        }
+        const QJsonValue code = object.value(QStringLiteral("code"));
+        parsed.hasCode = code.isString();
+        parsed.code = code.toString().toStdString();
+    } else if (trimmed.compare("OK", Qt::CaseInsensitive) != 0) {
+        ignore(topic, payload, "not an answer to the prompt (OK)");
+        return;
+    }
+    if (!currentPrompt()) {
+        ignore(topic, payload, "no prompt is open");
+        return;
+    }
+    if (passesGate(topic, payload, parsed))
+        ::answerPrompt(0, "the dashboard");
+}
+
+void queueConsoleCommand(HWND owner, const RemoteCommand& command)
+{
+    waiting.push_back(command);
+    if (IsWindow(owner))
+        PostMessage(owner, WM_REMOTE_COMMAND, 0, 0);
 }
 
 bool takeRemoteCommand(RemoteCommand* command)

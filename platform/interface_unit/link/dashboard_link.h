@@ -14,6 +14,7 @@
 #include <utility>
 
 class CodeGate;
+struct ParsedCommand;
 class MqttClient;
 
 class DashboardLink {
@@ -38,6 +39,8 @@ public:
 private:
     void ignore(const std::string& topic, const QByteArray& payload, const std::string& reason);
     void queue(const RemoteCommand& command);
+    void answerPrompt(const std::string& topic, const QByteArray& payload);
+    bool passesGate(const std::string& topic, const QByteArray& payload, const ParsedCommand& parsed);
     bool commandTopic(const std::string& topic) const;
 
     HWND owner_;

@@ -12,6 +12,7 @@
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/unit_table.h"
 #include "platform/private_file.h"
+#include "platform/prompts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -97,6 +98,8 @@ public:
 
     void take(InterfaceUnitReadings* readings);
     void report(const SupervisorReport& report);
+    // The service's prompt as a retained state topic: its text, empty when none.
+    void showPrompt();
     void close();
 
     int polls = 0;
@@ -398,6 +401,18 @@ void Link::report(const SupervisorReport& report)
         if (dashboard_)
             dashboard_->addState(report, &wanted_);
     }
+    showPrompt();
+}
+
+void Link::showPrompt()
+{
+    if (closed_)
+        return;
+    if (promptsInUse() && !settings_.baseTopic.empty()) {
+        const Prompt* prompt = currentPrompt();
+        wanted_[settings_.baseTopic + "/prompt"] = {
+            prompt ? QByteArray::fromStdString(prompt->text).trimmed() : QByteArray(), true};
+    }
     flush();
 }
 
@@ -455,6 +470,10 @@ void openInterfaceUnit(HWND owner, const InterfaceUnitSettings& settings)
     if (!registered) {
         registered = true;
         qAddPostRoutine(forgetLink);
+        watchPrompts([] {
+            if (theLink)
+                theLink->showPrompt();
+        });
     }
     theLink = new Link(owner, settings);
 }
@@ -467,8 +486,15 @@ bool takeInterfaceUnitReadings(InterfaceUnitReadings* readings)
     return true;
 }
 
+namespace {
+SupervisorReport lastReport{};
+bool reported = false;
+}  // namespace
+
 void reportSupervisorState(const SupervisorReport& report)
 {
+    lastReport = report;
+    reported = true;
     if (theLink)
         theLink->report(report);
 }
@@ -497,4 +523,9 @@ bool interfaceUnitSubscribed()
 int interfaceUnitIgnoredCount()
 {
     return theLink ? theLink->ignored : 0;
+}
+
+const SupervisorReport* lastSupervisorReport()
+{
+    return reported ? &lastReport : nullptr;
 }

@@ -8,6 +8,7 @@
 #include "platform/qt/dialogs/control_names.h"
 #include "platform/qt/dialogs/controls.h"
 #include "platform/qt/dialogs/dialog_widget.h"
+#include "platform/qt/dialogs/message_box.h"
 #include "platform/qt/drawing/painting.h"
 #include "platform/qt/drawing/system_font.h"
 #include "platform/qt/loop/message_queue.h"
@@ -218,6 +219,8 @@ int DialogBox(HINSTANCE /*instance*/, LPCSTR templateName, HWND owner, DLGPROC p
 
 void EndDialog(HWND handle, int result)
 {
+    if (endMessageBox(handle, result))
+        return;
     Window* dialog = findWindow(handle);
     if (!dialog || dialog->kind != WindowKind::Dialog || dialog->dialogEnded)
         return;

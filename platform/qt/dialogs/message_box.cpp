@@ -7,6 +7,8 @@
 
 #include "platform/qt/desktop/accessible_factory.h"
 
+#include "platform/console.h"
+#include "platform/prompts.h"
 #include "platform/qt/base/unattended_start.h"
 #include "platform/qt/base/wake_up.h"
 #include "platform/qt/desktop/sound.h"
@@ -163,6 +165,7 @@ public:
     }
 
     bool answered() const { return result_ != 0; }
+    void end(int result) { answer(result); }
     int result() const { return result_; }
 
     QPushButton* buttonFor(int result) const
@@ -330,6 +333,17 @@ const OpenMessageBox* topMessageBox()
     return openBoxes().empty() ? nullptr : &openBoxes().back();
 }
 
+bool endMessageBox(HWND handle, int result)
+{
+    for (const OpenMessageBox& open : openBoxes()) {
+        if (open.handle == handle && open.widget) {
+            static_cast<MessageBoxWidget*>(open.widget)->end(result);
+            return true;
+        }
+    }
+    return false;
+}
+
 QPushButton* topMessageBoxButton(int result)
 {
     const OpenMessageBox* box = topMessageBox();
@@ -417,4 +431,17 @@ void MessageBeep(UINT type)
 {
     ++beeps;
     queueBeep(type);
+}
+
+void closePromptBox()
+{
+    // Only a box of the service's prompt: the one on top, as a prompt's
+    // box opens inside the tick and nothing opens above it meanwhile.
+    const OpenMessageBox* box = topMessageBox();
+    if (!box)
+        return;
+    const std::string caption = box->caption.toStdString();
+    const std::string text = box->text.toStdString();
+    if (isPromptBox(caption.c_str(), text.c_str(), nullptr))
+        static_cast<MessageBoxWidget*>(box->widget)->close();
 }

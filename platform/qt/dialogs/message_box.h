@@ -22,6 +22,9 @@ struct OpenMessageBox {
 
 // The box on top, if any.
 const OpenMessageBox* topMessageBox();
+// Answers an open box as its button would (EndDialog on a box); false when
+// the handle is no open box.
+bool endMessageBox(HWND box, int result);
 // The button of the box on top that answers with this result.
 QPushButton* topMessageBoxButton(int result);
 int beepsSoFar();

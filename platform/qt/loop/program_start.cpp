@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The program starts as on the platform: the previous-instance handle from
 // the one-copy lock, an empty command line and the show command.
+#include "platform/console.h"
 #include "platform/instance_lock.h"
 #include "platform/program.h"
 #include "platform/qt/base/unattended_start.h"
 #include "platform/qt/desktop/notifications.h"
+#include "platform/qt/desktop/service_console.h"
 #include "platform/qt/desktop/win_ini_watch.h"
 #include "platform/qt/loop/session_end.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -46,12 +50,25 @@ int runProgram(int showCommand, StartMode mode)
     qCDebug(startLog) << "display platform:" << QGuiApplication::platformName();
     qthost::startWinIniWatch();
     qthost::startSessionEndWatch();
-    // The operator looking for the program is shown the copy that runs.
-    if (lock == InstanceLock::HeldByAnother)
+    // A service holds the house: this window is its console, in its folder
+    // (View Log and House History open the service's files).  Otherwise the
+    // operator looking for the program is shown the copy that runs.
+    bool console = false;
+    if (lock == InstanceLock::HeldByAnother && qthost::attachToService()) {
+        console = true;
+        ServiceView view;
+        takeServiceView(&view);
+        if (!view.folder.empty() && ::chdir(view.folder.c_str()) != 0)
+            std::fprintf(stderr, "clookout: the service's folder %s cannot be entered\n", view.folder.c_str());
+        std::fprintf(stderr, "clookout: this window is the console of the Casa Lookout service, which watches the "
+                             "house; closing it leaves the service watching\n");
+    } else if (lock == InstanceLock::HeldByAnother) {
         askRunningCopyToComeForward();
+    }
     static char commandLine[] = "";
-    const int result = WinMain(PROGRAM_INSTANCE, lock == InstanceLock::HeldByAnother ? OTHER_COPY_INSTANCE : 0,
-                               commandLine, showCommand);
+    const int result =
+        WinMain(PROGRAM_INSTANCE, lock == InstanceLock::HeldByAnother && !console ? OTHER_COPY_INSTANCE : 0,
+                commandLine, showCommand);
     // The run's alarms end with it, however it stopped.
     qthost::withdrawAlerts();
     qthost::endUnattendedStart();

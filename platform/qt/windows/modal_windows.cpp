@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/windows/modal_windows.h"
 
+#include "platform/qt/base/window_table.h"
 #include "platform/qt/windows/window_manager.h"
 
 #include <algorithm>
@@ -44,6 +45,22 @@ HWND topModalWindow()
 {
     return modalWindows().empty() ? 0 : modalWindows().back();
 }
+
+}  // namespace qthost
+
+HWND GetLastActivePopup(HWND owner)
+{
+    using namespace qthost;
+    const Window* root = rootWindowOf(owner);
+    for (auto it = modalWindows().rbegin(); root && it != modalWindows().rend(); ++it) {
+        const Window* popup = findWindow(*it);
+        if (popup && popup->owner == root->handle)
+            return *it;
+    }
+    return owner;
+}
+
+namespace qthost {
 
 void disableOwner(HWND modal, HWND owner)
 {

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Casa Lookout on the desktop.
+// Casa Lookout's entry point: the command line, then the service (with no
+// display) or the window on the desktop.  What the platform does to start
+// either stays behind its calls.
 #include "history/supervisor.h"
 #include "platform/command_line.h"
-#include "platform/display/display_choice.h"
 #include "platform/display/display_hints.h"
 #include "platform/program.h"
 
-#include <QApplication>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 const char* const UNATTENDED_START = "--unattended-start";
+const char* const SERVICE = "--service";
 
-// --help and --version are answered before QApplication exists: no display,
+// --help and --version are answered before the toolkit starts: no display,
 // no one-copy lock, no file is read or written.
 const commandline::Program PROGRAM = {
     "clookout",
@@ -32,11 +36,18 @@ const commandline::Program PROGRAM = {
     "                      the broker of a configured interface unit is named there;\n"
     "                      later messages (an alarm, a full log) open and wait as\n"
     "                      always\n"
+    "  --service [FOLDER]  watch the house as a service, with no display at all\n"
+    "                      (casa-lookout.service runs it so): the log and the\n"
+    "                      history in FOLDER, by default the launcher's\n"
+    "                      $XDG_STATE_HOME/casa-lookout; a window started while it\n"
+    "                      runs is its console ('clookout --service --help')\n"
     "\n"
     "It needs a display.  On a Wayland desktop it runs on X through Xwayland when\n"
     "that is there, on Wayland itself otherwise (QT_QPA_PLATFORM chooses for it).\n"
     "Where there is none (over ssh, from a service) it says so and ends with exit\n"
-    "code 3.  What monitors there, on a virtual display of its own:\n"
+    "code 3.  What watches the house there is the service, with no display at all:\n"
+    "    " LOOKOUT_SERVICE_COMMAND "\n"
+    "or the window on a virtual display of its own:\n"
     "    " LOOKOUT_MONITOR_COMMAND "\n"
     "('make run' in its source folder does the same when there is no display).\n"
     "\n"
@@ -53,22 +64,25 @@ const commandline::Program PROGRAM = {
     {UNATTENDED_START},
 };
 
+bool asksForService(int argc, char** argv)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], SERVICE) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (asksForService(argc, argv))
+        return startServiceProgram(argc, argv);
     std::vector<std::string> flags;
     const int answered = commandline::answer(PROGRAM, argc, argv, nullptr, &flags);
     if (answered >= 0)
         return answered;
-    if (!display::prepare("clookout"))
-        return display::NO_DISPLAY_EXIT;
-    const StartMode mode = flags.empty() ? StartMode::Attended : StartMode::Unattended;
-    QApplication application(argc, argv);
-    display::releaseProbe();
-    QApplication::setApplicationName(QStringLiteral("Casa Lookout"));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(display::DESKTOP_ENTRY));
     // The house's history beside the log (history.sqlite).
     history::installHistory();
-    return runProgram(SW_SHOWNORMAL, mode);
+    return runDesktopProgram(argc, argv, flags.empty() ? StartMode::Attended : StartMode::Unattended);
 }

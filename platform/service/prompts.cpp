@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// MessageBox on the service: nobody sits at a screen.  A box that only
+// informs is said on stderr (the journal) and answered as an unattended
+// start answers it; a box that asks during the run becomes a prompt, said
+// there too and offered to the consoles and the dashboard, and the ticks run
+// on beneath it until the first answer, which is OK.  The unit's failure is
+// answered by the service itself: the run ends and the service manager starts
+// it again after a pause.
+#include "platform/prompts.h"
+#include "platform/service/service_host.h"
+#include "platform/service/service_manager.h"
+#include "platform/service/stop_signals.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool unitFailed = false;
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// For a box with a choice: the answer that ends or changes nothing.
+int choiceAnswer(UINT type, const char** said)
+{
+    switch (type) {
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL:
+    case MB_YESNOCANCEL: *said = "Cancel"; return IDCANCEL;
+    case MB_YESNO: *said = "No"; return IDNO;
+    case MB_ABORTRETRYIGNORE: *said = "Ignore"; return IDIGNORE;
+    default: *said = "OK"; return IDOK;
+    }
+}
+
+}  // namespace
+
+namespace svchost {
+
+bool runEndedOnUnitFailure()
+{
+    return unitFailed;
+}
+
+}  // namespace svchost
+
+int MessageBox(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT style)
+{
+    const std::string title = caption ? caption : "Error";
+    const std::string message = text ? text : "";
+    PromptKind kind = PromptKind::Fire;
+    if (!svchost::stopRunning() && isPromptBox(caption, text, &kind)) {
+        std::fprintf(stderr, "clookout: prompt \"%s\": %s\n", trimmed(title).c_str(), trimmed(message).c_str());
+        // Kept as the box has them: a console opens the same box.
+        const int id = openPrompt(kind, title, message);
+        if (kind == PromptKind::UnitFailure) {
+            unitFailed = true;
+            answerPrompt(id, "the service, which ends its run to be started again");
+            svchost::notifyStopping();
+        }
+        svchost::runModalLoop([id] { return promptAnswered(id); });
+        closePrompt(id);
+        return IDOK;
+    }
+    const char* said = "OK";
+    const int answer = choiceAnswer(style & MB_TYPEMASK, &said);
+    std::fprintf(stderr, "clookout: \"%s\" answered with %s: %s\n", trimmed(title).c_str(), said,
+                 trimmed(message).c_str());
+    return answer;
+}
