@@ -116,12 +116,14 @@ int runService(const std::string& folder)
 
     usePrompts(true);
     watchTicks([] { notifyTicked(); });
-    // Offered to the consoles once there is a house to show.  The loop calls
-    // a copy of each watcher, so whether it was offered is kept outside it.
-    watchTicks([folder, offered = std::make_shared<bool>(false)] {
-        if (!*offered)
-            offerConsoleBus(folder);
+    // Offered to the consoles once there is a house to show, and only then:
+    // the watchers are called through copies, so the flag is shared.
+    auto offered = std::make_shared<bool>(false);
+    watchTicks([folder, offered] {
+        if (*offered)
+            return;
         *offered = true;
+        offerConsoleBus(folder);
     });
     qthost::beginUnattendedStart();
     const std::time_t startedAt = std::time(nullptr);
