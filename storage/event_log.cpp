@@ -49,7 +49,8 @@ struct LogWriter {
     // record.
     bool unwritableBoxDue = false;
     std::string unwritableText;
-    int ticks = 0;  // ticks running, nested ones included
+    int ticks = 0;          // ticks running, nested ones included
+    std::string toldEntry;  // the entry last told to View Log
 };
 
 LogWriter& writer()
@@ -220,7 +221,7 @@ OpenLog findLog(int access, bool create, Look look)
 OpenLog openLog(int access, bool create, Look look = Look::Again)
 {
     OpenLog log = findLog(access, create, look);
-    static std::string told;
+    std::string& told = writer().toldEntry;
     if (log.found == Found::Opened && log.path != told) {
         told = log.path;
         noteFileNameUsed(LOG_FILE, told);
@@ -545,4 +546,10 @@ void checkLogFileAtStart(HWND window)
         reportUnwritableLog();
         showUnwritableBox(window);
     }
+}
+
+void resetEventLogState()
+{
+    writer() = LogWriter{};
+    spellings() = Spellings{};
 }

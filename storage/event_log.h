@@ -22,3 +22,7 @@ void endTickLog(HWND window);
 void writeHeldRecords();
 // The start-up check: a missing log is reported and begun.
 void checkLogFileAtStart(HWND window);
+// The log's state as a process that has just started has it: nothing told,
+// held or kept back, no other spelling of its name known.  For a program
+// started again in the same process (the tests start it many times).
+void resetEventLogState();

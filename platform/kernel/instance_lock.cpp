@@ -6,7 +6,7 @@
 // that owner to come forward, and only after checking who it is.
 #include "platform/instance_lock.h"
 #include "platform/file_names.h"
-#include "platform/kernel/locks_list.h"
+#include "platform/kernel/fd_locks.h"
 
 #include <cerrno>
 #include <csignal>
@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -126,20 +126,16 @@ pid_t ownerNamedIn(int fd)
 
 }  // namespace
 
-bool locksListHolds(std::istream& locks, pid_t pid, dev_t device, ino_t inode)
+bool fdInfoHoldsFlock(std::istream& fdInfo, pid_t pid)
 {
-    char wanted[64];
-    std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(device), minor(device),
-                  static_cast<unsigned long long>(inode));
-    for (std::string line; std::getline(locks, line);) {
+    for (std::string line; std::getline(fdInfo, line);) {
+        // "lock:\t1: FLOCK  ADVISORY  WRITE 1234 00:1a:5678 0 EOF"; a lock
+        // waited for reads "lock:\t1: -> FLOCK ...".
         std::istringstream fields(line);
-        std::string number, kind, mode, access, file;
+        std::string label, number, kind, mode, access;
         long holder = 0;
-        // "1: FLOCK  ADVISORY  WRITE 1234 00:1a:5678 0 EOF" (device major and
-        // minor in hex, then the inode); waiters read "1: -> FLOCK ...".
-        if (!(fields >> number >> kind >> mode >> access >> holder >> file) || kind != "FLOCK")
-            continue;
-        if (holder == pid && file == wanted)
+        if (fields >> label >> number >> kind >> mode >> access >> holder && label == "lock:" && kind == "FLOCK" &&
+            holder == pid)
             return true;
     }
     return false;
@@ -147,47 +143,35 @@ bool locksListHolds(std::istream& locks, pid_t pid, dev_t device, ino_t inode)
 
 namespace {
 
-// The device of the file system `fd` is on, as the kernel's lists name it:
-// on some file systems (btrfs subvolumes) stat gives a device of its own.
-bool mountDevice(int fd, dev_t& device)
+// `pid` holds an flock on the file open here as `info`: one of its open
+// files is that file (the same device and inode, as stat gives them to
+// both), and that open file's facts name the lock.  Each file's locks are
+// told whole, under that file's own lock; the kernel's one list of every
+// lock (/proc/locks) is read a page at a time, and another file's lock taken
+// or let go meanwhile can hide the line sought from the reader.
+bool holdsLock(pid_t pid, const struct stat& info)
 {
-    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
-    std::string mount;
-    for (std::string line; std::getline(info, line);)
-        if (line.rfind("mnt_id:", 0) == 0)
-            mount = std::to_string(std::strtoul(line.c_str() + 7, nullptr, 10));
-    if (mount.empty())
+    const std::string proc = "/proc/" + std::to_string(pid);
+    DIR* const files = ::opendir((proc + "/fd").c_str());
+    if (!files)
         return false;
-    std::ifstream mounts("/proc/self/mountinfo");
-    for (std::string line; std::getline(mounts, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, numbers;  // "36 35 98:0 /root /mnt ..."
-        unsigned major = 0, minor = 0;
-        if (fields >> id >> parent >> numbers && id == mount &&
-            std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) == 2) {
-            device = makedev(major, minor);
-            return true;
+    bool holds = false;
+    while (const dirent* entry = ::readdir(files)) {
+        const std::string number = entry->d_name;
+        if (number.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        struct stat open {};
+        if (::stat((proc + "/fd/" + number).c_str(), &open) != 0 || open.st_dev != info.st_dev ||
+            open.st_ino != info.st_ino)
+            continue;
+        std::ifstream facts(proc + "/fdinfo/" + number);
+        if (fdInfoHoldsFlock(facts, pid)) {
+            holds = true;
+            break;
         }
     }
-    return false;
-}
-
-// The kernel's list of locks says `pid` holds an flock on the file open as
-// `fd`: the same inode of the same device, as one inode number is found on
-// every file system.
-bool holdsLock(pid_t pid, int fd, const struct stat& info)
-{
-    std::ifstream file("/proc/locks");
-    std::stringstream locks;
-    locks << file.rdbuf();
-    if (locksListHolds(locks, pid, info.st_dev, info.st_ino))
-        return true;
-    dev_t mounted = 0;
-    if (!mountDevice(fd, mounted) || mounted == info.st_dev)
-        return false;
-    locks.clear();
-    locks.seekg(0);
-    return locksListHolds(locks, pid, mounted, info.st_ino);
+    ::closedir(files);
+    return holds;
 }
 
 // The process runs this same program file, for this user, and catches the
@@ -381,7 +365,7 @@ bool askRunningCopyToComeForward()
         return false;
     }
     bool asked = false;
-    if (holdsLock(pid, fd, info) && isThisProgramOfThisUser(pid, SIGUSR1)) {
+    if (holdsLock(pid, info) && isThisProgramOfThisUser(pid, SIGUSR1)) {
         handOverActivationToken(path);
         asked = process >= 0 ? ::syscall(SYS_pidfd_send_signal, process, SIGUSR1, nullptr, 0) == 0
                              : ::kill(pid, SIGUSR1) == 0;

@@ -1,10 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "tests/e2e/e2e_fixture.h"
 
+#include "core/monitor_state.h"
+#include "storage/event_log.h"
+
 #include <QProcessEnvironment>
 
 #include <csignal>
 #include <regex>
+
+void ProgramTest::SetUp()
+{
+    TempFolderTest::SetUp();
+    monitorState = MonitorState{};
+    resetEventLogState();
+}
 
 std::string ProgramTest::settingsFile(const std::string& sTemper, const std::string& sHumidity, int cTemper,
                                       int cHumidity, const int enabled[4], const int delayed[4], int audibleon)

@@ -15,6 +15,12 @@
 
 class ProgramTest : public TempFolderTest {
 protected:
+    // The program run in this process starts as a fresh process does: with
+    // the monitor state and the log's state of a program just loaded,
+    // whatever an earlier run in this process left (a panic input stays as
+    // last heard, a log once told unwritable is not told again).
+    void SetUp() override;
+
     // The 13 settings as the program writes them, for a file of given values.
     static std::string settingsFile(const std::string& sTemper, const std::string& sHumidity, int cTemper,
                                     int cHumidity, const int enabled[4], const int delayed[4], int audibleon);

@@ -4,7 +4,7 @@
 // used gives way to the settings folder, no lock at all is said, and only
 // the copy that holds the lock is ever asked to come forward.
 #include "platform/instance_lock.h"
-#include "platform/kernel/locks_list.h"
+#include "platform/kernel/fd_locks.h"
 #include "tests/support/temp_folder.h"
 
 #include <csignal>
@@ -19,7 +19,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,28 +272,29 @@ TEST_F(InstanceLockTest, ALockFileOfAnotherUserIsNotTaken)
     EXPECT_EQ(readFile(configLock()), std::to_string(getpid()) + "\n");
 }
 
-// The kernel's list names a lock by device and inode: the same inode number
-// on another file system is another file.
-TEST(LocksList, NamesTheHolderOfTheInodeOnItsOwnDevice)
+// An open file's facts name the locks held through it, each on a line of
+// its own; only an flock that the process holds counts.
+TEST(FdInfoLocks, NameTheFlockHeldThroughTheFile)
 {
-    const std::string list = "1: POSIX  ADVISORY  WRITE 300 fe:00:5678 0 EOF\n"
-                             "2: FLOCK  ADVISORY  WRITE 100 00:1a:5678 0 EOF\n"
-                             "3: -> FLOCK  ADVISORY  WRITE 200 fe:00:5678 0 EOF\n"
-                             "4: FLOCK  ADVISORY  WRITE 400 103:0a:5678 0 EOF\n";
+    const std::string locked = "pos:\t0\nflags:\t0100002\nmnt_id:\t32\nino:\t5678\n"
+                               "lock:\t1: POSIX  ADVISORY  WRITE 300 fe:00:5678 0 EOF\n"
+                               "lock:\t2: FLOCK  ADVISORY  WRITE 100 00:1a:5678 0 EOF\n"
+                               "lock:\t3: -> FLOCK  ADVISORY  WRITE 200 fe:00:5678 0 EOF\n";
+    const std::string open = "pos:\t0\nflags:\t0100002\nmnt_id:\t32\nino:\t5678\n";
     const struct {
+        const std::string& facts;
         pid_t pid;
-        dev_t device;
         bool holds;
     } cases[] = {
-        {100, makedev(0x00, 0x1a), true},   // its own lock
-        {100, makedev(0xfe, 0x00), false},  // the same inode on another device
-        {300, makedev(0xfe, 0x00), false},  // a lock of another kind
-        {200, makedev(0xfe, 0x00), false},  // one that waits holds nothing
-        {400, makedev(0x103, 0x0a), true},  // a major past two digits
+        {locked, 100, true},   // its own flock
+        {locked, 300, false},  // a lock of another kind
+        {locked, 200, false},  // one that waits holds nothing
+        {locked, 32, false},   // a number that names no holder
+        {open, 100, false},    // the file open, no lock
     };
     for (const auto& c : cases) {
-        std::istringstream locks(list);
-        EXPECT_EQ(locksListHolds(locks, c.pid, c.device, 5678), c.holds) << c.pid << " " << major(c.device);
+        std::istringstream facts(c.facts);
+        EXPECT_EQ(fdInfoHoldsFlock(facts, c.pid), c.holds) << c.pid;
     }
 }
 
@@ -384,6 +384,46 @@ TEST_F(ComeForward, TheCopyHoldingTheLockIsAsked)
     const pid_t first = listeningCopy();
     ASSERT_EQ(takeInstanceLock(), InstanceLock::HeldByAnother);
     EXPECT_TRUE(askRunningCopyToComeForward());
+    EXPECT_TRUE(requestArrived(10000));
+    EXPECT_TRUE(alive(first));
+}
+
+// A busy machine: hundreds of other files' locks held, and hundreds more
+// taken and let go all the while.  The copy that holds the lock is found and
+// asked every time, however the kernel's list of every lock moves meanwhile.
+TEST_F(ComeForward, TheCopyHoldingTheLockIsFoundWhileOtherLocksComeAndGo)
+{
+    const pid_t first = listeningCopy();
+    const std::string folder = workDir();
+    holder([folder] {
+        for (int i = 0; i < 200; ++i) {
+            const int fd = open((folder + "/held-" + std::to_string(i)).c_str(), O_RDWR | O_CREAT, 0600);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0)
+                return 'n';
+        }
+        return 'y';
+    });
+    for (int k = 0; k < 4; ++k) {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::vector<int> files;
+            for (int i = 0; i < 100; ++i)
+                files.push_back(open((folder + "/taken-" + std::to_string(k) + "-" + std::to_string(i)).c_str(),
+                                     O_RDWR | O_CREAT, 0600));
+            for (;;) {
+                for (const int fd : files)
+                    flock(fd, LOCK_EX);
+                for (const int fd : files)
+                    flock(fd, LOCK_UN);
+            }
+        }
+        children.push_back(child);
+    }
+    ASSERT_EQ(takeInstanceLock(), InstanceLock::HeldByAnother);
+    int asked = 0;
+    for (int attempt = 0; attempt < 2000; ++attempt)
+        asked += askRunningCopyToComeForward() ? 1 : 0;
+    EXPECT_EQ(asked, 2000);
     EXPECT_TRUE(requestArrived(10000));
     EXPECT_TRUE(alive(first));
 }

@@ -34,11 +34,14 @@ TEST(PromptBoard, OnlyTheBoxesThatAskDuringTheRunArePrompts)
 
 TEST(PromptBoard, TheInnermostIsAnsweredFirstAndAStaleAnswerChangesNothing)
 {
-    int told = 0;
-    watchPrompts([&told] { ++told; });
+    // A watcher stays for the process's life: one, counting into a number
+    // that lives as long, serves every run of this test in the process.
+    static int told = 0;
+    [[maybe_unused]] static const bool watching = (watchPrompts([] { ++told; }), true);
+    const int toldBefore = told;
     const int fire = openPrompt(PromptKind::Fire, "Fire Alarm Detection", "A Fire Alarm has been detected !");
     const int panic = openPrompt(PromptKind::Panic, "Panic Alarm", "Panic Alarm Tripped !");
-    EXPECT_EQ(told, 2);
+    EXPECT_EQ(told - toldBefore, 2);
     ASSERT_NE(currentPrompt(), nullptr);
     EXPECT_EQ(currentPrompt()->id, panic);
 

@@ -171,7 +171,7 @@ TEST_P(OddLogEntry, WhileRunningItIsALogThatCannotBeWrittenToldOnce)
 {
     logZoneAlarm();
     logZoneAlarm();
-    EXPECT_EQ(boxTexts(), Boxes{CANNOT_WRITE});
+    ASSERT_EQ(boxTexts(), Boxes{CANNOT_WRITE});
     ASSERT_EQ(scripted::messageBoxes()[0].caption, "File Error");
     EXPECT_EQ(scripted::messageBoxes()[0].style, MB_OK | MB_ICONEXCLAMATION);
     expectLeftAsItWas();

@@ -6,6 +6,7 @@
 #include "core/monitor_state.h"
 #include "platform/clock.h"
 #include "platform/scripted_host.h"
+#include "storage/event_log.h"
 #include "tests/support/temp_folder.h"
 #include "ui/panel/date_time_line.h"
 
@@ -19,6 +20,7 @@ protected:
     {
         TempFolderTest::SetUp();
         monitorState = MonitorState{};
+        resetEventLogState();
         intlSettings = IntlSettings{};
         scripted::reset();
         setClockSource([] { return makeLocalTime(1993, 3, 7, 21, 5, 3); });
@@ -29,6 +31,7 @@ protected:
         setClockSource({});
         scripted::reset();
         monitorState = MonitorState{};
+        resetEventLogState();
         TempFolderTest::TearDown();
     }
 
