@@ -103,8 +103,8 @@ TEST_P(BlockingFiles, ALogThatIsNoFileAtStartOrWhileRunningLetsTheStopSignalStop
     {
         // Its "cannot be written" box waits, unanswered, at start.
         ProgramProcess program;
-        program.start(workDir());
-        QThread::msleep(1500);
+        program.start(workDir(), TELLS_ITS_START);
+        ASSERT_TRUE(waitFor([&] { return program.shownOnTop() == "File Error"; })) << program.errors();
         program.signal(SIGTERM);
         ASSERT_TRUE(program.waitForEnd()) << "the stop signal did not stop it";
         EXPECT_FALSE(program.crashed());

@@ -94,9 +94,10 @@ void ProgramProcess::start(const std::string& workDir, const std::map<std::strin
             variables.insert(QString::fromStdString(name), QString::fromStdString(value));
     }
     process_.setProcessEnvironment(variables);
-    process_.setChildProcessModifier([] {
+    errors_.clear();
+    process_.setChildProcessModifier([hangUpIgnored = hangUpIgnored_] {
         std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGHUP, SIG_DFL);
+        std::signal(SIGHUP, hangUpIgnored ? SIG_IGN : SIG_DFL);
     });
     process_.setWorkingDirectory(QString::fromStdString(workDir));
     process_.setProgram(LOOKOUT_BINARY_DIR "/clookout");
@@ -126,4 +127,30 @@ std::string ProgramProcess::errors()
         process_.waitForReadyRead(50);
     errors_ += process_.readAllStandardError().toStdString();
     return errors_;
+}
+
+const std::map<std::string, std::string> TELLS_ITS_START = {
+    {"QT_LOGGING_RULES", "casa.lookout.start.debug=true\ncasa.lookout.window.debug=true"}};
+
+bool ProgramProcess::waitForMainLoop(int limitMs)
+{
+    return waitFor([this] { return errors().find("main loop running") != std::string::npos; }, limitMs);
+}
+
+std::string ProgramProcess::shownOnTop()
+{
+    static const std::string told = "brought forward for a second start: ";
+    const auto answers = [this] {
+        const std::string said = errors();
+        std::size_t count = 0;
+        for (auto at = said.find(told); at != std::string::npos; at = said.find(told, at + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t before = answers();
+    signal(SIGUSR1);
+    if (!waitFor([&] { return answers() > before; }))
+        return std::string();
+    const auto at = errors_.rfind(told) + told.size();
+    return errors_.substr(at, errors_.find('\n', at) - at);
 }

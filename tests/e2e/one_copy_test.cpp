@@ -5,9 +5,6 @@
 
 #include "platform/qt_host.h"
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -20,24 +17,17 @@ const std::string STOPPED = "Casa Lookout stopped   ";
 
 class OneCopy : public ProgramTest {
 protected:
-    // Starts build/clookout in the test's folders and waits for its start
-    // record.  The stop signals reach it as from a terminal, or with the
-    // hang-up ignored as under nohup.
+    // Starts build/clookout in the test's folders and waits until its main
+    // loop runs, its start record written.  The stop signals reach it as from
+    // a terminal, or with the hang-up ignored as under nohup.
     void startOtherCopy(bool hangUpIgnored = false)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        other.setProcessEnvironment(environment);
-        other.setChildProcessModifier([hangUpIgnored] {
-            std::signal(SIGINT, SIG_DFL);
-            std::signal(SIGHUP, hangUpIgnored ? SIG_IGN : SIG_DFL);
-        });
-        other.setWorkingDirectory(QString::fromStdString(workDir()));
-        other.setProgram(LOOKOUT_BINARY_DIR "/clookout");
+        if (hangUpIgnored)
+            other.ignoreHangUp();
         const auto startsBefore = startRecords();
-        other.start();
-        ASSERT_TRUE(other.waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return startRecords() == startsBefore + 1; })) << log();
+        other.start(workDir(), TELLS_ITS_START);
+        ASSERT_TRUE(other.waitForMainLoop()) << other.errors();
+        ASSERT_EQ(startRecords(), startsBefore + 1) << log();
     }
 
     long startRecords() const
@@ -46,16 +36,7 @@ protected:
         return std::count(events.begin(), events.end(), STARTED);
     }
 
-    void TearDown() override
-    {
-        if (other.state() != QProcess::NotRunning) {
-            other.kill();
-            other.waitForFinished(5000);
-        }
-        ProgramTest::TearDown();
-    }
-
-    QProcess other;
+    ProgramProcess other;
 };
 
 TEST_F(OneCopy, ASecondCopySaysSoAndEndsWhileTheFirstGoesOn)
@@ -76,11 +57,10 @@ TEST_F(OneCopy, ASecondCopySaysSoAndEndsWhileTheFirstGoesOn)
     EXPECT_EQ(loggedEvents(), std::vector<std::string>{STARTED});  // this copy logged nothing
 
     // The first copy still runs; told to stop, it saves, logs and ends with 0.
-    ASSERT_EQ(other.state(), QProcess::Running);
-    QThread::msleep(1500);
-    ::kill(static_cast<pid_t>(other.processId()), SIGTERM);
-    ASSERT_TRUE(other.waitForFinished(10000));
-    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    ASSERT_TRUE(other.running());
+    other.signal(SIGTERM);
+    ASSERT_TRUE(other.waitForEnd());
+    EXPECT_FALSE(other.crashed());
     EXPECT_EQ(other.exitCode(), 0);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
     EXPECT_EQ(settings(), defaultSettingsFile());
@@ -90,8 +70,8 @@ TEST_F(OneCopy, ACopyThatWasKilledLeavesNoLockBehind)
 {
     prepareFiles(defaultSettingsFile());
     startOtherCopy();
-    other.kill();
-    ASSERT_TRUE(other.waitForFinished(5000));
+    other.signal(SIGKILL);
+    ASSERT_TRUE(other.waitForEnd());
 
     driver.then("the window, not the already-running message", [] {
         EXPECT_FALSE(messageBoxShows(" Casa Lookout is already running!"));
@@ -116,12 +96,10 @@ TEST_F(OneCopy, StopSignalsRunTheStopSequenceOnce)
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         startOtherCopy();
-        QThread::msleep(1200);
-        const pid_t pid = static_cast<pid_t>(other.processId());
-        ::kill(pid, signal);
-        ::kill(pid, signal);  // a second signal during the stop changes nothing
-        ASSERT_TRUE(other.waitForFinished(10000));
-        EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+        other.signal(signal);
+        other.signal(signal);  // a second signal during the stop changes nothing
+        ASSERT_TRUE(other.waitForEnd());
+        EXPECT_FALSE(other.crashed());
         EXPECT_EQ(other.exitCode(), 0);
         const auto events = loggedEvents();
         EXPECT_EQ(std::count(events.begin(), events.end(), STOPPED), std::count(events.begin(), events.end(), STARTED));
@@ -134,12 +112,15 @@ TEST_F(OneCopy, StartedToIgnoreTheHangUpItGoesOnAfterIt)
 {
     prepareFiles(defaultSettingsFile());
     startOtherCopy(true);
-    const pid_t pid = static_cast<pid_t>(other.processId());
-    ::kill(pid, SIGHUP);
-    EXPECT_FALSE(other.waitForFinished(1500)) << "a copy under nohup ended on the hang-up";
+    other.signal(SIGHUP);
+    // It answers twice after it: a stop asked by the hang-up would have begun
+    // with the first answer and ended the copy before the second.
+    EXPECT_EQ(other.shownOnTop(), "Casa Lookout");
+    EXPECT_EQ(other.shownOnTop(), "Casa Lookout") << "a copy under nohup ended on the hang-up";
+    EXPECT_TRUE(other.running());
     EXPECT_EQ(loggedEvents(), std::vector<std::string>{STARTED});
-    ::kill(pid, SIGTERM);
-    ASSERT_TRUE(other.waitForFinished(10000));
+    other.signal(SIGTERM);
+    ASSERT_TRUE(other.waitForEnd());
     EXPECT_EQ(other.exitCode(), 0);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
 }
@@ -158,9 +139,10 @@ TEST_F(OneCopy, AStopSignalWhileALogMessageIsOpenKeepsTheRecords)
     const std::string old = logHeader() + std::string(46080 - 46 + 1 - 71 - 2, 'x') + "\r\n";
     writeFile(inWork("LOGFILE.DAT"), old);
     startOtherCopy();
-    QThread::msleep(3000);  // the first tick has come and its message waits
-    ::kill(static_cast<pid_t>(other.processId()), SIGTERM);
-    ASSERT_TRUE(other.waitForFinished(10000));
+    // The first tick has come and its message waits.
+    ASSERT_TRUE(waitFor([&] { return other.shownOnTop() == "File Size"; })) << other.errors();
+    other.signal(SIGTERM);
+    ASSERT_TRUE(other.waitForEnd());
     EXPECT_EQ(other.exitCode(), 0);
     const std::string logged = log();
     ASSERT_EQ(logged.size(), old.size() + 3 * 46);

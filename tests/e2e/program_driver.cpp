@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <sstream>
 
 void ProgramDriver::then(const std::string& what, std::function<bool()> step)
 {
@@ -106,6 +106,10 @@ bool chooseMenuItem(const QString& item)
 
 std::string fileBytes(const std::string& path)
 {
+    // Streamed whole: a read that fails (a process's file in /proc, the
+    // process ended meanwhile) ends the bytes rather than throwing.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }

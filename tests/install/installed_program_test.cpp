@@ -15,7 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,8 +54,12 @@ Started findProcessOf(const std::string& program)
         // The new program's file is named in exe before its arguments are
         // in place: an exec under way shows an empty command line.  Such a
         // process has not started yet; the caller asks again.
+        // Streamed whole: a process that ends meanwhile ends the bytes
+        // rather than throwing from the read.
         std::ifstream in(base + "/cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string line = bytes.str();
         if (line.empty())
             continue;
         std::vector<std::string> words;

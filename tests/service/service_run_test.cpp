@@ -21,6 +21,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -50,7 +51,9 @@ int rowsIn(const std::string& database, const std::string& table)
 std::string mappedFiles(pid_t pid)
 {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    return std::string(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << maps.rdbuf();  // a process that has ended gives no bytes rather than a throw
+    return bytes.str();
 }
 
 class ServiceRun : public ProgramTest {

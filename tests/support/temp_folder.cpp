@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
@@ -40,8 +39,12 @@ void TempFolderTest::TearDown()
 
 std::string TempFolderTest::readFile(const std::string& path)
 {
+    // Streamed whole: a read that fails (a process's file in /proc, the
+    // process ended meanwhile) ends the bytes rather than throwing.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 void TempFolderTest::writeFile(const std::string& path, const std::string& bytes)
