@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <cstdlib>
 #include <regex>
 
 void ProgramTest::SetUp()
@@ -137,9 +138,24 @@ bool ProgramProcess::waitForMainLoop(int limitMs)
     return waitFor([this] { return errors().find("main loop running") != std::string::npos; }, limitMs);
 }
 
+namespace {
+
+// The process has a handler of its own for the signal (SigCgt in its status).
+bool catches(pid_t pid, int signal)
+{
+    const std::string status = fileBytes("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("\nSigCgt:");
+    return at != std::string::npos && (std::strtoull(status.c_str() + at + 8, nullptr, 16) >> (signal - 1)) & 1;
+}
+
+}  // namespace
+
 std::string ProgramProcess::shownOnTop()
 {
     static const std::string told = "brought forward for a second start: ";
+    // Asked once it catches the request: until then the signal would end it.
+    if (!waitFor([this] { return running() && catches(pid(), SIGUSR1); }))
+        return std::string();
     const auto answers = [this] {
         const std::string said = errors();
         std::size_t count = 0;

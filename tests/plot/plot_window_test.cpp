@@ -438,7 +438,8 @@ TEST_F(PlotWindowTest, TheExportedPictureCarriesATitleTheRangeAndTheLegend)
 namespace {
 
 // The raw rows are a look of their own: the time allowed to a look begins
-// with them, not with the query before.
+// with them, not with the query before.  That query's time is over (it had
+// none, and was ended), and the rows still have the whole of theirs.
 TEST_F(PlotWindowTest, TheRawRowsAreReadInTheirOwnTime)
 {
     {
@@ -448,12 +449,14 @@ TEST_F(PlotWindowTest, TheRawRowsAreReadInTheirOwnTime)
     HistoryDatabase database;
     std::string error;
     ASSERT_TRUE(database.open(path, error)) << error;
-    database.setReadLimit(50);
+    database.setReadLimit(0);
     Frame frame;
-    ASSERT_TRUE(database.query(Span{DAY0, NOW}, 100, frame, error)) << error;
-    QThread::msleep(120);
+    ASSERT_FALSE(database.query(Span{DAY0, NOW}, 100, frame, error));
+    ASSERT_TRUE(database.timedOut()) << error;
+    database.setReadLimit(HistoryDatabase::READ_LIMIT_MS);
     int rows = 0;
     EXPECT_TRUE(database.rawRows(Span{DAY0, NOW}, error, [&rows](const RawRow&) { ++rows; })) << error;
+    EXPECT_FALSE(database.timedOut());
     EXPECT_GT(rows, 1000);
 }
 
