@@ -5,7 +5,6 @@
 // the same box (closed when answered elsewhere, answering it there when its
 // OK is pressed here), and closing the console leaves the service watching.
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/service/service_process.h"
 
 #include "core/monitor_state.h"
 #include "platform/clock.h"
@@ -66,7 +65,7 @@ protected:
     }
     void startService()
     {
-        service.start(inWork("service"), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+        service.startService(inWork("service"), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
         ASSERT_TRUE(
             pumpUntil([] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(NAME); }, 20000))
             << service.errors();
@@ -89,7 +88,7 @@ protected:
     }
 
     PrivateBus bus;
-    ServiceProcess service;
+    ProgramProcess service;
 };
 
 TEST_F(ConsoleRun, ThePanelIsTheWindowProgramsAndADialogsOkLandsInTheService)
