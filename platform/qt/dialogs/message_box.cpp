@@ -6,6 +6,7 @@
 #include "platform/qt/dialogs/message_box.h"
 
 #include "platform/qt/desktop/accessible_factory.h"
+#include "platform/qt/dialogs/box_text.h"
 
 #include "platform/console.h"
 #include "platform/prompts.h"
@@ -126,7 +127,7 @@ public:
             picture->setObjectName(QStringLiteral("icon"));
             message->addWidget(picture);
         }
-        auto* label = new QLabel(this);
+        auto* label = new BoxText(this);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setObjectName(QStringLiteral("text"));
@@ -280,12 +281,12 @@ int beeps = 0;
 constexpr int WIDEST_BOX_THIRDS = 2;
 
 // Sized for its contents on one line each; a box that would be wider than
-// the limit, frame and all, has its text wrapped at the spaces (anywhere in
-// a word longer than a line) to the width that brings it within.  The text
-// itself stays as it was given.
+// the limit, frame and all, has its text wrapped at the blanks (anywhere in
+// a word longer than a line: boxLines) to the width that brings it within.
+// The text itself stays as it was given.
 void sizeForText(QWidget* box, const QScreen* screen)
 {
-    auto* label = box->findChild<QLabel*>(QStringLiteral("text"));
+    auto* label = dynamic_cast<BoxText*>(box->findChild<QLabel*>(QStringLiteral("text")));
     box->adjustSize();
     if (!label || !screen)
         return;
@@ -294,7 +295,7 @@ void sizeForText(QWidget* box, const QScreen* screen)
     if (over <= 0)
         return;
     int width = label->sizeHint().width();
-    label->setWordWrap(true);
+    label->wrap();
     // The box's layout may add to the label's width: narrowed until it fits.
     const int narrowest = label->fontMetrics().averageCharWidth() * 10;
     for (int tries = 0; tries < 4 && over > 0 && width > narrowest; ++tries) {
