@@ -811,11 +811,13 @@ TEST_F(InstallIdTest, KeptFromRunToRunBehindTheClientIdAndTheNodeId)
     EXPECT_EQ(readInterfaceUnitSettings().clientId, "house-2");
     EXPECT_EQ(readInterfaceUnitSettings().dashboard.nodeId, first.nodeId);
 
-    // A file that is not the user's alone, or holds no id, is made anew.
+    // A file that is not the user's alone, or holds no id, is made anew, the
+    // user's alone: the line says why, and asks the user to mend nothing.
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     testing::internal::CaptureStderr();
     const InstallId remade = installId();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("made anew"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "clookout: the install id " + file + " is made anew: other users can read or change it (mode 0644)\n");
     EXPECT_NE(remade.clientId, first.clientId);
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
