@@ -133,16 +133,62 @@ void closeWhenWriting(HWND window, Store& history, PauseBox& box)
     }
 }
 
-// The monitor state's fields the history keeps, copied by name: a quiet
-// tick is told by comparing them with the last tick's, before any number is
-// taken from them (currentHouseState below takes the same fields).
+// A reading kept as the unit reports it: its value, or none until heard.
+std::optional<int> heardReading(UnitReading reading)
+{
+    const InterfaceUnitReadings& unit = lastUnitReadings();
+    return unit.heard[reading] ? std::optional<int>(unit.value[reading]) : std::nullopt;
+}
+
+// The fields a reading's row says it has, as they are, before any number is
+// taken from them: in the report (its digits, its zone's flags, its flag),
+// or as the unit reports it.
+std::array<int, 3> readingFields(const UnitReadingRow& row, const SupervisorReport& report)
+{
+    if (row.history.asHeard) {
+        const std::optional<int> heard = heardReading(row.id);
+        return {heard ? 1 : 0, heard.value_or(0), 0};
+    }
+    switch (row.state) {
+    case UnitState::Digits: return {(report.*row.digits)[0], (report.*row.digits)[1], (report.*row.digits)[2]};
+    case UnitState::ZoneLamp: {
+        const int zone = row.id - UNIT_ZONE1;
+        return {report.zoneEnabled[zone], report.zoneTripped[zone], report.zoneInAlarm[zone]};
+    }
+    case UnitState::OnOff:
+    case UnitState::None: return {report.*row.flag, 0, 0};
+    }
+    return {};
+}
+
+// The number the history keeps of a reading, from its fields.
+std::optional<int> readingValue(const UnitReadingRow& row, const std::array<int, 3>& fields)
+{
+    if (row.history.asHeard)
+        return fields[0] ? std::optional<int>(fields[1]) : std::nullopt;
+    switch (row.state) {
+    case UnitState::Digits: {
+        const char text[3] = {static_cast<char>(fields[0]), static_cast<char>(fields[1]), static_cast<char>(fields[2])};
+        return reading(text);
+    }
+    case UnitState::ZoneLamp: return zoneState(fields[0], fields[1], fields[2]);
+    case UnitState::OnOff:
+    case UnitState::None: return fields[0];
+    }
+    return std::nullopt;
+}
+
+// What the history keeps of the house, as the report and the last poll have
+// it, before any number is taken from it: a quiet tick is told by comparing
+// it with the last tick's (currentHouseState below takes the numbers from
+// the same).  The unit's readings and outputs by their rows; the settings,
+// the modes and the rest by name.
 struct Watched {
-    std::array<char, 3> currentTemperature, currentHumidity, setTemperature, setHumidity;
-    std::array<int16_t, 4> zoneEnabled, zoneTripped, zoneInAlarm;
-    int16_t temperatureMode, humidityMode, heatingOn, coolingOn, humidifierOn, audibleOutput, audibleOn;
-    int16_t fireInput, panicInput, externalInput, unitNotResponding;
+    std::array<std::array<int, 3>, UNIT_READING_COUNT> readings;
+    std::array<int16_t, UNIT_OUTPUT_COUNT> outputs;
+    std::array<char, 3> setTemperature, setHumidity;
+    int16_t temperatureMode, humidityMode, audibleOn, unitNotResponding;
     bool linked;
-    std::array<int, UNIT_READING_COUNT> asHeard;  // the readings kept as the unit reports them
     bool operator==(const Watched&) const = default;
 };
 
@@ -154,45 +200,22 @@ template <std::size_t N, typename T> std::array<T, N> copied(const T (&field)[N]
     return copy;
 }
 
-// A reading kept as the unit reports it: its value, or none until heard.
-std::optional<int> heardReading(UnitReading reading)
-{
-    const InterfaceUnitReadings& unit = lastUnitReadings();
-    return unit.heard[reading] ? std::optional<int>(unit.value[reading]) : std::nullopt;
-}
-
-std::array<int, UNIT_READING_COUNT> asHeardNow()
-{
-    std::array<int, UNIT_READING_COUNT> values{};
-    for (const UnitReadingRow& row : UNIT_READINGS)
-        if (row.history.asHeard)
-            values[row.id] = heardReading(row.id).value_or(NOT_HEARD);
-    return values;
-}
-
 Watched watchedNow()
 {
-    const MonitorState& s = monitorState;
-    return {copied(s.currentTemperature),
-            copied(s.currentHumidity),
-            copied(s.setTemperature),
-            copied(s.setHumidity),
-            copied(s.zoneEnabled),
-            copied(s.zoneTripped),
-            copied(s.zoneInAlarm),
-            s.temperatureMode,
-            s.humidityMode,
-            s.heatingOn,
-            s.coolingOn,
-            s.humidifierOn,
-            s.audibleOutput,
-            s.audibleOn,
-            s.fireInput,
-            s.panicInput,
-            s.externalInput,
-            s.unitNotResponding,
-            readingsLinked(),
-            asHeardNow()};
+    const SupervisorReport report = supervisorReport();
+    Watched now{};
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        now.readings[row.id] = readingFields(row, report);
+    for (const UnitOutputRow& row : UNIT_OUTPUTS)
+        now.outputs[row.id] = report.output[row.id];
+    now.setTemperature = copied(report.setTemperature);
+    now.setHumidity = copied(report.setHumidity);
+    now.temperatureMode = report.temperatureMode;
+    now.humidityMode = report.humidityMode;
+    now.audibleOn = report.audibleOn;
+    now.unitNotResponding = report.unitNotResponding;
+    now.linked = readingsLinked();
+    return now;
 }
 
 std::optional<Watched>& lastWatched()
@@ -323,29 +346,19 @@ void setHistoryFileLayer(const std::string& vfs)
 
 HouseState currentHouseState()
 {
-    const MonitorState& s = monitorState;
+    const Watched now = watchedNow();
     HouseState house;
-    house.set(TEMPERATURE, reading(s.currentTemperature));
-    house.set(HUMIDITY, reading(s.currentHumidity));
-    house.value[SET_TEMPERATURE] = decimalValue(s.setTemperature);
-    house.value[TEMPERATURE_MODE] = s.temperatureMode;
-    house.value[SET_HUMIDITY] = decimalValue(s.setHumidity);
-    house.value[HUMIDITY_MODE] = s.humidityMode;
-    house.value[HEATING] = s.heatingOn;
-    house.value[COOLING] = s.coolingOn;
-    house.value[HUMIDIFIER] = s.humidifierOn;
-    house.value[AUDIBLE_OUTPUT] = s.audibleOutput;
-    house.value[AUDIBLE_SWITCH] = s.audibleOn;
-    for (int zone = 0; zone < 4; ++zone)
-        house.value[ZONE1 + zone] = zoneState(s.zoneEnabled[zone], s.zoneTripped[zone], s.zoneInAlarm[zone]);
-    house.value[FIRE] = s.fireInput;
-    house.value[PANIC] = s.panicInput;
-    house.value[EXTERNAL_INPUT] = s.externalInput;
-    house.value[UNIT_NOT_RESPONDING] = s.unitNotResponding;
-    house.value[UNIT_LINKED] = readingsLinked() ? 1 : 0;
     for (const UnitReadingRow& row : UNIT_READINGS)
-        if (row.history.asHeard)
-            house.set(row.history.quantity, heardReading(row.id));
+        house.set(row.history.quantity, readingValue(row, now.readings[row.id]));
+    for (const UnitOutputRow& row : UNIT_OUTPUTS)
+        house.value[row.history.quantity] = now.outputs[row.id];
+    house.value[SET_TEMPERATURE] = decimalValue(now.setTemperature.data());
+    house.value[TEMPERATURE_MODE] = now.temperatureMode;
+    house.value[SET_HUMIDITY] = decimalValue(now.setHumidity.data());
+    house.value[HUMIDITY_MODE] = now.humidityMode;
+    house.value[AUDIBLE_SWITCH] = now.audibleOn;
+    house.value[UNIT_NOT_RESPONDING] = now.unitNotResponding;
+    house.value[UNIT_LINKED] = now.linked ? 1 : 0;
     return house;
 }
 
