@@ -206,16 +206,22 @@ template <typename State, typename Report, typename Pair> void eachReportedField
 
 }  // namespace
 
-SupervisorReport supervisorReport()
+SupervisorReport reportedState()
 {
-    const MonitorState& s = monitorState;
     SupervisorReport report{};
-    eachReportedField(s, report, [](const auto& field, auto& reported) {
+    eachReportedField(monitorState, report, [](const auto& field, auto& reported) {
         if constexpr (std::is_same_v<std::decay_t<decltype(reported)>, int16_t>)
             reported = field;
         else
             std::memcpy(reported, field, 2);
     });
+    return report;
+}
+
+SupervisorReport supervisorReport()
+{
+    const MonitorState& s = monitorState;
+    SupervisorReport report = reportedState();
     report.houseInAlarm = houseInAlarm(s) ? 1 : 0;
     for (int zone = 0; zone < 4; ++zone) {
         report.zoneGuarding[zone] = zoneGuarding(s, zone) ? 1 : 0;

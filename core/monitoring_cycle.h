@@ -22,6 +22,10 @@ const InterfaceUnitReadings& lastUnitReadings();
 void showNewReadings(HWND window);
 // The state after an evaluation as the interface unit's link is told it.
 SupervisorReport supervisorReport();
+// Only the fields of it the monitor state holds as they are, without what
+// the alarm rule makes of them (houseInAlarm, zoneGuarding, zoneCounting
+// stay 0): for the house's history, at every tick.
+SupervisorReport reportedState();
 // Hands it to the link.
 void reportToInterfaceUnit();
 // Takes a report's state back into the monitor state, as the poll and the

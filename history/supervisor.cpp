@@ -140,81 +140,58 @@ std::optional<int> heardReading(UnitReading reading)
     return unit.heard[reading] ? std::optional<int>(unit.value[reading]) : std::nullopt;
 }
 
-// The fields a reading's row says it has, as they are, before any number is
-// taken from them: in the report (its digits, its zone's flags, its flag),
-// or as the unit reports it.
-std::array<int, 3> readingFields(const UnitReadingRow& row, const SupervisorReport& report)
-{
-    if (row.history.asHeard) {
-        const std::optional<int> heard = heardReading(row.id);
-        return {heard ? 1 : 0, heard.value_or(0), 0};
-    }
-    switch (row.state) {
-    case UnitState::Digits: return {(report.*row.digits)[0], (report.*row.digits)[1], (report.*row.digits)[2]};
-    case UnitState::ZoneLamp: {
-        const int zone = row.id - UNIT_ZONE1;
-        return {report.zoneEnabled[zone], report.zoneTripped[zone], report.zoneInAlarm[zone]};
-    }
-    case UnitState::OnOff:
-    case UnitState::None: return {report.*row.flag, 0, 0};
-    }
-    return {};
-}
-
-// The number the history keeps of a reading, from its fields.
-std::optional<int> readingValue(const UnitReadingRow& row, const std::array<int, 3>& fields)
+// The number the history keeps of a reading, by its row: from the report
+// (its digits, its zone's flags, its flag), or as the unit reports it.
+std::optional<int> readingValue(const UnitReadingRow& row, const SupervisorReport& report)
 {
     if (row.history.asHeard)
-        return fields[0] ? std::optional<int>(fields[1]) : std::nullopt;
+        return heardReading(row.id);
     switch (row.state) {
-    case UnitState::Digits: {
-        const char text[3] = {static_cast<char>(fields[0]), static_cast<char>(fields[1]), static_cast<char>(fields[2])};
-        return reading(text);
+    case UnitState::Digits: return reading(report.*row.digits);
+    case UnitState::ZoneLamp: {
+        const int zone = row.id - UNIT_ZONE1;
+        return zoneState(report.zoneEnabled[zone], report.zoneTripped[zone], report.zoneInAlarm[zone]);
     }
-    case UnitState::ZoneLamp: return zoneState(fields[0], fields[1], fields[2]);
     case UnitState::OnOff:
-    case UnitState::None: return fields[0];
+    case UnitState::None: return report.*row.flag;
     }
     return std::nullopt;
 }
 
-// What the history keeps of the house, as the report and the last poll have
-// it, before any number is taken from it: a quiet tick is told by comparing
-// it with the last tick's (currentHouseState below takes the numbers from
-// the same).  The unit's readings and outputs by their rows; the settings,
-// the modes and the rest by name.
+// What the history keeps of the house before any number is taken from it:
+// the fields of the report the monitor state holds, whether the readings
+// are a linked unit's, and the readings kept as the unit reports them.  A
+// quiet tick is told by comparing it with the last tick's; currentHouseState
+// below takes the numbers from the same.
 struct Watched {
-    std::array<std::array<int, 3>, UNIT_READING_COUNT> readings;
-    std::array<int16_t, UNIT_OUTPUT_COUNT> outputs;
-    std::array<char, 3> setTemperature, setHumidity;
-    int16_t temperatureMode, humidityMode, audibleOn, unitNotResponding;
+    SupervisorReport state;
     bool linked;
-    bool operator==(const Watched&) const = default;
+    std::array<int, UNIT_READING_COUNT> asHeard;
+    // The report byte for byte, as the console's view compares the monitor
+    // state: each is made whole from a report set to zero, and a quiet tick
+    // costs a few instructions instead of a comparison per field.
+    bool operator==(const Watched& other) const
+    {
+        return std::memcmp(&state, &other.state, sizeof state) == 0 && linked == other.linked &&
+               asHeard == other.asHeard;
+    }
 };
 
-template <std::size_t N, typename T> std::array<T, N> copied(const T (&field)[N])
+std::array<int, UNIT_READING_COUNT> asHeardNow()
 {
-    std::array<T, N> copy;
-    for (std::size_t i = 0; i < N; ++i)
-        copy[i] = field[i];
-    return copy;
+    std::array<int, UNIT_READING_COUNT> values{};
+    for (const UnitReadingRow& row : UNIT_READINGS)
+        if (row.history.asHeard)
+            values[row.id] = heardReading(row.id).value_or(NOT_HEARD);
+    return values;
 }
 
 Watched watchedNow()
 {
-    const SupervisorReport report = supervisorReport();
-    Watched now{};
-    for (const UnitReadingRow& row : UNIT_READINGS)
-        now.readings[row.id] = readingFields(row, report);
-    for (const UnitOutputRow& row : UNIT_OUTPUTS)
-        now.outputs[row.id] = report.output[row.id];
-    now.setTemperature = copied(report.setTemperature);
-    now.setHumidity = copied(report.setHumidity);
-    now.temperatureMode = report.temperatureMode;
-    now.humidityMode = report.humidityMode;
-    now.audibleOn = report.audibleOn;
-    now.unitNotResponding = report.unitNotResponding;
-    now.linked = readingsLinked();
+    Watched now{reportedState(), readingsLinked(), asHeardNow()};
+    // A zone's delay is a setting the history does not keep.
+    for (int16_t& delayed : now.state.zoneDelayed)
+        delayed = 0;
     return now;
 }
 
@@ -346,19 +323,19 @@ void setHistoryFileLayer(const std::string& vfs)
 
 HouseState currentHouseState()
 {
-    const Watched now = watchedNow();
+    const SupervisorReport report = reportedState();
     HouseState house;
     for (const UnitReadingRow& row : UNIT_READINGS)
-        house.set(row.history.quantity, readingValue(row, now.readings[row.id]));
+        house.set(row.history.quantity, readingValue(row, report));
     for (const UnitOutputRow& row : UNIT_OUTPUTS)
-        house.value[row.history.quantity] = now.outputs[row.id];
-    house.value[SET_TEMPERATURE] = decimalValue(now.setTemperature.data());
-    house.value[TEMPERATURE_MODE] = now.temperatureMode;
-    house.value[SET_HUMIDITY] = decimalValue(now.setHumidity.data());
-    house.value[HUMIDITY_MODE] = now.humidityMode;
-    house.value[AUDIBLE_SWITCH] = now.audibleOn;
-    house.value[UNIT_NOT_RESPONDING] = now.unitNotResponding;
-    house.value[UNIT_LINKED] = now.linked ? 1 : 0;
+        house.value[row.history.quantity] = report.output[row.id];
+    house.value[SET_TEMPERATURE] = decimalValue(report.setTemperature);
+    house.value[TEMPERATURE_MODE] = report.temperatureMode;
+    house.value[SET_HUMIDITY] = decimalValue(report.setHumidity);
+    house.value[HUMIDITY_MODE] = report.humidityMode;
+    house.value[AUDIBLE_SWITCH] = report.audibleOn;
+    house.value[UNIT_NOT_RESPONDING] = report.unitNotResponding;
+    house.value[UNIT_LINKED] = readingsLinked() ? 1 : 0;
     return house;
 }
 
