@@ -6,8 +6,8 @@
 // The settings reader, the link, the dashboard's discovery, the simulator,
 // the help and the history (its quantities, what it folds, what its plot
 // reads) all go by this table: a new reading is its id (interface_unit.h),
-// one row here and its meaning in the core (core/monitoring_cycle.cpp, and
-// the alarm it raises).
+// one row here and its meaning in the core (an alarm's input in
+// core/alarm_supervision.h, and the alarm it raises).
 #pragma once
 
 #include "platform/interface_unit/interface_unit.h"
