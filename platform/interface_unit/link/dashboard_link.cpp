@@ -11,10 +11,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
 
 #include <cstdio>
 #include <deque>
@@ -309,24 +305,9 @@ bool DashboardLink::passesGate(const std::string& topic, const QByteArray& paylo
 void DashboardLink::answerPrompt(const std::string& topic, const QByteArray& payload)
 {
     ParsedCommand parsed;
-    parsed.lowersGuard = true;
-    const QByteArray trimmed = payload.trimmed();
-    if (trimmed.startsWith('{')) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
-        const QJsonObject object = document.object();
-        const QJsonValue action = object.contains(QStringLiteral("action")) ? object.value(QStringLiteral("action"))
-                                                                            : object.value(QStringLiteral("value"));
-        if (error.error != QJsonParseError::NoError || !document.isObject() ||
-            action.toString().compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0) {
-            ignore(topic, payload, "not an answer to the prompt (OK)");
-            return;
-        }
-        const QJsonValue code = object.value(QStringLiteral("code"));
-        parsed.hasCode = code.isString();
-        parsed.code = code.toString().toStdString();
-    } else if (trimmed.compare("OK", Qt::CaseInsensitive) != 0) {
-        ignore(topic, payload, "not an answer to the prompt (OK)");
+    std::string reason;
+    if (!parsePromptAnswer(payload.toStdString(), &parsed, &reason)) {
+        ignore(topic, payload, reason);
         return;
     }
     if (!currentPrompt()) {
