@@ -187,9 +187,8 @@ void DashboardLink::tellIgnored(bool closing)
     for (auto& [kind, told] : told_) {
         if (told.unsaid == 0 || (!closing && now - told.saidMs < IGNORED_LINE_MS))
             continue;
-        std::fprintf(stderr,
-                     "clookout: %d more commands ignored since the last said, the latest: %s (%d ignored so far)\n",
-                     told.unsaid, told.reason.c_str(), ignored_);
+        std::fprintf(stderr, "clookout: %d more %s ignored since the last said, the latest: %s (%d ignored so far)\n",
+                     told.unsaid, told.unsaid == 1 ? "command" : "commands", told.reason.c_str(), ignored_);
         told.unsaid = 0;
         told.saidMs = now;
     }
