@@ -75,14 +75,9 @@ QString shareText(const Cell& cell)
 QString marksText(unsigned marks, int records)
 {
     QStringList parts;
-    if (marks & MARK_FIRE)
-        parts << QStringLiteral("fire");
-    if (marks & MARK_PANIC)
-        parts << QStringLiteral("panic");
-    if (marks & MARK_ZONE)
-        parts << QStringLiteral("zone alarm");
-    if (marks & MARK_UNIT)
-        parts << QStringLiteral("unit not responding");
+    for (const AlarmKindShown& shown : ALARM_KINDS)
+        if (marks & shown.kind)
+            parts << QString::fromLatin1(shown.word);
     if (marks & MARK_CLOCK)
         parts << QStringLiteral("the clock went back");
     if (records > 0)
