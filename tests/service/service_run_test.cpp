@@ -184,6 +184,22 @@ TEST_F(ServiceRun, AnotherCopyHoldingTheHouseKeepsTheServiceOut)
     EXPECT_TRUE(service.running());
 }
 
+// A box of two lines, the full log's, is one line of the journal, which
+// reads a line at a time.
+TEST_F(ServiceRun, AFullLogsBoxIsSaidOnOneLineOfTheJournal)
+{
+    prepareFiles(defaultSettingsFile());
+    writeFile(inWork("LOGFILE.DAT"), logHeader() + std::string(46080 - logHeader().size(), 'x') + "\r\n");
+    service.start(workDir());
+    ASSERT_TRUE(waitFor([&] { return service.says("\"File Size\" answered"); })) << service.errors();
+    service.signal(SIGTERM);
+    ASSERT_TRUE(service.waitForEnd()) << service.errors();
+    EXPECT_TRUE(service.says("clookout: \"File Size\" answered with OK: Logfile.dat exceeds 45K bytes. Logfile.dat "
+                             "will be rebuilt.\n"))
+        << service.errors();
+    EXPECT_TRUE(fileExists(inWork("LOGFILE.BAK")));
+}
+
 // Without a session bus no console can attach: said once in the journal,
 // not on every tick, and the house is watched as ever.
 TEST_F(ServiceRun, WithoutASessionBusTheJournalSaysOnceThatNoConsoleCanAttach)

@@ -327,6 +327,16 @@ void placeOver(QWidget* box, const Window* owner)
     placeForShowing(box);
 }
 
+// Said where someone reads it later, a line at a time: a box's lines on one.
+QString oneLine(const QString& text)
+{
+    QStringList parts;
+    for (const QString& part : QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n')))
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    return parts.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 const OpenMessageBox* topMessageBox()
@@ -381,7 +391,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     // choice still waits for the operator.
     if (unattendedStartRunning() && (style & MB_TYPEMASK) == MB_OK) {
         std::fprintf(stderr, "clookout: \"%s\" answered with OK: %s\n", title.trimmed().toLocal8Bit().constData(),
-                     message.trimmed().toLocal8Bit().constData());
+                     oneLine(message).toLocal8Bit().constData());
         return IDOK;
     }
 
