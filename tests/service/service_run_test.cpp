@@ -190,7 +190,7 @@ TEST_F(ServiceRun, AFullLogsBoxIsSaidOnOneLineOfTheJournal)
 {
     prepareFiles(defaultSettingsFile());
     writeFile(inWork("LOGFILE.DAT"), logHeader() + std::string(46080 - logHeader().size(), 'x') + "\r\n");
-    service.start(workDir());
+    service.startService(workDir());
     ASSERT_TRUE(waitFor([&] { return service.says("\"File Size\" answered"); })) << service.errors();
     service.signal(SIGTERM);
     ASSERT_TRUE(service.waitForEnd()) << service.errors();
