@@ -3,10 +3,10 @@
 #pragma once
 
 #include "tests/e2e/program_driver.h"
+#include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 
 #include <map>
@@ -54,47 +54,3 @@ template <typename Condition> bool waitFor(Condition condition, int limitMs = 15
     }
     return true;
 }
-
-// The real program (build/clookout) in another process, on the offscreen
-// platform, in a given working folder, with the stop signals as from a
-// terminal.  Killed when it goes out of scope.
-class ProgramProcess {
-public:
-    ProgramProcess() = default;
-    ProgramProcess(const ProgramProcess&) = delete;
-    ~ProgramProcess();
-
-    // Extra or changed environment variables ("" removes one), and the
-    // program's arguments.
-    void start(const std::string& workDir, const std::map<std::string, std::string>& environment = {},
-               const std::vector<std::string>& arguments = {});
-    // Started as under nohup: the hang-up ignored (before start()).
-    void ignoreHangUp() { hangUpIgnored_ = true; }
-    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
-    bool running() const { return process_.state() != QProcess::NotRunning; }
-    void signal(int number) const;
-    // True when it ended within the limit; then exitCode() and crashed() tell how.
-    bool waitForEnd(int limitMs = 10000);
-    int exitCode() const { return process_.exitCode(); }
-    bool crashed() const { return process_.exitStatus() != QProcess::NormalExit; }
-    // What it wrote to its standard error so far.
-    std::string errors();
-
-    // For a program started with TELLS_ITS_START (below).  Its start is over
-    // and its main loop runs: a stop signal now runs the stop sequence.
-    // False when it still does not after the limit.
-    bool waitForMainLoop(int limitMs = 15000);
-    // What it shows on top, as it tells when asked to come forward as by a
-    // second start: the main window's title, or the caption of a box that
-    // waits ("" when it did not answer).
-    std::string shownOnTop();
-
-private:
-    QProcess process_;
-    std::string errors_;
-    bool hangUpIgnored_ = false;
-};
-
-// The environment under which the program tells on its standard error when
-// its main loop runs and what it brings forward.
-extern const std::map<std::string, std::string> TELLS_ITS_START;
