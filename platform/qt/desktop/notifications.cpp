@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QThread>
 
 #include <cstdio>
@@ -141,6 +142,15 @@ public:
     {
         static AlertNotifier* notifier = new AlertNotifier(qApp);
         return *notifier;
+    }
+
+    // Ends with the application.  A connection to the bus still under way
+    // is waited for: it runs inside the bus library, which the process takes
+    // down once the application has gone, and cannot be stopped halfway.
+    ~AlertNotifier() override
+    {
+        if (connecting_)
+            connecting_->wait();
     }
 
     void raise(int alertId, const QString& text)
@@ -408,6 +418,7 @@ private:
                     Qt::QueuedConnection);
         });
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        connecting_ = thread;
         thread->start();
     }
 
@@ -444,6 +455,7 @@ private:
     bool addressGiven_ = false;
     QString connectionName_;
     int generation_ = 0;
+    QPointer<QThread> connecting_;  // the thread connecting to the bus, until it is deleted
 };
 
 QString alertText(LPCSTR text)
