@@ -128,6 +128,9 @@ int main(int argc, char** argv)
         house.synthetic(static_cast<std::int64_t>(std::time(nullptr)), 10);
         return 0;
     }
+    // --unsummed: a file of an earlier writer, whose readings' hours of the
+    // raw window are not summed (every long range walks their raw changes).
+    const bool summed = !(argc == 2 && std::string(argv[1]) == "--unsummed");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     char folder[] = "/tmp/lookout-plot-bench-XXXXXX";
@@ -141,10 +144,11 @@ int main(int argc, char** argv)
     writing.start();
     {
         HistoryHouse house(path);
-        house.synthetic(now, 10);
+        house.synthetic(now, 10, 31, summed);
     }
-    std::printf("plot_benchmark: a synthetic ten-year history of %.1f MB written in %.1f s\n",
-                std::filesystem::file_size(path) / 1e6, writing.elapsed() / 1000.0);
+    std::printf("plot_benchmark: a synthetic ten-year history of %.1f MB written in %.1f s%s\n",
+                std::filesystem::file_size(path) / 1e6, writing.elapsed() / 1000.0,
+                summed ? "" : ", the raw window's hours not summed");
 
     plot::HistoryDatabase database;
     std::string error;

@@ -576,6 +576,11 @@ bool Store::openDatabase()
     }
     foldedUntil_ = getMeta("folded_until").value_or(0);
     loadFoldState();
+    // A file whose readings were not summed ahead (an earlier build's) is
+    // summed from where its folding stands.
+    summedUntil_ = std::max(foldedUntil_, getMeta("summed_until").value_or(foldedUntil_));
+    summaryCarry_ = valuesAt(summedUntil_);
+    lateFrom_.reset();
     const FileId before = opened_;
     opened_ = fileId(path);
     openedWal_ = fileId(path + "-wal");
@@ -807,6 +812,10 @@ int Store::insertChange(const Item& item)
     const std::int64_t key = freeKey(newestChange_, changeKey(item.quantity, item.t));
     if (key < 0)
         return sqlite3_errcode(db_);
+    // Among hours already summed (a clock set back, a killed run's end): they
+    // are summed again.
+    if ((foldedAsReading(item.quantity) || item.quantity == RUNNING) && item.t < summedUntil_)
+        lateFrom_ = std::min(lateFrom_.value_or(item.t), item.t);
     sqlite3_bind_int64(insertChange_, 1, key);
     if (item.value)
         sqlite3_bind_int(insertChange_, 2, *item.value);
@@ -956,32 +965,152 @@ std::optional<std::int64_t> Store::firstChangeFrom(std::int64_t t)
     return first;
 }
 
+// The values of the folded quantities and the runs in force at `t` (at or
+// after the folding's end): the last change before it, or what the folding
+// kept.
+std::array<std::optional<int>, QUANTITY_SLOTS> Store::valuesAt(std::int64_t t)
+{
+    std::array<std::optional<int>, QUANTITY_SLOTS> value = carry_;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM change_rows WHERE key >= ?1 AND key < ?2 ORDER BY key DESC LIMIT 1",
+                           -1, &statement, nullptr) != SQLITE_OK)
+        return value;
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+        if (!foldReads(q) || t <= foldedUntil_)
+            continue;
+        sqlite3_bind_int64(statement, 1, changeKey(q, foldedUntil_));
+        sqlite3_bind_int64(statement, 2, changeKey(q, t));
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            if (sqlite3_column_type(statement, 0) == SQLITE_NULL)
+                value[q].reset();
+            else
+                value[q] = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// Hours already summed that a late change falls in are summed again: their
+// rows and their days' rows go, and the summing goes back to the first.
+bool Store::rewindSummaries()
+{
+    if (!lateFrom_)
+        return true;
+    const std::int64_t from = std::max(hourOf(*lateFrom_), foldedUntil_);
+    lateFrom_.reset();
+    if (from >= summedUntil_)
+        return true;
+    int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* erase = nullptr;
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_, "DELETE FROM hour_rows WHERE key >= ?1 AND key < ?2", -1, &erase, nullptr);
+    for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
+        if (!foldedAsReading(q))
+            continue;
+        // Hours are keyed by time first: each hour's row of q, one by one.
+        for (std::int64_t hour = from; code == SQLITE_OK && hour < summedUntil_; hour += HOUR) {
+            sqlite3_bind_int64(erase, 1, hourKey(q, hour));
+            sqlite3_bind_int64(erase, 2, hourKey(q, hour) + 1);
+            code = sqlite3_step(erase) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+            sqlite3_reset(erase);
+        }
+    }
+    sqlite3_finalize(erase);
+    if (code == SQLITE_OK)
+        code = refreshDays(foldedAsReading, from, summedUntil_);
+    if (code == SQLITE_OK && !setMeta("summed_until", from))
+        code = sqlite3_errcode(db_);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        lateFrom_ = from;
+        return false;
+    }
+    summedUntil_ = from;
+    summaryCarry_ = valuesAt(from);
+    return true;
+}
+
+// The daily rows of the quantities `pick` takes, for the days of the hours
+// [from, to), made again from their hours' rows (a day none has, none).
+int Store::refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to)
+{
+    sqlite3_stmt* erase = nullptr;
+    sqlite3_stmt* make = nullptr;
+    int code = sqlite3_prepare_v2(db_, "DELETE FROM daily WHERE quantity = ?1 AND day = ?2", -1, &erase, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_,
+                                  "INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
+                                  "SELECT ?2, ?1, min(low), sum(mean_milli * seconds) / sum(seconds), max(high), "
+                                  "sum(seconds) FROM (SELECT low, low * 1000 + mean_above_low AS mean_milli, low + "
+                                  "(spread_missing & 4294967295) AS high, 3600 - (spread_missing >> 32) AS seconds "
+                                  "FROM hour_rows WHERE key >= ?3 AND key < ?4 AND (key & 31) = ?1) "
+                                  "HAVING count(*) > 0",
+                                  -1, &make, nullptr);
+    const std::int64_t firstDay = from - ((from % 86400) + 86400) % 86400;
+    for (std::int64_t day = firstDay; code == SQLITE_OK && day < to; day += 86400) {
+        for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
+            if (!pick(q))
+                continue;
+            for (sqlite3_stmt* statement : {erase, make}) {
+                sqlite3_bind_int(statement, 1, q);
+                sqlite3_bind_int64(statement, 2, day);
+                if (statement == make) {
+                    sqlite3_bind_int64(statement, 3, hourKey(0, day));
+                    sqlite3_bind_int64(statement, 4, hourKey(0, day + 86400));
+                }
+                if (code == SQLITE_OK)
+                    code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+                sqlite3_reset(statement);
+            }
+        }
+    }
+    sqlite3_finalize(erase);
+    sqlite3_finalize(make);
+    return code;
+}
+
+// Each pass sums the readings' hours that have ended (so that a long range
+// reads their hours, not their raw changes), then folds what has left the
+// raw window: the outputs' hours are summed and the raw changes go.
 int Store::foldSteps(int steps)
 {
-    if (!db_)
+    if (!db_ || !rewindSummaries())
         return 0;
     const std::int64_t cutoff = hourOf(now() - static_cast<std::int64_t>(options_.rawDays) * 86400);
+    const std::int64_t ended = hourOf(now());
+    // Nothing known and nothing running carries into an hour without
+    // changes: the summing or the folding goes straight to the next change.
+    auto anyKnown = [](const std::array<std::optional<int>, QUANTITY_SLOTS>& carry, bool (*pick)(int)) {
+        if (carry[RUNNING] != 1)
+            return false;
+        for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+            if (pick(q) && carry[q].has_value())
+                return true;
+        return false;
+    };
     int done = 0;
-    while (done < steps && foldedUntil_ < cutoff) {
-        // Nothing known and nothing running carries into an hour without
-        // changes: the folding goes straight to the next change.
-        bool anyKnown = carry_[RUNNING] == 1;
-        if (anyKnown) {
-            anyKnown = false;
-            for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
-                anyKnown = anyKnown || (folded(q) && carry_[q].has_value());
-        }
-        if (!anyKnown) {
-            const auto next = firstChangeFrom(foldedUntil_);
-            const std::int64_t hour = next ? hourOf(*next) : cutoff;
-            if (hour > foldedUntil_) {
-                foldedUntil_ = std::min(hour, cutoff);
-                if (!setMeta("folded_until", foldedUntil_))
+    while (done < steps) {
+        // The folding never passes the summing.
+        const bool folding = foldedUntil_ < std::min(cutoff, summedUntil_);
+        if (!folding && summedUntil_ >= ended)
+            break;
+        std::int64_t& until = folding ? foldedUntil_ : summedUntil_;
+        const std::int64_t limit = folding ? std::min(cutoff, summedUntil_) : ended;
+        if (!anyKnown(folding ? carry_ : summaryCarry_, folding ? foldedAsOutput : foldedAsReading)) {
+            const auto next = firstChangeFrom(until);
+            const std::int64_t hour = next ? hourOf(*next) : limit;
+            if (hour > until) {
+                until = std::min(hour, limit);
+                if (!setMeta(folding ? "folded_until" : "summed_until", until))
                     return done;
                 continue;
             }
         }
-        if (!foldHour(foldedUntil_))
+        if (!foldHour(until, !folding))
             break;
         ++done;
     }
@@ -990,7 +1119,7 @@ int Store::foldSteps(int steps)
     return done;
 }
 
-bool Store::foldHour(std::int64_t hour)
+bool Store::foldHour(std::int64_t hour, bool summing)
 {
     const std::int64_t end = hour + HOUR;
     struct Sum {
@@ -1000,7 +1129,10 @@ bool Store::foldHour(std::int64_t hour)
         int high = INT32_MIN;
     };
     Sum sums[QUANTITY_SLOTS];
-    std::array<std::optional<int>, QUANTITY_SLOTS> value = carry_;
+    // Summing: the readings' hour as it ends; folding: the outputs' hour,
+    // and the raw changes go.
+    bool (*const written)(int) = summing ? foldedAsReading : foldedAsOutput;
+    std::array<std::optional<int>, QUANTITY_SLOTS> value = summing ? summaryCarry_ : carry_;
     std::int64_t cursor = hour;
     auto account = [&](std::int64_t until) {
         if (until <= cursor)
@@ -1049,48 +1181,46 @@ bool Store::foldHour(std::int64_t hour)
     }
     sqlite3_finalize(rows);
 
-    // Each quantity's sums of the hour as one row of a table: the hour's own,
-    // then the day's, which takes the hour in.  An output that stayed off all
-    // hour has no row: its share is 0 wherever the readings' rows show the
-    // supervisor ran.
+    // Each quantity's sums of the hour as one row, and its day's row made
+    // again with the hour in.  An output that stayed off all hour has no row:
+    // its share is 0 wherever the readings' rows show the supervisor ran.
     // The hour's own row keeps its mean and its high above its low and the
     // seconds it missed of the hour: mostly 0 or 1, which take no byte.
-    auto writeSums = [&](const char* sql, bool hourRow) {
-        sqlite3_stmt* write = nullptr;
+    sqlite3_stmt* write = nullptr;
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_,
+                                  "INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread_missing) "
+                                  "VALUES (?1, ?2, ?3, ?4)",
+                                  -1, &write, nullptr);
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+        if (code != SQLITE_OK || !written(q) || sums[q].seconds == 0 || (foldedAsOutput(q) && sums[q].high == 0))
+            continue;
+        const Sum& sum = sums[q];
+        const std::int64_t meanMilli = std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds));
+        sqlite3_bind_int64(write, 1, hourKey(q, hour));
+        sqlite3_bind_int(write, 2, sum.low);
+        sqlite3_bind_int64(write, 3, std::max<std::int64_t>(meanMilli - std::int64_t{sum.low} * 1000, 0));
+        sqlite3_bind_int64(write, 4, spreadMissing(std::int64_t{sum.high} - sum.low, HOUR - sum.seconds));
+        code = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(write);
+    }
+    sqlite3_finalize(write);
+    if (code == SQLITE_OK)
+        code = refreshDays(written, hour, end);
+    if (summing) {
+        if (code == SQLITE_OK && !setMeta("summed_until", end))
+            code = sqlite3_errcode(db_);
         if (code == SQLITE_OK)
-            code = sqlite3_prepare_v2(db_, sql, -1, &write, nullptr);
-        for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
-            if (code != SQLITE_OK || !folded(q) || sums[q].seconds == 0 || (foldedAsOutput(q) && sums[q].high == 0))
-                continue;
-            const Sum& sum = sums[q];
-            const std::int64_t meanMilli = std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds));
-            if (hourRow) {
-                sqlite3_bind_int64(write, 1, hourKey(q, hour));
-                sqlite3_bind_int(write, 2, sum.low);
-                sqlite3_bind_int64(write, 3, std::max<std::int64_t>(meanMilli - std::int64_t{sum.low} * 1000, 0));
-                sqlite3_bind_int64(write, 4, spreadMissing(std::int64_t{sum.high} - sum.low, HOUR - sum.seconds));
-            } else {
-                sqlite3_bind_int64(write, 1, hour - ((hour % 86400) + 86400) % 86400);
-                sqlite3_bind_int(write, 2, q);
-                sqlite3_bind_int(write, 3, sum.low);
-                sqlite3_bind_int64(write, 4, meanMilli);
-                sqlite3_bind_int(write, 5, sum.high);
-                sqlite3_bind_int64(write, 6, sum.seconds);
-            }
-            code = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-            sqlite3_reset(write);
+            code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (code != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
         }
-        sqlite3_finalize(write);
-    };
-    writeSums("INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread_missing) "
-              "VALUES (?1, ?2, ?3, ?4)",
-              true);
-    writeSums("INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(quantity, day) DO UPDATE SET "
-              "low = min(low, excluded.low), high = max(high, excluded.high), "
-              "mean_milli = (mean_milli * seconds + excluded.mean_milli * excluded.seconds) / "
-              "(seconds + excluded.seconds), seconds = seconds + excluded.seconds",
-              false);
+        summaryCarry_ = value;
+        summedUntil_ = end;
+        dirtySinceCheckpoint_ = true;
+        return true;
+    }
 
     sqlite3_stmt* erase = nullptr;
     if (code == SQLITE_OK)

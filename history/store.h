@@ -128,7 +128,10 @@ private:
     void checkpoint(bool force);
     int foldSteps(int steps);
     std::optional<std::int64_t> idleWakeMs();
-    bool foldHour(std::int64_t hour);
+    bool foldHour(std::int64_t hour, bool summing);
+    int refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to);
+    bool rewindSummaries();
+    std::array<std::optional<int>, QUANTITY_SLOTS> valuesAt(std::int64_t t);
     void loadFoldState();
     std::optional<std::int64_t> firstChangeFrom(std::int64_t t);
     void fail(int code, const std::string& detail);
@@ -178,6 +181,11 @@ private:
     sqlite3_stmt* setMeta_ = nullptr;
     std::int64_t foldedUntil_ = 0;
     std::array<std::optional<int>, QUANTITY_SLOTS> carry_{};  // values at foldedUntil_
+    // The readings' hours are summed as each ends, ahead of the folding:
+    // summed up to summedUntil_, with the values in force there.
+    std::int64_t summedUntil_ = 0;
+    std::array<std::optional<int>, QUANTITY_SLOTS> summaryCarry_{};
+    std::optional<std::int64_t> lateFrom_;  // a change written among hours already summed
     std::int64_t lastCommitMs_ = 0;
     std::string logPast_;
     bool pastPending_ = false;

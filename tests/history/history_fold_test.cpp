@@ -113,12 +113,17 @@ TEST_F(Folding, FoldsInStepsOfAnHourEachItsOwnTransaction)
 {
     for (int minute = 0; minute < 6 * 60; ++minute)
         store->observe(H0 + minute * 60, house(60 + minute % 20, minute / 30 % 2));
+    store->stopped(H0 + 6 * 3600);
     ASSERT_TRUE(store->flush(20000));
     clock = H0 + 6 * 3600 + DAY;
+    // The readings' hours are summed first, their raw changes kept.
     store->foldNow(1);
-    EXPECT_EQ(store->status().foldedHours, 1u);
+    EXPECT_EQ(store->status().foldedHours, 0u);
     EXPECT_EQ(queryFile(inWork("history.sqlite"), "SELECT count(*) FROM hourly_named WHERE name = 'temperature'"),
               (Rows{{"1"}}));
+    EXPECT_EQ(queryFile(inWork("history.sqlite"),
+                        "SELECT count(*) FROM changes WHERE quantity = 1 AND t < " + std::to_string(H0 + 3600)),
+              (Rows{{"60"}}));
     store->foldNow(100);
     EXPECT_EQ(store->status().foldedHours, 6u);
     EXPECT_EQ(

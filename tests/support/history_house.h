@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -114,8 +115,9 @@ public:
     // A house of `years` up to `now`: hourly rows for all but the last
     // `rawDays`, then the temperature and the humidity changing every minute,
     // the heating cycling, a record every hour or so (10,000 a year) and a
-    // zone alarm a week.
-    void synthetic(std::int64_t now, int years, int rawDays = 31)
+    // zone alarm a week.  `summed`: the readings' hours of the raw window
+    // that have ended are summed too, as the writer sums them.
+    void synthetic(std::int64_t now, int years, int rawDays = 31, bool summed = true)
     {
         const std::int64_t HOUR = 3600;
         const std::int64_t start = (now - static_cast<std::int64_t>(years) * 365 * 86400) / HOUR * HOUR;
@@ -147,11 +149,39 @@ public:
                 change(hour, history::SET_TEMPERATURE, 66 + static_cast<int>((hour / HOUR / 2160) % 5));
         }
         started(rawFrom, 68, 50);
+        // The readings' hours of the raw window that have ended, as the
+        // writer sums them (each value holds for its minute).
+        const std::int64_t ended = now / HOUR * HOUR;
+        struct Sum {
+            int low = 0, high = 0;
+            double total = 0;
+        } sums[2];
+        const int readings[2] = {history::TEMPERATURE, history::HUMIDITY};
+        auto account = [&](std::int64_t t, int temperature, int humidity) {
+            if (!summed || t + 60 > ended)
+                return;
+            const int values[2] = {temperature, humidity};
+            for (int i = 0; i < 2; ++i) {
+                Sum& sum = sums[i];
+                if (t % HOUR == 0)
+                    sum = Sum{values[i], values[i], 0};
+                sum.low = std::min(sum.low, values[i]);
+                sum.high = std::max(sum.high, values[i]);
+                sum.total += values[i] * 60.0;
+                if ((t + 60) % HOUR == 0)
+                    hourly(t + 60 - HOUR, readings[i], sum.low, static_cast<int>(std::llround(sum.total / 3.6)),
+                           sum.high);
+            }
+        };
+        account(rawFrom, 68, 50);
         int heating = 0;
         for (std::int64_t t = rawFrom + 60; t < now; t += 60) {
             const double day = std::sin(t * 2 * M_PI / 86400);
-            change(t, history::TEMPERATURE, static_cast<int>(68 + 3 * day + ((t / 60) % 3) - 1));
-            change(t, history::HUMIDITY, static_cast<int>(50 - 4 * day + ((t / 60) % 2)));
+            const int temperature = static_cast<int>(68 + 3 * day + ((t / 60) % 3) - 1);
+            const int humidity = static_cast<int>(50 - 4 * day + ((t / 60) % 2));
+            change(t, history::TEMPERATURE, temperature);
+            change(t, history::HUMIDITY, humidity);
+            account(t, temperature, humidity);
             if ((t / 60) % 20 == 0) {
                 heating = 1 - heating;
                 change(t, history::HEATING, heating);
@@ -161,6 +191,8 @@ public:
         }
         summariseDays();
         exec("INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', " + std::to_string(rawFrom) + ")");
+        if (summed)
+            exec("INSERT OR REPLACE INTO meta(key, value) VALUES ('summed_until', " + std::to_string(ended) + ")");
         commit();
     }
 

@@ -63,19 +63,25 @@ std::string keyWalk(Rows rows)
 {
     switch (rows) {
     case Rows::Changes:
+        // ?3, when bound: where the readings' raw changes are walked from
+        // (before it, their summed hours serve).
         return "SELECT q.id, " + changeTimeSql("c.key") + ", c.key & " + std::to_string(SLOTS - 1) +
-               ", c.value FROM quantities q JOIN change_rows c ON c.key >= " + changeKeySql("q.id", "?1") +
+               ", c.value FROM quantities q JOIN change_rows c ON c.key >= " +
+               changeKeySql("q.id", "CASE WHEN q.id IN " + quantityList(foldedAsReading) +
+                                        " THEN max(?1, coalesce(?3, ?1)) ELSE ?1 END") +
                " AND c.key < " + changeKeySql("q.id", "?2") + " WHERE q.id IN " + quantityList(walked) +
                " ORDER BY q.id, c.key";
     case Rows::Hours:
         // An hour begun before ?1 counts in the first column.
         // Hours are keyed by time first: each quantity's rows come oldest
-        // first too.
+        // first too.  ?3, when bound: where the readings' hours end (after
+        // it, their raw changes serve).
         return "SELECT " + hourQuantitySql("key") + ", " + hourStartSql("key") + ", low, low + " +
                spreadSql("spread_missing") +
                ", low * 1000 + mean_above_low FROM hour_rows WHERE key >= " + hourKeySql("?1 / 3600") + " AND key < " +
                hourKeySql("(?2 + 3599) / 3600") + " AND " + hourQuantitySql("key") + " IN " +
-               quantityList(foldedAndPlotted) + " ORDER BY key";
+               quantityList(foldedAndPlotted) + " AND (key < " + hourKeySql("coalesce(?3, ?2 + 3599) / 3600") + " OR " +
+               hourQuantitySql("key") + " NOT IN " + quantityList(foldedAsReading) + ") ORDER BY key";
     case Rows::Days: return tableWalk(rows, 3);
     case Rows::Records: {
         // A record's alarm by the number of its text (the event texts' own

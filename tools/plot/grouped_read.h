@@ -45,7 +45,10 @@ struct Group {
 
 // The walk's statement for `rows` in a history of schema version `version`
 // (the order its key gives, so that SQLite never sorts); bind ?1 and ?2 as
-// the stretch [from, to).  Null when the version has no such rows.
+// the stretch [from, to).  From the third version on, the changes' and the
+// hours' walks take ?3, the time the readings' summed hours reach: their
+// raw changes are walked from there, their hours up to it (unbound: all of
+// both).  Null when the version has no such rows.
 const char* groupedReadSql(Rows rows, int version);
 
 // Walks the stretch [from, to) in `columns` equal columns (the column of a

@@ -35,7 +35,11 @@ constexpr std::int64_t DAY = 86400;
 // The buckets a long stretch is grouped in, longest first: the raw changes
 // are dense (a month of them is some 90,000 rows), the hourly rows less so.
 constexpr std::int64_t RAW_LEVELS[] = {DAY, 6 * HOUR, HOUR, 20 * 60, 5 * 60};
-constexpr std::int64_t HOURLY_LEVELS[] = {DAY, 6 * HOUR, 2 * HOUR};
+// The hours' buckets are those of the raw changes (from an hour up), so that
+// a column draws the same from either.
+constexpr std::int64_t HOURLY_LEVELS[] = {DAY, 6 * HOUR, HOUR};
+// Columns at least this long take the readings' summed hours.
+constexpr std::int64_t SUMMED_COLUMN = 2 * HOUR;
 
 // The values carried into a stretch are found again from the last stretch's
 // by the changes in between, while that is at most this far back.
@@ -66,6 +70,7 @@ std::string readSql(Read read, int version)
 {
     const std::string clockBack = std::to_string(CLOCK_BACK);
     const std::string foldedUntil = "coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0)";
+    const std::string summedUntil = "(SELECT value FROM meta WHERE key = 'summed_until')";
     if (version < 3) {
         auto tableEnd = [](const char* aggregate, const char* column, const char* table) {
             return perQuantity(aggregate, std::string("SELECT ") + aggregate + "(" + column + ") FROM " + table +
@@ -82,7 +87,7 @@ std::string readSql(Read read, int version)
         case Read::Limits:
             return "SELECT " + tableEnd("max", "t", "changes") + ", (SELECT max(t) FROM events), max(" + foldedUntil +
                    ", coalesce(" + tableEnd("max", "hour", "hourly") +
-                   " + 3600, 0)), (SELECT count(*) FROM changes WHERE quantity = " + clockBack + ")";
+                   " + 3600, 0)), (SELECT count(*) FROM changes WHERE quantity = " + clockBack + "), NULL";
         case Read::Forward:
             return "SELECT quantity, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN " +
                    quantityList(plotted) + " ORDER BY t, quantity, seq";
@@ -120,9 +125,13 @@ std::string readSql(Read read, int version)
                eventCodeSql("e.key") + " LEFT JOIN event_notes n ON n.key = e.key WHERE e.key >= " + eventKeySql("?1") +
                " AND e.key < " + eventKeySql("?2") + " ORDER BY e.key LIMIT ?3";
     case Read::Limits:
-        return "SELECT " + changeEnd("max") + ", (SELECT " + eventTimeSql("max(key)") + " FROM event_rows), max(" +
-               foldedUntil + ", coalesce(" + hourEnd("max") + " + 3600, 0)), (SELECT count(*) FROM change_rows WHERE " +
-               "key >= " + changeKeySql(clockBack, "0") + " AND key < " + changeKeySql(clockBack + " + 1", "0") + ")";
+        // A writer that sums the readings' hours ahead says how far
+        // (summed_until); the folding's end is then its own.
+        return "SELECT " + changeEnd("max") + ", (SELECT " + eventTimeSql("max(key)") +
+               " FROM event_rows), CASE WHEN " + summedUntil + " IS NULL THEN max(" + foldedUntil + ", coalesce(" +
+               hourEnd("max") + " + 3600, 0)) ELSE " + foldedUntil +
+               " END, (SELECT count(*) FROM change_rows WHERE key >= " + changeKeySql(clockBack, "0") + " AND key < " +
+               changeKeySql(clockBack + " + 1", "0") + "), " + summedUntil;
     case Read::Forward:
         return "SELECT q.id, c.value FROM quantities q JOIN change_rows c ON c.key >= " + changeKeySql("q.id", "?1") +
                " AND c.key < " + changeKeySql("q.id", "?2") + " WHERE q.id IN " + quantityList(plotted) + " ORDER BY " +
@@ -338,6 +347,10 @@ struct HistoryDatabase::Kept {
     std::vector<Level> raw, hourly, records;
     std::uint64_t queries = 0;
     std::int64_t clockJumps = 0;  // the clock's jumps back when these were kept
+    // The folding's end and how far the readings' hours were summed, when
+    // these were kept.
+    std::int64_t keptFoldedUntil = 0;
+    std::int64_t keptSummedUntil = 0;
     // The values in force at `at`, from the last query.
     bool carryValid = false;
     std::int64_t carryAt = 0;
@@ -430,9 +443,17 @@ void HistoryDatabase::adoptKept(HistoryDatabase& other)
                 mine[i] = std::move(theirs[i]);
         }
     };
-    adopt(kept_->raw, other.kept_->raw);
-    adopt(kept_->hourly, other.kept_->hourly);
-    adopt(kept_->records, other.kept_->records);
+    Kept& mine = *kept_;
+    const Kept& theirs = *other.kept_;
+    adopt(mine.raw, other.kept_->raw);
+    // Hours kept up to another folding's end would be asked for afresh.
+    if (mine.keptFoldedUntil == 0 || mine.keptFoldedUntil == theirs.keptFoldedUntil) {
+        adopt(mine.hourly, other.kept_->hourly);
+        mine.keptFoldedUntil = theirs.keptFoldedUntil;
+    }
+    mine.keptSummedUntil =
+        mine.keptSummedUntil == 0 ? theirs.keptSummedUntil : std::min(mine.keptSummedUntil, theirs.keptSummedUntil);
+    adopt(mine.records, other.kept_->records);
 }
 
 void HistoryDatabase::interrupt()
@@ -709,7 +730,7 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         return false;
     }
     int code = SQLITE_OK;
-    std::int64_t newestChange = INT64_MIN, newestRecord = INT64_MIN, foldedUntil = 0;
+    std::int64_t newestChange = INT64_MIN, newestRecord = INT64_MIN, foldedUntil = 0, summedUntil = 0;
     sqlite3_reset(limits_);
     if ((code = sqlite3_step(limits_)) == SQLITE_ROW) {
         if (sqlite3_column_type(limits_, 0) != SQLITE_NULL)
@@ -717,6 +738,8 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         if (sqlite3_column_type(limits_, 1) != SQLITE_NULL)
             newestRecord = sqlite3_column_int64(limits_, 1);
         foldedUntil = sqlite3_column_int64(limits_, 2);
+        if (sqlite3_column_type(limits_, 4) != SQLITE_NULL)
+            summedUntil = std::max<std::int64_t>(foldedUntil, sqlite3_column_int64(limits_, 4));
         // A clock that went back writes among times already kept: what was
         // kept is asked for afresh.
         const std::int64_t clockJumps = sqlite3_column_int64(limits_, 3);
@@ -734,6 +757,65 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         code = sqlite3_errcode(db_);
 
     const double columnSeconds = static_cast<double>(span.length()) / columns;
+    // Long columns take the readings' hours the writer summed ahead of the
+    // folding (the same least and greatest as their raw changes); shorter
+    // ones their raw changes.  The outputs' share is always what it was:
+    // from their raw changes in the raw window.
+    const bool summed = summedUntil > foldedUntil && columnSeconds >= SUMMED_COLUMN && summedUntil > span.from;
+    const std::int64_t readingsHourly = summed ? summedUntil : foldedUntil;
+    // The hours kept were gathered up to the folding's end, or the summing
+    // went back: kept afresh.
+    auto forgetLevels = [](std::vector<Level>& levels) {
+        for (Level& level : levels) {
+            level.buckets.clear();
+            level.from = level.to = 0;
+        }
+    };
+    if (kept.keptFoldedUntil != foldedUntil || summedUntil < kept.keptSummedUntil) {
+        forgetLevels(kept.hourly);
+        if (summedUntil < kept.keptSummedUntil)
+            forgetLevels(kept.raw);
+    }
+    kept.keptFoldedUntil = foldedUntil;
+    kept.keptSummedUntil = summedUntil;
+    if (version_ >= 3) {
+        sqlite3_reset(raw_);
+        sqlite3_reset(hourly_);
+        sqlite3_bind_int64(raw_, 3, summed ? summedUntil : INT64_MIN);
+        sqlite3_bind_int64(hourly_, 3, readingsHourly);
+    }
+    // The readings' values where their summed hours end, for the line that
+    // goes on from there.
+    std::array<int, QUANTITY_SLOTS> atSummedEnd{};
+    std::array<bool, QUANTITY_SLOTS> heardAtSummedEnd{};
+    if (summed && code == SQLITE_OK) {
+        for (const int q : PLOTTED) {
+            if (!foldedAsReading(q))
+                continue;
+            sqlite3_reset(lastBefore_);
+            sqlite3_bind_int(lastBefore_, 1, q);
+            sqlite3_bind_int64(lastBefore_, 2, summedUntil);
+            const int step = sqlite3_step(lastBefore_);
+            if (step == SQLITE_ROW) {
+                heardAtSummedEnd[q] = sqlite3_column_type(lastBefore_, 1) != SQLITE_NULL;
+                atSummedEnd[q] = sqlite3_column_int(lastBefore_, 1);
+            }
+            sqlite3_reset(lastBefore_);
+            if (step == SQLITE_DONE) {
+                // No change since the folding's end: the value it kept.
+                sqlite3_reset(foldState_);
+                sqlite3_bind_int(foldState_, 1, q);
+                if (sqlite3_step(foldState_) == SQLITE_ROW) {
+                    heardAtSummedEnd[q] = sqlite3_column_type(foldState_, 0) != SQLITE_NULL;
+                    atSummedEnd[q] = sqlite3_column_int(foldState_, 0);
+                }
+                sqlite3_reset(foldState_);
+            } else if (step != SQLITE_ROW) {
+                code = step;
+                break;
+            }
+        }
+    }
     auto gather = [&](Source source, sqlite3_stmt* statement, std::vector<Level>& levels, std::int64_t stableUntil) {
         if (code != SQLITE_OK)
             return;
@@ -827,8 +909,8 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         place(fresh, stable, to);
     };
     gather(Source::Raw, raw_, kept.raw, newestChange);
-    if (foldedUntil > span.from)
-        gather(Source::Hourly, hourly_, kept.hourly, foldedUntil);
+    if (readingsHourly > span.from)
+        gather(Source::Hourly, hourly_, kept.hourly, readingsHourly);
     gather(Source::Records, recordCounts_, kept.records, newestRecord);
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
@@ -883,7 +965,8 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
             Cell& out = frame.cells[q][col];
             const std::int64_t start = frame.columnStart(col);
             const std::int64_t end = frame.columnStart(col + 1);
-            const bool hourlyStretch = folded(q) && start < foldedUntil;
+            const std::int64_t hourlyUntil = foldedAsReading(q) ? readingsHourly : foldedUntil;
+            const bool hourlyStretch = folded(q) && start < hourlyUntil;
             if (hourlyStretch) {
                 const HourCell& hour = collected[col].hour[slotOf(q)];
                 if (hour.any) {
@@ -894,8 +977,13 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
                     out.share = isOutput(q) ? std::clamp(hour.meanSum / hour.rows, 0.0, 1.0) : 0;
                     // The line goes on from the last hour only where it
                     // reaches the raw changes.
-                    known = hour.lastHour + HOUR >= std::min(end, foldedUntil);
+                    known = hour.lastHour + HOUR >= std::min(end, hourlyUntil);
                     state = hour.lastMean;
+                    if (summed && foldedAsReading(q) && hour.lastHour + HOUR >= summedUntil) {
+                        // Reaching the raw changes: the value in force there.
+                        known = known && heardAtSummedEnd[q];
+                        state = atSummedEnd[q];
+                    }
                     coverUntil = hour.lastHour + HOUR;
                     coverLow = hour.low;
                     coverHigh = hour.high;
