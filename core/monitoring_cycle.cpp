@@ -5,6 +5,7 @@
 #include "core/climate_control.h"
 #include "core/history_hook.h"
 #include "core/monitor_state.h"
+#include "core/remote_control.h"
 #include "core/tick_snapshot.h"
 #include "platform/interface_unit/interface_unit.h"
 #include "platform/interface_unit/interface_unit_settings.h"
@@ -37,6 +38,7 @@ void startMonitoring(HWND window)
 
 void monitorTick(HWND window)
 {
+    beginTickLog();
     drawDateTime(window);
     pollInterfaceUnit();
     showNewReadings(window);
@@ -49,6 +51,8 @@ void monitorTick(HWND window)
     }
     reportToInterfaceUnit();
     historyTicked(window);
+    remoteControlTicked();
+    endTickLog(window);
 }
 
 void evaluateReadings(HWND window)

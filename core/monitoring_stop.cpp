@@ -2,6 +2,7 @@
 #include "core/monitoring_stop.h"
 
 #include "core/history_hook.h"
+#include "core/remote_control.h"
 #include "platform/interface_unit/interface_unit.h"
 #include "storage/event_log.h"
 #include "storage/settings_file.h"
@@ -14,11 +15,13 @@ bool stopped = false;
 void beginMonitoringRun()
 {
     stopped = false;
+    beginRemoteControl();
 }
 
 void stopMonitoring(HWND window)
 {
     stopped = true;
+    recordRemoteChanges(window);
     saveSettings(window);
     logEvent(window);  // the stop record
     closeInterfaceUnit();

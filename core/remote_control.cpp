@@ -12,9 +12,45 @@
 
 namespace {
 
+// A minute of ticks: the longest a dashboard's change goes without its record.
+constexpr int RECORD_TICKS = 60;
+// Refusals waiting while a box is open; the code's lock-out keeps them few.
+constexpr std::size_t MOST_REFUSALS_WAITING = 64;
+
+// In the order they came, with at most one command of each kind of settings:
+// a newer one is folded into the one waiting, so that a flood of commands
+// behind an open box costs no more than one of each.
 std::deque<RemoteCommand> pending;
 int holds = 0;
 int dialogsOpen[3] = {0, 0, 0};  // by kind: alarms, temperature, humidity
+
+// By kind of settings: whether a command of the kind was applied since the
+// last tick (at most one is, the newest), the ticks since its last record,
+// and whether a change since that record is still without one.
+struct KindPace {
+    bool appliedThisTick = false;
+    int ticksSinceRecord = RECORD_TICKS;
+    bool unrecorded = false;
+};
+KindPace pace[3];
+
+void addPending(const RemoteCommand& command)
+{
+    if (remoteCommandChangesSettings(command.kind)) {
+        for (RemoteCommand& waiting : pending)
+            if (waiting.kind == command.kind && waiting.fromConsole == command.fromConsole) {
+                foldRemoteCommand(waiting, command);
+                return;
+            }
+        pending.push_back(command);
+        return;
+    }
+    std::size_t refusals = 0;
+    for (const RemoteCommand& waiting : pending)
+        refusals += remoteCommandChangesSettings(waiting.kind) ? 0 : 1;
+    if (refusals < MOST_REFUSALS_WAITING)
+        pending.push_back(command);
+}
 
 bool setFlag(int16_t& field, int16_t value)
 {
@@ -62,6 +98,18 @@ bool change(const RemoteCommand& command)
     return changed;
 }
 
+const char* const SET_REMOTELY[3] = {ALARMS_SET_REMOTELY, THERMOSTAT_SET_REMOTELY, HUMIDITY_SET_REMOTELY};
+
+void record(HWND window, RemoteCommandKind kind)
+{
+    pace[kind].unrecorded = false;
+    pace[kind].ticksSinceRecord = 0;
+    logText(window, SET_REMOTELY[kind]);
+    // As a confirmed dialog: on disk, and again at the stop.
+    if (!monitoringStopped())
+        keepSettings();
+}
+
 void apply(HWND window, const RemoteCommand& command)
 {
     switch (command.kind) {
@@ -69,18 +117,28 @@ void apply(HWND window, const RemoteCommand& command)
     case REMOTE_LOCKED_OUT: logText(window, REMOTE_CODE_LOCKED_TEXT); return;
     default: break;
     }
+    KindPace& kind = pace[command.kind];
+    kind.appliedThisTick = true;
     // A command that asks for what is set already changes nothing and is
     // not logged: a dashboard repeating itself cannot fill the log.
     if (!change(command))
         return;
-    const char* const texts[3] = {ALARMS_SET_REMOTELY, THERMOSTAT_SET_REMOTELY, HUMIDITY_SET_REMOTELY};
-    // A console's dialog logs nothing, as the window's own dialog.
-    if (!command.fromConsole)
-        logText(window, texts[command.kind]);
     InvalidateRect(window, nullptr, TRUE);
-    // As a confirmed dialog: on disk at once, and again at the stop.
-    if (!monitoringStopped())
-        keepSettings();
+    // A console's dialog logs nothing, as the window's own dialog, and is on
+    // disk at once as that one is.
+    if (command.fromConsole) {
+        if (!monitoringStopped())
+            keepSettings();
+        return;
+    }
+    // The first change in a minute is recorded and on disk at once; those
+    // after it within the minute take effect at once too, and get one
+    // record and one write together when the minute is over (or at the
+    // stop), so that no flood of commands can push the log's earlier
+    // records out of both its generations.
+    kind.unrecorded = true;
+    if (kind.ticksSinceRecord >= RECORD_TICKS)
+        record(window, command.kind);
 }
 
 bool dialogOpenFor(RemoteCommandKind kind)
@@ -94,17 +152,29 @@ void applyRemoteCommands(HWND window)
 {
     RemoteCommand command;
     while (takeRemoteCommand(&command))
-        pending.push_back(command);
+        addPending(command);
     if (monitoringStopped()) {
         pending.clear();
         return;
     }
     if (holds > 0 || !IsWindow(window))
         return;
-    // In the order they came, but one waiting for its dialog does not keep
-    // the others back.
+    // The records of changes a minute has passed over.
+    for (int kind = REMOTE_ALARMS; kind <= REMOTE_HUMIDITY; ++kind) {
+        if (!pace[kind].unrecorded || pace[kind].ticksSinceRecord < RECORD_TICKS)
+            continue;
+        ++holds;
+        record(window, static_cast<RemoteCommandKind>(kind));
+        --holds;
+        if (monitoringStopped()) {
+            pending.clear();
+            return;
+        }
+    }
+    // In the order they came, but one waiting for its dialog, or for the
+    // next tick, does not keep the others back.
     for (auto it = pending.begin(); it != pending.end();) {
-        if (dialogOpenFor(it->kind)) {
+        if (dialogOpenFor(it->kind) || (remoteCommandChangesSettings(it->kind) && pace[it->kind].appliedThisTick)) {
             ++it;
             continue;
         }
@@ -121,6 +191,29 @@ void applyRemoteCommands(HWND window)
         }
         it = pending.begin();
     }
+}
+
+void remoteControlTicked()
+{
+    for (KindPace& kind : pace) {
+        kind.appliedThisTick = false;
+        if (kind.ticksSinceRecord < RECORD_TICKS)
+            ++kind.ticksSinceRecord;
+    }
+}
+
+void recordRemoteChanges(HWND window)
+{
+    for (int kind = REMOTE_ALARMS; kind <= REMOTE_HUMIDITY; ++kind)
+        if (pace[kind].unrecorded)
+            record(window, static_cast<RemoteCommandKind>(kind));
+}
+
+void beginRemoteControl()
+{
+    pending.clear();
+    for (KindPace& kind : pace)
+        kind = KindPace{};
 }
 
 void holdRemoteCommands(bool hold)
@@ -141,4 +234,9 @@ void settingsDialogClosed(HWND window, RemoteCommandKind dialog)
     if (dialog <= REMOTE_HUMIDITY && dialogsOpen[dialog] > 0)
         --dialogsOpen[dialog];
     applyRemoteCommands(window);
+}
+
+int remoteCommandsPending()
+{
+    return static_cast<int>(pending.size());
 }

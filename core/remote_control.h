@@ -10,10 +10,19 @@
 #include "platform/winapi.h"
 
 // Takes the commands the link has accepted and applies those that can be
-// applied now: each that changes something logs its record and repaints the
-// panel.  Called when the link says a command waits, after each tick and
+// applied now, the newest of each kind at most once a tick: each that
+// changes something repaints the panel and is recorded, at most once a
+// minute for each kind.  Called when the link says a command waits, after each tick and
 // when a settings dialog closes.
 void applyRemoteCommands(HWND window);
+// Each tick (at its end): a kind of settings may take its next command, and
+// a minute of ticks since a kind's last record lets the next one be written.
+void remoteControlTicked();
+// At the stop, before its own steps: the records of changes that waited for
+// their minute.
+void recordRemoteChanges(HWND window);
+// A new run: no command waiting, every kind free to be recorded.
+void beginRemoteControl();
 // Around a tick: commands wait until it is over (a tick's message box runs
 // the loop).
 void holdRemoteCommands(bool hold);
@@ -21,6 +30,9 @@ void holdRemoteCommands(bool hold);
 // (REMOTE_TEMPERATURE) or Set Humidity (REMOTE_HUMIDITY).
 void settingsDialogOpened(RemoteCommandKind dialog);
 void settingsDialogClosed(HWND window, RemoteCommandKind dialog);
+
+// What tests see: the commands the core holds, waiting to be applied.
+int remoteCommandsPending();
 
 // The records of the dashboard's commands.
 constexpr char ALARMS_SET_REMOTELY[] = "Alarms set remotely      ";

@@ -30,13 +30,26 @@ struct HeldRecord {
     char text[RECORD_TEXT_LENGTH + 1];
 };
 
+// Records whose write failed (a full disk) wait, in order and up to about a
+// generation of them, and are tried again before the next record and at the
+// end of each tick: they go out as soon as there is room again.
+constexpr std::size_t MOST_RECORDS_WAITING = LOG_SIZE_LIMIT / RECORD_LENGTH;
+
 struct LogWriter {
     bool running = false;
-    HeldRecord current{};  // the running call's own record, until it is written
+    HeldRecord current{};  // the record being written, until it is
     bool currentPending = false;
     std::deque<HeldRecord> held;
+    std::deque<HeldRecord> waiting;  // written before, but the write failed
     bool unwritableReported = false;
     std::string refusedBecause;  // why the log last found was not used, or ""
+    // The box telling that the log cannot be written (its text) is shown
+    // once the writing is over, and inside a tick once the tick's readings
+    // have gone out: a failed write costs no reading, no report and no later
+    // record.
+    bool unwritableBoxDue = false;
+    std::string unwritableText;
+    int ticks = 0;  // ticks running, nested ones included
 };
 
 LogWriter& writer()
@@ -215,9 +228,13 @@ OpenLog openLog(int access, bool create, Look look = Look::Again)
     return log;
 }
 
+// What became of an append: done, no log to append to, or a log that
+// opened but took not the whole of it (a full disk).
+enum class Append { Done, NotOpened, Failed };
+
 // Appends the bytes with one write and closes the log.  A write that is cut
 // short is taken back, so that no half record or half header stays in it.
-bool appendTo(OpenLog& log, const char* bytes, std::size_t length)
+Append appendTo(OpenLog& log, const char* bytes, std::size_t length)
 {
     const ssize_t written = ::write(log.fd, bytes, length);
     const bool whole = written == static_cast<ssize_t>(length);
@@ -225,18 +242,20 @@ bool appendTo(OpenLog& log, const char* bytes, std::size_t length)
         (void)!::ftruncate(log.fd, log.size);  // nothing more can be done when even this fails
     ::close(log.fd);
     log.fd = -1;
-    if (whole)
-        writer().unwritableReported = false;
-    return whole;
+    if (!whole)
+        return Append::Failed;
+    writer().unwritableReported = false;
+    writer().unwritableBoxDue = false;
+    return Append::Done;
 }
 
 // Appends the bytes to the log, making it when absent; a log that is empty
 // (a kill or a full disk right after it was begun) gets its header first.
-bool appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty, Look look = Look::KnownNames)
+Append appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty, Look look = Look::KnownNames)
 {
     OpenLog log = openLog(O_WRONLY, true, look);
     if (log.found != Found::Opened)
-        return false;
+        return Append::NotOpened;
     if (headerIfEmpty && log.size == 0) {
         std::string both(LOG_HEADER, LOG_HEADER_LENGTH);
         both.append(bytes, length);
@@ -247,20 +266,30 @@ bool appendToLog(const char* bytes, std::size_t length, bool headerIfEmpty, Look
 
 bool writeHeader(Look look = Look::KnownNames)
 {
-    return appendToLog(LOG_HEADER, LOG_HEADER_LENGTH, false, look);
+    return appendToLog(LOG_HEADER, LOG_HEADER_LENGTH, false, look) == Append::Done;
 }
 
-// Told once, until a write succeeds again.
-void reportUnwritableLog(HWND window)
+// Told once, until a write succeeds again; the box itself waits (see
+// LogWriter).
+void reportUnwritableLog()
 {
     if (writer().unwritableReported)
         return;
     writer().unwritableReported = true;
     const std::string& refused = writer().refusedBecause;
-    const std::string text = refused.empty()
-                                 ? "Logfile.dat cannot be written. Events are not being recorded."
-                                 : "Logfile.dat is not used: " + refused + ". Events are not being recorded.";
-    MessageBox(window, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
+    writer().unwritableText = refused.empty()
+                                  ? "Logfile.dat cannot be written. Events are not being recorded."
+                                  : "Logfile.dat is not used: " + refused + ". Events are not being recorded.";
+    writer().unwritableBoxDue = true;
+}
+
+void showUnwritableBox(HWND window)
+{
+    LogWriter& log = writer();
+    if (!log.unwritableBoxDue)
+        return;
+    log.unwritableBoxDue = false;
+    MessageBox(window, log.unwritableText.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The stamp " mm/dd/yy  hh:mm:ss ", from the numbers themselves so that the
@@ -312,9 +341,20 @@ bool moveLogAside(const std::string& current)
     return errno == ENOENT;
 }
 
-void writeRecord(HWND window, const char* text)
+// What became of a record: written, lost (no log to write it to: a missing
+// log is begun and its event lost, as always), or waiting for room.
+enum class Outcome { Written, Lost, Failed };
+
+Outcome outcomeOf(Append append)
 {
-    historyLogged(text);
+    if (append == Append::Done)
+        return Outcome::Written;
+    reportUnwritableLog();
+    return append == Append::Failed ? Outcome::Failed : Outcome::Lost;
+}
+
+Outcome writeRecord(HWND window, const char* text)
+{
     // 1-2. The log is opened (for reading, as its check needs, and for the
     // append) and its size taken; a log that is not there, or cannot be
     // read, is begun and this event lost.
@@ -322,12 +362,12 @@ void writeRecord(HWND window, const char* text)
     if (log.found == Found::Missing || log.found == Found::Unreadable) {
         reportNotFound(window);
         if (!writeHeader(log.found == Found::Missing ? Look::Gone : Look::KnownNames))
-            reportUnwritableLog(window);
-        return;
+            reportUnwritableLog();
+        return Outcome::Lost;
     }
     if (log.found == Found::Unusable) {
-        reportUnwritableLog(window);
-        return;
+        reportUnwritableLog();
+        return Outcome::Lost;
     }
 
     // 3. Rotation.
@@ -344,24 +384,62 @@ void writeRecord(HWND window, const char* text)
         if (moveLogAside(log.path))
             writeHeader(Look::Gone);
         // 4-6. The clock is read after the rotation; the record is appended.
-        if (!appendToLog(buildRecord(localNow(), text).data(), RECORD_LENGTH, true))
-            reportUnwritableLog(window);
-        return;
+        return outcomeOf(appendToLog(buildRecord(localNow(), text).data(), RECORD_LENGTH, true));
     }
 
     // 4-6. The record goes through the file just opened; an empty log (a
     // kill or a full disk right after it was begun) gets its header first.
     const auto record = buildRecord(localNow(), text);
-    bool written;
     if (log.size == 0) {
         std::string both(LOG_HEADER, LOG_HEADER_LENGTH);
         both.append(record.data(), RECORD_LENGTH);
-        written = appendTo(log, both.data(), both.size());
-    } else {
-        written = appendTo(log, record.data(), RECORD_LENGTH);
+        return outcomeOf(appendTo(log, both.data(), both.size()));
     }
-    if (!written)
-        reportUnwritableLog(window);
+    return outcomeOf(appendTo(log, record.data(), RECORD_LENGTH));
+}
+
+// One record written as the one being written, so that an end of the
+// session inside one of its boxes still finds it.
+Outcome attempt(HWND window, const HeldRecord& record)
+{
+    LogWriter& log = writer();
+    log.current = record;
+    log.currentPending = true;
+    const Outcome outcome = writeRecord(window, record.text);
+    log.currentPending = false;
+    return outcome;
+}
+
+void keepWaiting(const HeldRecord& record)
+{
+    // Beyond the bound the record is only in the history, which had it at once.
+    LogWriter& log = writer();
+    if (log.waiting.size() < MOST_RECORDS_WAITING)
+        log.waiting.push_back(record);
+}
+
+// The records that wait for room, then those held while a box of the log was
+// open, in the order they came; a record that finds others waiting waits
+// behind them.
+void writeInOrder(HWND window)
+{
+    LogWriter& log = writer();
+    log.running = true;
+    while (!log.waiting.empty()) {
+        const HeldRecord record = log.waiting.front();
+        log.waiting.pop_front();
+        if (attempt(window, record) == Outcome::Failed) {
+            log.waiting.push_front(record);
+            break;
+        }
+    }
+    while (!log.held.empty()) {
+        const HeldRecord record = log.held.front();
+        log.held.pop_front();
+        if (!log.waiting.empty() || attempt(window, record) == Outcome::Failed)
+            keepWaiting(record);
+    }
+    log.running = false;
 }
 
 }  // namespace
@@ -378,24 +456,39 @@ void logEvent(HWND window)
     HeldRecord event{};
     std::memcpy(event.text, monitorState.eventText, strnlen(monitorState.eventText, RECORD_TEXT_LENGTH));
 
+    // The history has every record at once, with the time of its event,
+    // whatever box of the log is open and however long the record then
+    // waits for the log.
+    historyLogged(event.text);
+
     LogWriter& log = writer();
-    if (log.running) {
-        // Called again from inside one of the running call's message boxes:
-        // the running call writes this record when its own is done.
-        log.held.push_back(event);
+    log.held.push_back(event);
+    // Called again from inside one of the running call's message boxes:
+    // the running call writes this record when its own is done.
+    if (log.running)
         return;
-    }
-    log.running = true;
-    log.current = event;
-    log.currentPending = true;
-    writeRecord(window, event.text);
-    log.currentPending = false;
-    while (!log.held.empty()) {
-        const HeldRecord record = log.held.front();
-        log.held.pop_front();
-        writeRecord(window, record.text);
-    }
-    log.running = false;
+    writeInOrder(window);
+    if (log.ticks == 0)
+        showUnwritableBox(window);
+}
+
+void beginTickLog()
+{
+    ++writer().ticks;
+}
+
+void endTickLog(HWND window)
+{
+    LogWriter& log = writer();
+    if (log.ticks > 0)
+        --log.ticks;
+    // Not while a call is writing: it is inside one of its boxes and goes on
+    // with the records when that is answered.
+    if (log.running)
+        return;
+    if (!log.waiting.empty())
+        writeInOrder(window);
+    showUnwritableBox(window);
 }
 
 void logText(HWND window, const char* text)
@@ -407,33 +500,33 @@ void logText(HWND window, const char* text)
 void writeHeldRecords()
 {
     LogWriter& log = writer();
-    if (!log.running)
+    if (!log.running && log.waiting.empty())
         return;
-    OpenLog found = openLog(O_RDONLY, false);
-    if (found.fd >= 0)
-        ::close(found.fd);
-    if (found.found == Found::Missing || found.found == Found::Unreadable) {
-        // The running call was telling of a missing log: its event is lost, as
-        // always then, and the log is begun.
-        writeHeader();
-        log.currentPending = false;
+    if (log.running) {
+        OpenLog found = openLog(O_RDONLY, false);
+        if (found.fd >= 0)
+            ::close(found.fd);
+        if (found.found == Found::Missing || found.found == Found::Unreadable) {
+            // The running call was telling of a missing log: its event is
+            // lost, as always then, and the log is begun.
+            writeHeader();
+            log.currentPending = false;
+        }
     }
+    // The record being written came first, then those waiting for room, then
+    // those held meanwhile; the history has had each of them already.
     std::deque<HeldRecord> records;
-    // The running call's own record was told to the history when it began.
-    const bool currentTold = log.currentPending;
     if (log.currentPending)
         records.push_back(log.current);
+    records.insert(records.end(), log.waiting.begin(), log.waiting.end());
     records.insert(records.end(), log.held.begin(), log.held.end());
     log.currentPending = false;
+    log.waiting.clear();
     log.held.clear();
     // Appended as they stand: no message can be answered any more, so an
     // oversized log waits for the next run to be rotated.
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const HeldRecord& record = records[i];
-        if (i > 0 || !currentTold)
-            historyLogged(record.text);
+    for (const HeldRecord& record : records)
         appendToLog(buildRecord(localNow(), record.text).data(), RECORD_LENGTH, true);
-    }
 }
 
 void checkLogFileAtStart(HWND window)
@@ -449,6 +542,7 @@ void checkLogFileAtStart(HWND window)
         reportNotFound(window);
         createLogFile();
     } else if (log.found == Found::Unusable) {
-        reportUnwritableLog(window);
+        reportUnwritableLog();
+        showUnwritableBox(window);
     }
 }

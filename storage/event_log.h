@@ -11,6 +11,11 @@ void createLogFile();
 void logEvent(HWND window);
 // The event text set to text, then logged: one event's record.
 void logText(HWND window, const char* text);
+// Around a tick: a box telling that the log cannot be written waits until
+// the tick's readings have been reported and kept; at its end the records a
+// full disk kept back are tried again and that box is shown if it is due.
+void beginTickLog();
+void endTickLog(HWND window);
 // For a program that ends inside one of logEvent's messages (the session
 // ends): appends at once the record that call was writing and the records
 // held meanwhile, so that the stop record is not lost with the process.

@@ -34,6 +34,9 @@ inline const char* noDisplayHint(const char* programName)
         return "The log viewer opens in a desktop session, from Casa Lookout's Main, View Log.\n";
     if (std::strcmp(programName, "clookout-help") == 0)
         return "The help viewer opens in a desktop session, from Casa Lookout's Help, Contents.\n";
+    if (std::strcmp(programName, "clookout-simulator") == 0)
+        return "The simulated interface unit opens in a desktop session: 'make demo' in Casa\n"
+               "Lookout's source folder starts it beside the program.\n";
     return "Start it in a desktop session.\n";
 }
 

@@ -58,6 +58,30 @@ struct RemoteCommand {
     bool fromConsole = false;
 };
 
+// Folds a newer command of the same settings into an earlier one: what the
+// newer one sets wins, what it leaves (-1) stays as the earlier one set it.
+// Applying the fold does what applying the two in turn does.
+inline void foldRemoteCommand(RemoteCommand& earlier, const RemoteCommand& newer)
+{
+    auto fold = [](int16_t& into, int16_t value) {
+        if (value >= 0)
+            into = value;
+    };
+    for (int zone = 0; zone < 4; ++zone) {
+        fold(earlier.zoneEnabled[zone], newer.zoneEnabled[zone]);
+        fold(earlier.zoneDelayed[zone], newer.zoneDelayed[zone]);
+    }
+    fold(earlier.audibleOn, newer.audibleOn);
+    fold(earlier.setPoint, newer.setPoint);
+    fold(earlier.mode, newer.mode);
+}
+
+// True for the commands that change settings (and so may be folded).
+inline bool remoteCommandChangesSettings(RemoteCommandKind kind)
+{
+    return kind <= REMOTE_HUMIDITY;
+}
+
 // Posted to the link's owner window when a command is waiting.
 constexpr UINT WM_REMOTE_COMMAND = WM_USER + 0x200;
 

@@ -113,6 +113,106 @@ TEST_F(RemoteControlTest, ACommandWaitsForItsOwnDialogAndForTheTick)
               (std::vector<std::string>{STARTED, logged(THERMOSTAT_SET_REMOTELY), logged(ALARMS_SET_REMOTELY)}));
 }
 
+// A dashboard, or anyone who may publish on its topics, sends commands as
+// fast as the broker takes them, behind a tick's open box and then between
+// ticks: the core holds one of each kind, applies the newest once a tick,
+// and records each kind and writes the file at most once a minute.
+TEST_F(RemoteControlTest, AFloodIsHeldOneOfEachKindAppliedOnceATickAndRecordedOnceAMinute)
+{
+    auto tick = [this] {
+        holdRemoteCommands(true);
+        monitorTick(window);
+        holdRemoteCommands(false);
+        applyRemoteCommands(window);
+    };
+    auto savedPoint = [this] {
+        const std::string saved = readFile(inConfig("clookout.ini"));
+        const auto at = saved.find("sTemper=");
+        return at == std::string::npos ? std::string() : saved.substr(at + 8, 2);
+    };
+    const std::string thermostat = logged(THERMOSTAT_SET_REMOTELY);
+    const std::string alarmsSet = logged(ALARMS_SET_REMOTELY);
+
+    holdRemoteCommands(true);  // a box of a tick is open
+    for (int i = 0; i < 200000; ++i) {
+        scripted::queueRemoteCommand(setPoint(REMOTE_TEMPERATURE, 70 + i % 2, -1));
+        scripted::queueRemoteCommand(alarms(2, i % 2));  // zone 3, which never trips
+        if (i % 1000 == 999) {
+            applyRemoteCommands(window);  // the link's message, handled inside the box
+            ASSERT_LE(remoteCommandsPending(), 2);
+        }
+    }
+    holdRemoteCommands(false);
+    applyRemoteCommands(window);
+    EXPECT_STREQ(monitorState.setTemperature, "71");  // the newest of them
+    EXPECT_EQ(monitorState.zoneEnabled[2], 1);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, thermostat, alarmsSet}));
+    EXPECT_EQ(savedPoint(), "71");
+
+    // Between two ticks: the first for a kind is applied, the rest wait for
+    // the tick, which applies only the newest.
+    struct Case {
+        int quietTicks;         // ticks that apply nothing, first
+        std::vector<int> sent;  // set points, between two ticks
+        const char* setAfterSending;
+        const char* setAfterTheTick;
+    };
+    const Case cases[] = {
+        {0, {72, 73, 74}, "71", "74"},  // one applied since the last tick: all wait, the newest wins
+        {0, {75, 76}, "74", "76"},      // the tick applied one: the same
+        {1, {77, 78}, "77", "78"},      // the first after a quiet tick is taken at once
+        {1, {78, 78}, "78", "78"},      // the same again changes nothing
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.quietTicks; ++i)
+            tick();
+        for (int point : c.sent) {
+            scripted::queueRemoteCommand(setPoint(REMOTE_TEMPERATURE, point, -1));
+            applyRemoteCommands(window);
+        }
+        EXPECT_STREQ(monitorState.setTemperature, c.setAfterSending);
+        tick();
+        EXPECT_STREQ(monitorState.setTemperature, c.setAfterTheTick);
+    }
+    // Within the minute: taken, neither recorded nor written yet.
+    EXPECT_EQ(loggedEvents().size(), 3u);
+    EXPECT_EQ(savedPoint(), "71");
+    while (loggedEvents().size() == 3u && scripted::callTexts("InvalidateRect").size() < 1000)
+        tick();
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, thermostat, alarmsSet, thermostat}));
+    EXPECT_EQ(savedPoint(), "78");
+
+    // A change after that record is recorded at the stop, before its record.
+    scripted::queueRemoteCommand(setPoint(REMOTE_TEMPERATURE, 60, -1));
+    tick();
+    EXPECT_STREQ(monitorState.setTemperature, "60");
+    stopMonitoring(window);
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, thermostat, alarmsSet, thermostat, thermostat,
+                                                        "Casa Lookout stopped   "}));
+    EXPECT_EQ(savedPoint(), "60");
+}
+
+// A console's OK and the dashboard's command are never folded into one: the
+// dashboard's change keeps its record, the console's has none of its own.
+TEST_F(RemoteControlTest, AConsolesCommandIsNeverFoldedWithTheDashboards)
+{
+    RemoteCommand console = setPoint(REMOTE_TEMPERATURE, 81, -1);
+    console.fromConsole = true;
+    holdRemoteCommands(true);
+    scripted::queueRemoteCommand(console);
+    scripted::queueRemoteCommand(setPoint(REMOTE_TEMPERATURE, 80, -1));
+    applyRemoteCommands(window);
+    EXPECT_EQ(remoteCommandsPending(), 2);
+    holdRemoteCommands(false);
+    applyRemoteCommands(window);
+    EXPECT_STREQ(monitorState.setTemperature, "81");  // the console's, one a tick
+    EXPECT_NE(readFile(inConfig("clookout.ini")).find("sTemper=81\r\n"), std::string::npos);
+    monitorTick(window);
+    applyRemoteCommands(window);
+    EXPECT_STREQ(monitorState.setTemperature, "80");
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, logged(THERMOSTAT_SET_REMOTELY)}));
+}
+
 TEST_F(RemoteControlTest, NothingIsAppliedOnceTheStopHasBegun)
 {
     stopMonitoring(window);

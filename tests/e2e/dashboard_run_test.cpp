@@ -19,14 +19,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -161,8 +165,10 @@ TEST_F(DashboardRun, EveryCommandKindIsAppliedLoggedPaintedAndSavedAtTheStop)
     });
     close();
     EXPECT_EQ(driver.run(60000), 0);
-    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, ALARMS, ALARMS, ALARMS, THERMOSTAT, THERMOSTAT,
-                                                        HUMIDITY, HUMIDITY, ALARMS, STOPPED}));
+    // One record for each kind within the minute, and one at the stop for
+    // the changes after it.
+    EXPECT_EQ(loggedEvents(),
+              (std::vector<std::string>{STARTED, ALARMS, THERMOSTAT, HUMIDITY, ALARMS, THERMOSTAT, HUMIDITY, STOPPED}));
     const std::string saved = settings();
     for (const std::string line :
          {"sTemper=75", "sHumidity=60", "cTemper=1", "cHumidity=1", "alarm1Set=1", "alarm2Set=1", "alarm3Set=1",
@@ -200,8 +206,9 @@ TEST_F(DashboardRun, DisarmingNeedsTheCodeAndFiveWrongOnesLockItOut)
     });
     close();
     EXPECT_EQ(driver.run(60000), 0);
-    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, REFUSED, REFUSED, ALARMS, ALARMS, REFUSED, REFUSED,
-                                                        REFUSED, REFUSED, REFUSED, LOCKED, THERMOSTAT, STOPPED}));
+    // The arming within the disarming's minute is recorded at the stop.
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, REFUSED, REFUSED, ALARMS, REFUSED, REFUSED, REFUSED,
+                                                        REFUSED, REFUSED, LOCKED, THERMOSTAT, ALARMS, STOPPED}));
 }
 
 TEST_F(DashboardRun, ACodeFileOthersCanReadIsRefusedWithAMessage)
@@ -316,6 +323,84 @@ TEST_F(DashboardRun, BadCommandsChangeNothing)
     EXPECT_EQ(driver.run(60000), 0);
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{STARTED, STOPPED}));
     EXPECT_NE(settings().find("sTemper=68\r\nsHumidity=50\r\ncTemper=0\r\ncHumidity=0\r\n"), std::string::npos);
+}
+
+// A flood over one connection, as anyone who may publish on the command
+// topics can send it: 2000 malformed commands, then 2100 alternating set
+// points (and a malformed one after each 300).  The log keeps every record
+// of the run in its one generation, the set point ends as the last command
+// said, and the error output says little.
+TEST_F(DashboardRun, AFloodOfCommandsPushesNoRecordOutOfTheLog)
+{
+    prepare("sZone1=house/zone1\r\n");
+    const std::string errors = inWork("errors.txt");
+    std::fflush(stderr);
+    const int savedStderr = ::dup(2);
+    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(errorFile, 2);
+    ::close(errorFile);
+    std::vector<std::string> boxes;
+    QTimer answerer;  // the operator answers every box
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&boxes] {
+        if (activeMessageBox()) {
+            boxes.push_back(activeMessageBoxText().toStdString());
+            pressMessageBoxButton(IDOK);
+        }
+    });
+    answerer.start();
+
+    connected();
+    driver.then("zone 1 trips", [this] {
+        phone->publish("house/zone1", "ON");
+        return true;
+    });
+    driver.then("its alarm logged", [this] { return log().find("Alarm Zone 1 in alarm") != std::string::npos; });
+    // In bursts the broker queues whole for the program (it keeps a
+    // thousand for a client that lags): each ends in a malformed command
+    // whose refusal says the program has taken the burst.
+    auto burst = [this](int from, int count, int refusedBefore) {
+        driver.then("commands " + std::to_string(from), [=] {
+            for (int i = from; i < from + count; ++i)
+                phone->publish("lookout/set/temperature/target",
+                               refusedBefore < 2000 ? std::string("warm") : std::to_string(70 + i % 2));
+            if (refusedBefore >= 2000)
+                phone->publish("lookout/set/temperature/target", "warm");
+            return true;
+        });
+        const int refused = refusedBefore < 2000 ? refusedBefore + count : refusedBefore + 1;
+        driver.then("taken", [=] { return remoteCommandsIgnored() == refused; });
+        return refused;
+    };
+    int refused = 0;
+    for (int from = 0; from < 2000; from += 500)
+        refused = burst(from, 500, refused);
+    for (int from = 0; from < 2100; from += 300)
+        refused = burst(from, 300, refused);
+    send("temperature/target", "72");  // the last
+    driver.then("the last set point taken", [] { return std::string(monitorState.setTemperature) == "72"; });
+    driver.wait(1200);
+    close();
+    EXPECT_EQ(driver.run(60000), 0);
+    answerer.stop();
+    std::fflush(stderr);
+    ::dup2(savedStderr, 2);
+    ::close(savedStderr);
+
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(inWork("LOGFILE.BAK")));
+    // The first change and, at the stop, the rest of its minute.
+    EXPECT_EQ(loggedEvents(),
+              (std::vector<std::string>{STARTED, "Alarm Zone 1 in alarm  ", THERMOSTAT, THERMOSTAT, STOPPED}));
+    EXPECT_NE(settings().find("sTemper=72\r\n"), std::string::npos);
+    // One line for the first malformed command, one at the end for the rest.
+    std::vector<std::string> told;
+    std::istringstream lines(readFile(errors));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("ignored") != std::string::npos)
+            told.push_back(line);
+    ASSERT_EQ(told.size(), 2u) << readFile(errors);
+    EXPECT_NE(told[1].find("2006 more commands ignored"), std::string::npos) << told[1];
 }
 
 // Two houses on one broker: each supervisor (each install) its own device and

@@ -72,7 +72,8 @@ ProgramProcess::~ProgramProcess()
     }
 }
 
-void ProgramProcess::start(const std::string& workDir, const std::map<std::string, std::string>& environment)
+void ProgramProcess::start(const std::string& workDir, const std::map<std::string, std::string>& environment,
+                           const std::vector<std::string>& arguments)
 {
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     variables.insert("QT_QPA_PLATFORM", "offscreen");
@@ -89,6 +90,10 @@ void ProgramProcess::start(const std::string& workDir, const std::map<std::strin
     });
     process_.setWorkingDirectory(QString::fromStdString(workDir));
     process_.setProgram(LOOKOUT_BINARY_DIR "/clookout");
+    QStringList programArguments;
+    for (const std::string& argument : arguments)
+        programArguments << QString::fromStdString(argument);
+    process_.setArguments(programArguments);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start();
     EXPECT_TRUE(process_.waitForStarted(10000));

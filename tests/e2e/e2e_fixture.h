@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class ProgramTest : public TempFolderTest {
 protected:
@@ -57,8 +58,10 @@ public:
     ProgramProcess(const ProgramProcess&) = delete;
     ~ProgramProcess();
 
-    // Extra or changed environment variables ("" removes one).
-    void start(const std::string& workDir, const std::map<std::string, std::string>& environment = {});
+    // Extra or changed environment variables ("" removes one), and the
+    // program's arguments.
+    void start(const std::string& workDir, const std::map<std::string, std::string>& environment = {},
+               const std::vector<std::string>& arguments = {});
     pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
     bool running() const { return process_.state() != QProcess::NotRunning; }
     void signal(int number) const;

@@ -71,7 +71,8 @@ TEST_F(SimulatorTest, EveryInputAndOutputGoesThroughThePrintedSection)
 
 // Writing the section, or the help, is done before any display is up (make
 // demo writes the supervisor's settings first): the simulator answers with
-// no display at all, and a bad option is refused there too.
+// no display at all, and a bad option is refused there too.  Its window
+// without a display is said plainly, as the other tools say it.
 TEST(SimulatorWithoutADisplay, PrintsItsSectionAndItsHelpAndRefusesABadPort)
 {
     struct Case {
@@ -84,6 +85,7 @@ TEST(SimulatorWithoutADisplay, PrintsItsSectionAndItsHelpAndRefusesABadPort)
         {{"--port", "4242", "--topic", "-h", "--settings"}, 0, "iPort=4242\r\n"},
         {{"--help"}, 0, "--settings"},
         {{"--port", "0", "--settings"}, 2, "the port must be a number from 1 to 65535"},
+        {{"--port", "4242"}, 3, "clookout-simulator: no display to open its window on"},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})

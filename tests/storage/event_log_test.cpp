@@ -369,19 +369,24 @@ protected:
     rlimit saved{};
 };
 
-TEST_F(ShortWriteTest, ARecordCutShortIsTakenBackAndReported)
+// The record waits, and goes out with the next when there is room again.
+TEST_F(ShortWriteTest, ARecordCutShortIsTakenBackReportedAndWrittenWhenThereIsRoom)
 {
     createLogFile();
     logText("Casa Lookout started   ");
     const std::string before = log();
     limitFileSize(before.size() + 10);
     logText("Alarm Zone 2 in alarm    ");
-    liftLimit();
     EXPECT_EQ(log(), before);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{CANNOT_WRITE});
+    logText("Alarm Zone 4 in alarm    ");  // still no room: behind the first
+    EXPECT_EQ(log(), before);
+    liftLimit();
 
     logText("Alarm Zone 2 cleared     ");
-    EXPECT_EQ(eventsIn(log()), (std::vector<std::string>{"Casa Lookout started   ", "Alarm Zone 2 cleared   "}));
+    EXPECT_EQ(eventsIn(log()), (std::vector<std::string>{"Casa Lookout started   ", "Alarm Zone 2 in alarm  ",
+                                                         "Alarm Zone 4 in alarm  ", "Alarm Zone 2 cleared   "}));
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{CANNOT_WRITE});
 }
 
 TEST_F(ShortWriteTest, AHeaderCutShortLeavesNoHalfHeader)

@@ -3,6 +3,7 @@
 // a simulated interface unit for trying Casa Lookout without a house.
 // --settings prints the [Interface Unit] section that connects the
 // supervisor to it, and ends.
+#include "platform/display/display_choice.h"
 #include "tools/simulator/unit_simulator.h"
 
 #include <QApplication>
@@ -35,9 +36,14 @@ bool opensAWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const std::unique_ptr<QCoreApplication> application = opensAWindow(argc, argv)
-                                                              ? std::make_unique<QApplication>(argc, argv)
-                                                              : std::make_unique<QCoreApplication>(argc, argv);
+    const bool withWindow = opensAWindow(argc, argv);
+    // Qt aborts where it finds no display: said plainly instead, as the other tools say it.
+    if (withWindow && !display::prepare("clookout-simulator"))
+        return display::NO_DISPLAY_EXIT;
+    const std::unique_ptr<QCoreApplication> application =
+        withWindow ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    if (withWindow)
+        display::releaseProbe();
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("clookout-simulator"));
     QCommandLineParser parser;

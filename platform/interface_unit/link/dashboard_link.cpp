@@ -26,9 +26,24 @@
 namespace {
 
 // The commands accepted and not yet taken by the core, and the counts tests
-// read; one link at a time.
+// read; one link at a time.  At most one command of each kind of settings
+// waits (a newer one is folded into it), and refusals, which the code's
+// lock-out keeps few, up to a bound: a flood costs no memory.
 std::deque<RemoteCommand> waiting;
+constexpr std::size_t MOST_REFUSALS_WAITING = 64;
 int ignoredCount = 0;
+
+// Said at most once a minute for each reason; the rest are counted and the
+// count said when the minute is over, on a steady clock of the program's own.
+constexpr std::int64_t IGNORED_LINE_MS = 60000;
+
+std::int64_t steadyMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
 
 // The wrong codes are kept across restarts: on the wall clock.
 std::int64_t wallClockMs()
@@ -61,6 +76,32 @@ void tellProblem(CodeGate& gate)
 std::string printable(const std::string& topic)
 {
     return printableText(QByteArray::fromStdString(topic)).toLocal8Bit().toStdString();
+}
+
+// One command more for the core.  A newer command of the same settings from
+// the same side (the dashboard, a console) is folded into the one waiting.
+void addWaiting(HWND owner, const RemoteCommand& command)
+{
+    const bool wasEmpty = waiting.empty();
+    bool folded = false;
+    if (remoteCommandChangesSettings(command.kind)) {
+        for (RemoteCommand& earlier : waiting)
+            if (earlier.kind == command.kind && earlier.fromConsole == command.fromConsole) {
+                foldRemoteCommand(earlier, command);
+                folded = true;
+                break;
+            }
+    } else {
+        std::size_t refusals = 0;
+        for (const RemoteCommand& earlier : waiting)
+            refusals += remoteCommandChangesSettings(earlier.kind) ? 0 : 1;
+        folded = refusals >= MOST_REFUSALS_WAITING;  // told on stderr already
+    }
+    if (!folded)
+        waiting.push_back(command);
+    // One message for whatever waits: the core takes all of it at once.
+    if (wasEmpty && !waiting.empty() && IsWindow(owner))
+        PostMessage(owner, WM_REMOTE_COMMAND, 0, 0);
 }
 
 }  // namespace
@@ -112,10 +153,58 @@ void DashboardLink::addState(const SupervisorReport& report,
         (*wanted)[topic] = {QByteArray::fromStdString(payload), true};
 }
 
+// The reason without its numbers: one kind of ignored command whatever the
+// sizes it names.
+std::string DashboardLink::reasonKind(const std::string& reason)
+{
+    std::string kind;
+    for (const char c : reason)
+        if (c < '0' || c > '9')
+            kind += c;
+    return kind;
+}
+
+// True when a line may be said now for this kind; otherwise counted.
+bool DashboardLink::mayTell(const std::string& reason)
+{
+    const std::string kind = reasonKind(reason);
+    const std::int64_t now = steadyMs();
+    auto found = told_.find(kind);
+    if (found == told_.end()) {
+        // A bounded table: reasons beyond it share one entry.
+        const std::string key = told_.size() < 32 ? kind : std::string("other reasons");
+        found = told_.try_emplace(key, Told{now - IGNORED_LINE_MS, 0, reason}).first;
+    }
+    Told& told = found->second;
+    if (now - told.saidMs >= IGNORED_LINE_MS && told.unsaid == 0) {
+        told.saidMs = now;
+        return true;
+    }
+    ++told.unsaid;
+    told.reason = reason;
+    return false;
+}
+
+void DashboardLink::tellIgnored(bool closing)
+{
+    const std::int64_t now = steadyMs();
+    for (auto& [kind, told] : told_) {
+        if (told.unsaid == 0 || (!closing && now - told.saidMs < IGNORED_LINE_MS))
+            continue;
+        std::fprintf(stderr,
+                     "clookout: %d more commands ignored since the last said, the latest: %s (%d ignored so far)\n",
+                     told.unsaid, told.reason.c_str(), ignored_);
+        told.unsaid = 0;
+        told.saidMs = now;
+    }
+}
+
 void DashboardLink::ignore(const std::string& topic, const QByteArray& payload, const std::string& reason)
 {
     ++ignored_;
     ++ignoredCount;
+    if (!mayTell(reason))
+        return;
     // The payload may hold a code: only its length is said.
     std::fprintf(stderr, "clookout: command ignored on %s: %s (%lld bytes; %d ignored so far)\n",
                  printable(topic).c_str(), reason.c_str(), static_cast<long long>(payload.size()), ignored_);
@@ -123,9 +212,7 @@ void DashboardLink::ignore(const std::string& topic, const QByteArray& payload, 
 
 void DashboardLink::queue(const RemoteCommand& command)
 {
-    waiting.push_back(command);
-    if (IsWindow(owner_))
-        PostMessage(owner_, WM_REMOTE_COMMAND, 0, 0);
+    addWaiting(owner_, command);
 }
 
 bool DashboardLink::commandTopic(const std::string& topic) const
@@ -141,6 +228,9 @@ bool DashboardLink::tooLong(const std::string& topic, int size)
         return false;
     ++ignored_;
     ++ignoredCount;
+    if (!mayTell("a payload of " + std::to_string(size) + " bytes, more than " +
+                 std::to_string(LONGEST_COMMAND_PAYLOAD)))
+        return true;
     std::fprintf(stderr, "clookout: command ignored on %s: a payload of %d bytes, more than %d (%d ignored so far)\n",
                  printable(topic).c_str(), size, static_cast<int>(LONGEST_COMMAND_PAYLOAD), ignored_);
     return true;
@@ -249,9 +339,7 @@ void DashboardLink::answerPrompt(const std::string& topic, const QByteArray& pay
 
 void queueConsoleCommand(HWND owner, const RemoteCommand& command)
 {
-    waiting.push_back(command);
-    if (IsWindow(owner))
-        PostMessage(owner, WM_REMOTE_COMMAND, 0, 0);
+    addWaiting(owner, command);
 }
 
 bool takeRemoteCommand(RemoteCommand* command)

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,9 +36,22 @@ public:
     // for the connection to take, ignored here.
     bool tooLong(const std::string& topic, int size);
     int ignored() const { return ignored_; }
+    // Each poll: the count of ignored commands not said in the last minute;
+    // at the close, whatever is not said yet.
+    void tellIgnored(bool closing = false);
 
 private:
+    // What was said on stderr of one kind of ignored command: when, and how
+    // many of it since went unsaid.
+    struct Told {
+        std::int64_t saidMs = 0;
+        int unsaid = 0;
+        std::string reason;
+    };
+
     void ignore(const std::string& topic, const QByteArray& payload, const std::string& reason);
+    static std::string reasonKind(const std::string& reason);
+    bool mayTell(const std::string& reason);
     void queue(const RemoteCommand& command);
     void answerPrompt(const std::string& topic, const QByteArray& payload);
     bool passesGate(const std::string& topic, const QByteArray& payload, const ParsedCommand& parsed);
@@ -48,6 +62,7 @@ private:
     std::unique_ptr<CodeGate> gate_;
     std::string commandTopics_;  // <base>/set/#, empty without remote control
     int ignored_ = 0;
+    std::map<std::string, Told> told_;  // by kind of reason
 };
 
 // What tests see: commands ignored (bad, retained, too early) and refused

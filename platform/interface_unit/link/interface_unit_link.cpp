@@ -350,6 +350,8 @@ void Link::message(const std::string& topic, const QByteArray& payload)
 void Link::take(InterfaceUnitReadings* readings)
 {
     ++polls;
+    if (dashboard_)
+        dashboard_->tellIgnored();
     *readings = readings_;
     const qint64 unreachable = client_ ? client_->unreachableForMs() : sinceOpen_.elapsed();
     const bool brokerGone = unreachable > qint64(settings_.offlineLimit) * 1000;
@@ -441,6 +443,8 @@ void Link::close()
     if (closed_)
         return;
     closed_ = true;
+    if (dashboard_)
+        dashboard_->tellIgnored(true);
     if (client_) {
         if (connected() && !settings_.baseTopic.empty())
             client_->publish(settings_.baseTopic + "/status", "offline", true);
