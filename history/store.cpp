@@ -1007,7 +1007,7 @@ bool Store::rewindSummaries()
     if (code == SQLITE_OK)
         code = sqlite3_prepare_v2(db_, "DELETE FROM hour_rows WHERE key >= ?1 AND key < ?2", -1, &erase, nullptr);
     for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
-        if (!foldedAsReading(q))
+        if (!folded(q))
             continue;
         // Hours are keyed by time first: each hour's row of q, one by one.
         for (std::int64_t hour = from; code == SQLITE_OK && hour < summedUntil_; hour += HOUR) {
@@ -1019,7 +1019,7 @@ bool Store::rewindSummaries()
     }
     sqlite3_finalize(erase);
     if (code == SQLITE_OK)
-        code = refreshDays(foldedAsReading, from, summedUntil_);
+        code = refreshDays(foldedAsReading, from, summedUntil_, from);
     if (code == SQLITE_OK && !setMeta("summed_until", from))
         code = sqlite3_errcode(db_);
     if (code == SQLITE_OK)
@@ -1035,8 +1035,9 @@ bool Store::rewindSummaries()
 }
 
 // The daily rows of the quantities `pick` takes, for the days of the hours
-// [from, to), made again from their hours' rows (a day none has, none).
-int Store::refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to)
+// [from, to), made again from their hours' rows before `until` (a day none
+// has, none).
+int Store::refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to, std::int64_t until)
 {
     sqlite3_stmt* erase = nullptr;
     sqlite3_stmt* make = nullptr;
@@ -1060,7 +1061,7 @@ int Store::refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to)
                 sqlite3_bind_int64(statement, 2, day);
                 if (statement == make) {
                     sqlite3_bind_int64(statement, 3, hourKey(0, day));
-                    sqlite3_bind_int64(statement, 4, hourKey(0, day + 86400));
+                    sqlite3_bind_int64(statement, 4, hourKey(0, std::min(day + 86400, until)));
                 }
                 if (code == SQLITE_OK)
                     code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
@@ -1129,9 +1130,10 @@ bool Store::foldHour(std::int64_t hour, bool summing)
         int high = INT32_MIN;
     };
     Sum sums[QUANTITY_SLOTS];
-    // Summing: the readings' hour as it ends; folding: the outputs' hour,
-    // and the raw changes go.
-    bool (*const written)(int) = summing ? foldedAsReading : foldedAsOutput;
+    // Summing: the hour as it ends, so that the hours' rows are appended in
+    // the order of their keys; the readings' days take it in at once, the
+    // outputs' once it is folded (their raw changes are drawn till then).
+    // Folding: the raw changes go.
     std::array<std::optional<int>, QUANTITY_SLOTS> value = summing ? summaryCarry_ : carry_;
     std::int64_t cursor = hour;
     auto account = [&](std::int64_t until) {
@@ -1193,7 +1195,8 @@ bool Store::foldHour(std::int64_t hour, bool summing)
                                   "VALUES (?1, ?2, ?3, ?4)",
                                   -1, &write, nullptr);
     for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
-        if (code != SQLITE_OK || !written(q) || sums[q].seconds == 0 || (foldedAsOutput(q) && sums[q].high == 0))
+        if (code != SQLITE_OK || !summing || !folded(q) || sums[q].seconds == 0 ||
+            (foldedAsOutput(q) && sums[q].high == 0))
             continue;
         const Sum& sum = sums[q];
         const std::int64_t meanMilli = std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds));
@@ -1206,7 +1209,7 @@ bool Store::foldHour(std::int64_t hour, bool summing)
     }
     sqlite3_finalize(write);
     if (code == SQLITE_OK)
-        code = refreshDays(written, hour, end);
+        code = refreshDays(summing ? foldedAsReading : foldedAsOutput, hour, end, end);
     if (summing) {
         if (code == SQLITE_OK && !setMeta("summed_until", end))
             code = sqlite3_errcode(db_);

@@ -129,7 +129,7 @@ private:
     int foldSteps(int steps);
     std::optional<std::int64_t> idleWakeMs();
     bool foldHour(std::int64_t hour, bool summing);
-    int refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to);
+    int refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to, std::int64_t until);
     bool rewindSummaries();
     std::array<std::optional<int>, QUANTITY_SLOTS> valuesAt(std::int64_t t);
     void loadFoldState();

@@ -94,16 +94,14 @@ protected:
         return value;
     }
 
-    // The file as an earlier writer left it: the readings' hours of the raw
-    // window not summed, their days as the folding made them.
+    // The file as an earlier writer left it: no hours of the raw window
+    // summed, the readings' days as the folding made them.
     static void unsum(const std::string& path)
     {
         const std::int64_t folded = meta(path, "folded_until");
-        const std::string reading =
-            "(key & 31) IN (" + std::to_string(TEMPERATURE) + ", " + std::to_string(HUMIDITY) + ")";
         const std::string day = std::to_string(folded - folded % DAY_S);
         const std::string sql =
-            "DELETE FROM hour_rows WHERE key >= " + std::to_string(hourKey(0, folded)) + " AND " + reading +
+            "DELETE FROM hour_rows WHERE key >= " + std::to_string(hourKey(0, folded)) +
             "; DELETE FROM meta WHERE key = 'summed_until'; DELETE FROM daily WHERE day >= " + day +
             " AND quantity IN (1, 2); INSERT INTO daily SELECT " + day +
             ", quantity, min(low), sum(mean_milli * seconds) / sum(seconds), max(high), sum(seconds) FROM hourly "

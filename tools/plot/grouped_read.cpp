@@ -74,14 +74,16 @@ std::string keyWalk(Rows rows)
     case Rows::Hours:
         // An hour begun before ?1 counts in the first column.
         // Hours are keyed by time first: each quantity's rows come oldest
-        // first too.  ?3, when bound: where the readings' hours end (after
-        // it, their raw changes serve).
+        // first too.  ?3 and ?4, when bound: where the readings' and the
+        // outputs' hours end (after it, their raw changes serve).
         return "SELECT " + hourQuantitySql("key") + ", " + hourStartSql("key") + ", low, low + " +
                spreadSql("spread_missing") +
                ", low * 1000 + mean_above_low FROM hour_rows WHERE key >= " + hourKeySql("?1 / 3600") + " AND key < " +
                hourKeySql("(?2 + 3599) / 3600") + " AND " + hourQuantitySql("key") + " IN " +
-               quantityList(foldedAndPlotted) + " AND (key < " + hourKeySql("coalesce(?3, ?2 + 3599) / 3600") + " OR " +
-               hourQuantitySql("key") + " NOT IN " + quantityList(foldedAsReading) + ") ORDER BY key";
+               quantityList(foldedAndPlotted) + " AND key < " +
+               hourKeySql("CASE WHEN " + hourQuantitySql("key") + " IN " + quantityList(foldedAsReading) +
+                          " THEN coalesce(?3, ?2 + 3599) ELSE coalesce(?4, ?2 + 3599) END / 3600") +
+               " ORDER BY key";
     case Rows::Days: return tableWalk(rows, 3);
     case Rows::Records: {
         // A record's alarm by the number of its text (the event texts' own

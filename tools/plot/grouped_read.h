@@ -47,8 +47,9 @@ struct Group {
 // (the order its key gives, so that SQLite never sorts); bind ?1 and ?2 as
 // the stretch [from, to).  From the third version on, the changes' and the
 // hours' walks take ?3, the time the readings' summed hours reach: their
-// raw changes are walked from there, their hours up to it (unbound: all of
-// both).  Null when the version has no such rows.
+// raw changes are walked from there, their hours up to it; and the hours'
+// walk ?4, where the outputs' hours end (unbound: all of each).  Null when
+// the version has no such rows.
 const char* groupedReadSql(Rows rows, int version);
 
 // Walks the stretch [from, to) in `columns` equal columns (the column of a

@@ -783,6 +783,7 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         sqlite3_reset(hourly_);
         sqlite3_bind_int64(raw_, 3, summed ? summedUntil : INT64_MIN);
         sqlite3_bind_int64(hourly_, 3, readingsHourly);
+        sqlite3_bind_int64(hourly_, 4, foldedUntil);
     }
     // The readings' values where their summed hours end, for the line that
     // goes on from there.
