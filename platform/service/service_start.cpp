@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,11 +116,14 @@ int runService(const std::string& folder)
 
     usePrompts(true);
     watchTicks([] { notifyTicked(); });
-    // Offered to the consoles once there is a house to show.
-    watchTicks([folder, offered = false]() mutable {
-        if (!offered)
-            offerConsoleBus(folder);
-        offered = true;
+    // Offered to the consoles once there is a house to show, and only then:
+    // the watchers are called through copies, so the flag is shared.
+    auto offered = std::make_shared<bool>(false);
+    watchTicks([folder, offered] {
+        if (*offered)
+            return;
+        *offered = true;
+        offerConsoleBus(folder);
     });
     qthost::beginUnattendedStart();
     const std::time_t startedAt = std::time(nullptr);

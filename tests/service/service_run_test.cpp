@@ -12,6 +12,8 @@
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"
 
+#include <QElapsedTimer>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -181,6 +183,29 @@ TEST_F(ServiceRun, AnotherCopyHoldingTheHouseKeepsTheServiceOut)
     EXPECT_TRUE(second.says("another copy of Casa Lookout")) << second.errors();
     EXPECT_FALSE(fileExists(inWork("elsewhere/LOGFILE.DAT")));
     EXPECT_TRUE(service.running());
+}
+
+// Without a session bus no console can attach: said once in the journal,
+// not on every tick, and the house is watched as ever.
+TEST_F(ServiceRun, WithoutASessionBusTheJournalSaysOnceThatNoConsoleCanAttach)
+{
+    prepareFiles(defaultSettingsFile());
+    service.start(workDir(), {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + inWork("no-bus")}});
+    ASSERT_TRUE(waitFor([&] { return service.says("no console can attach"); })) << service.errors();
+    // A few ticks more, each of which would have said it again.
+    QElapsedTimer ticks;
+    ticks.start();
+    waitFor([&] { return ticks.elapsed() > 3500; });
+    service.signal(SIGTERM);
+    ASSERT_TRUE(service.waitForEnd()) << service.errors();
+    EXPECT_EQ(service.exitCode(), 0);
+    const std::string said = service.errors();
+    int times = 0;
+    for (auto at = said.find("no console can attach"); at != std::string::npos;
+         at = said.find("no console can attach", at + 1))
+        ++times;
+    EXPECT_EQ(times, 1) << said;
+    EXPECT_EQ(loggedEvents(), (std::vector<std::string>{event(EVENT_STARTED), event(EVENT_STOPPED)}));
 }
 
 }  // namespace
