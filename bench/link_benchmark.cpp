@@ -68,7 +68,7 @@ void BM_PlainTemperaturePayload(benchmark::State& state)
         QString value, reason;
         int16_t reading = 0;
         payloadValue(payload, "", &value, &reason);
-        numberReading(value, true, &reading, &reason);
+        numberReading(value, UNIT_READINGS[UNIT_TEMPERATURE].number, true, &reading, &reason);
         benchmark::DoNotOptimize(reading);
     }
 }
@@ -83,7 +83,7 @@ void BM_JsonBridgePayload(benchmark::State& state)
         QString value, reason;
         int16_t reading = 0;
         payloadValue(payload, "temperature", &value, &reason);
-        numberReading(value, true, &reading, &reason);
+        numberReading(value, UNIT_READINGS[UNIT_TEMPERATURE].number, true, &reading, &reason);
         benchmark::DoNotOptimize(reading);
     }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the reading of interface-unit payloads: any bytes, plain or as a
-// JSON object with a field, give either a reason or a reading that fits the
-// panel's two digits (numbers) or is 0 or 1 (on/off readings).
+// JSON object with a field, give either a reason or a reading within its
+// row's range (numbers) or 0 or 1 (on/off readings).
 #include "platform/interface_unit/link/unit_payload.h"
 
 #include <cstdint>
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     int16_t reading = -1;
-    if (numberReading(value, celsius, &reading, &reason) && (reading < 0 || reading > 99))
+    const UnitNumber& range = UNIT_READINGS[(data[0] & 16) ? UNIT_HUMIDITY : UNIT_TEMPERATURE].number;
+    if (numberReading(value, range, celsius, &reading, &reason) && (reading < range.lowest || reading > range.highest))
         std::abort();
     reading = -1;
     if (flagReading(value, (data[0] & 8) ? "false" : "", &reading, &reason) && reading != 0 && reading != 1)

@@ -42,7 +42,7 @@ struct UnitHistory {
 };
 
 enum class UnitKind {
-    Number,  // rounded to a whole number that fits the panel's two digits
+    Number,  // rounded to a whole number within the row's `number` range
     OnOff,   // tripped or quiet: topic|field|tripped
 };
 
@@ -52,6 +52,15 @@ enum class UnitState {
     Digits,    // the two digits of the panel, once heard (from `digits`)
     ZoneLamp,  // the zone's lamp in words, as the panel shows it
     OnOff,     // on or off (from `flag`)
+};
+
+// What a number reading may be: the range it is taken in (the panel shows
+// two digits), and whether it is a temperature, which iCelsius=1 turns from
+// Celsius into Fahrenheit before anything else.
+struct UnitNumber {
+    int lowest = 0;
+    int highest = 99;
+    bool degrees = false;
 };
 
 struct UnitReadingRow {
@@ -65,6 +74,7 @@ struct UnitReadingRow {
     const char* label;                    // what the simulator calls it
     UnitAnnouncement announced;           // what the dashboard is told, when its state is published
     UnitHistory history;
+    UnitNumber number = {};  // for UnitKind::Number
 };
 
 struct UnitOutputRow {
@@ -80,9 +90,9 @@ struct UnitOutputRow {
 namespace unit_rows {
 
 constexpr UnitReadingRow number(UnitReading id, const char* key, const char* topic, char (SupervisorReport::*digits)[3],
-                                const char* label, UnitAnnouncement announced, UnitHistory history)
+                                const char* label, UnitAnnouncement announced, UnitHistory history, UnitNumber number)
 {
-    return {id, key, UnitKind::Number, topic, UnitState::Digits, digits, nullptr, label, announced, history};
+    return {id, key, UnitKind::Number, topic, UnitState::Digits, digits, nullptr, label, announced, history, number};
 }
 
 constexpr UnitReadingRow zone(UnitReading id, const char* key, const char* topic, const char* label,
@@ -108,11 +118,13 @@ inline constexpr UnitReadingRow UNIT_READINGS[] = {
     unit_rows::number(UNIT_TEMPERATURE, "sTemperature", "temperature", &SupervisorReport::temperature,
                       "Temperature (F)", {"Temperature", "temperature", "\u00b0F"},
                       {1, "temperature", "the current temperature in degrees; none while not heard",
-                       HistoryKeep::Reading, true, false}),
+                       HistoryKeep::Reading, true, false},
+                      {0, 99, true}),
     unit_rows::number(UNIT_HUMIDITY, "sHumidity", "humidity", &SupervisorReport::humidity, "Humidity (%)",
                       {"Humidity", "humidity", "%"},
                       {2, "humidity", "the current relative humidity in percent; none while not heard",
-                       HistoryKeep::Reading, true, false}),
+                       HistoryKeep::Reading, true, false},
+                      {0, 99, false}),
     unit_rows::zone(UNIT_ZONE1, "sZone1", "zone1", "Zone 1 tripped", {"Zone 1", "safety"},
                     {12, "zone1", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
     unit_rows::zone(UNIT_ZONE2, "sZone2", "zone2", "Zone 2 tripped", {"Zone 2", "safety"},

@@ -193,32 +193,34 @@ void ConsoleBus::SetAlarms(const QList<int>& enabled, const QList<int>& delayed,
     queueConsoleCommand(mainWindowHandle(), command);
 }
 
-void ConsoleBus::SetTemperature(int setPoint, int mode)
+// A set point from its dialog's list and a mode of 0 to 2, queued as the
+// dialog's OK; anything else refused with the names of the modes.
+void ConsoleBus::setPointAndMode(RemoteCommandKind kind, SetPointRange range, const char* const (&modes)[3],
+                                 int setPoint, int mode)
 {
-    if (setPoint < 50 || setPoint > 90 || mode < 0 || mode > 2) {
-        refuse(QStringLiteral("a set point from 50 to 90 and a mode of 0 (off), 1 (heat) or 2 (cool) are wanted"));
+    if (setPoint < range.lowest || setPoint > range.highest || mode < 0 || mode > 2) {
+        refuse(QStringLiteral("a set point from %1 to %2 and a mode of 0 (%3), 1 (%4) or 2 (%5) are wanted")
+                   .arg(range.lowest)
+                   .arg(range.highest)
+                   .arg(QLatin1String(modes[0]), QLatin1String(modes[1]), QLatin1String(modes[2])));
         return;
     }
     RemoteCommand command;
-    command.kind = REMOTE_TEMPERATURE;
+    command.kind = kind;
     command.fromConsole = true;
     command.setPoint = static_cast<int16_t>(setPoint);
     command.mode = static_cast<int16_t>(mode);
     queueConsoleCommand(mainWindowHandle(), command);
 }
 
+void ConsoleBus::SetTemperature(int setPoint, int mode)
+{
+    setPointAndMode(REMOTE_TEMPERATURE, TEMPERATURE_SET_POINTS, TEMPERATURE_MODE_NAMES, setPoint, mode);
+}
+
 void ConsoleBus::SetHumidity(int setPoint, int mode)
 {
-    if (setPoint < 50 || setPoint > 90 || mode < 0 || mode > 2) {
-        refuse(QStringLiteral("a set point from 50 to 90 and a mode of 0 (off), 1 (on) or 2 (controlled) are wanted"));
-        return;
-    }
-    RemoteCommand command;
-    command.kind = REMOTE_HUMIDITY;
-    command.fromConsole = true;
-    command.setPoint = static_cast<int16_t>(setPoint);
-    command.mode = static_cast<int16_t>(mode);
-    queueConsoleCommand(mainWindowHandle(), command);
+    setPointAndMode(REMOTE_HUMIDITY, HUMIDITY_SET_POINTS, HUMIDITY_MODE_NAMES, setPoint, mode);
 }
 
 void ConsoleBus::AnswerPrompt(uint id)

@@ -7,6 +7,8 @@
 // bad arguments gets an error and changes nothing.
 #pragma once
 
+#include "platform/interface_unit/dashboard.h"
+
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
@@ -91,6 +93,8 @@ public slots:
 
 private:
     bool refuse(const QString& why);
+    void setPointAndMode(RemoteCommandKind kind, SetPointRange range, const char* const (&modes)[3], int setPoint,
+                         int mode);
     QVariantMap snapshot() const;
 
     QString folder_;

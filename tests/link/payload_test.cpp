@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What an interface-unit payload gives: plain and JSON values, numbers for
-// the panel's two digits, on/off readings with their tripped value.
+// What an interface-unit payload gives: plain and JSON values, numbers in
+// their row's range, on/off readings with their tripped value.
 #include "platform/interface_unit/link/unit_payload.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +59,8 @@ struct NumberCase {
     int reading;
 };
 
+const UnitNumber& TEMPERATURE = UNIT_READINGS[UNIT_TEMPERATURE].number;
+
 TEST(UnitPayload, NumbersAreRoundedAndMustFitTwoDigits)
 {
     const NumberCase cases[] = {
@@ -72,13 +74,28 @@ TEST(UnitPayload, NumbersAreRoundedAndMustFitTwoDigits)
     for (const NumberCase& c : cases) {
         int16_t reading = -1;
         QString reason;
-        const bool ok = numberReading(QString::fromUtf8(c.value), c.celsius, &reading, &reason);
+        const bool ok = numberReading(QString::fromUtf8(c.value), TEMPERATURE, c.celsius, &reading, &reason);
         EXPECT_EQ(ok, c.ok) << c.value << (c.celsius ? " C" : " F");
         if (c.ok)
             EXPECT_EQ(reading, c.reading) << c.value << (c.celsius ? " C" : " F");
         else
             EXPECT_FALSE(reason.isEmpty()) << c.value;
     }
+}
+
+// Each row says its own range and whether it is a temperature: the humidity
+// is never taken for Celsius, and a row of another range is read in it.
+TEST(UnitPayload, TheRowSaysTheRangeAndWhetherCelsiusApplies)
+{
+    int16_t reading = -1;
+    QString reason;
+    EXPECT_TRUE(numberReading("21", UNIT_READINGS[UNIT_HUMIDITY].number, true, &reading, &reason));
+    EXPECT_EQ(reading, 21);
+    const UnitNumber outdoor{-40, 140, true};
+    EXPECT_TRUE(numberReading("-10", outdoor, true, &reading, &reason));
+    EXPECT_EQ(reading, 14);
+    EXPECT_FALSE(numberReading("141", outdoor, false, &reading, &reason));
+    EXPECT_EQ(reason, "141 is outside -40 to 140");
 }
 
 struct FlagCase {

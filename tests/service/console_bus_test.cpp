@@ -122,8 +122,9 @@ TEST_F(ConsoleBusRun, ADialogsOkLandsInTheSettingsAtOnceAndBadArgumentsChangeNot
     EXPECT_EQ(console->call("SetAlarms", {QVariant::fromValue(QList<int>{1, 0, 1, 0}),
                                           QVariant::fromValue(QList<int>{0, 0, 1, 0}), true}),
               "");
-    EXPECT_EQ(console->call("SetHumidity", {55, 2}), "");
-    const std::string wanted = settingsFile("72", "55", 1, 2, zones13, delay3, 1);
+    // 45: in the Set Humidity dialog's list (20 to 70), as a console's OK sends it.
+    EXPECT_EQ(console->call("SetHumidity", {45, 2}), "");
+    const std::string wanted = settingsFile("72", "45", 1, 2, zones13, delay3, 1);
     ASSERT_TRUE(pumpUntil([&] { return settings() == wanted; }, 20000)) << settings();
 
     // Bad arguments: an error, and nothing changes.
@@ -133,7 +134,9 @@ TEST_F(ConsoleBusRun, ADialogsOkLandsInTheSettingsAtOnceAndBadArgumentsChangeNot
     } bad[] = {
         {"SetTemperature", {91, 1}},
         {"SetTemperature", {72, 3}},
-        {"SetHumidity", {49, 0}},
+        {"SetTemperature", {49, 1}},
+        {"SetHumidity", {19, 0}},
+        {"SetHumidity", {71, 0}},
         {"SetAlarms", {QVariant::fromValue(QList<int>{1, 0, 1}), QVariant::fromValue(QList<int>{0, 0, 0, 0}), false}},
         {"SetAlarms",
          {QVariant::fromValue(QList<int>{1, 0, 2, 0}), QVariant::fromValue(QList<int>{0, 0, 0, 0}), false}},

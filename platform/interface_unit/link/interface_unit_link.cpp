@@ -313,7 +313,7 @@ void Link::message(const std::string& topic, const QByteArray& payload)
         int16_t reading = 0;
         bool ok = payloadValue(payload, source.field, &value, &reason);
         if (ok && row.kind == UnitKind::Number)
-            ok = numberReading(value, row.id == UNIT_TEMPERATURE && settings_.celsius, &reading, &reason);
+            ok = numberReading(value, row.number, settings_.celsius, &reading, &reason);
         else if (ok)
             ok = flagReading(value, source.match, &reading, &reason);
         if (!ok) {

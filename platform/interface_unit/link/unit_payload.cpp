@@ -47,7 +47,7 @@ bool payloadValue(const QByteArray& payload, const std::string& field, QString* 
     return true;
 }
 
-bool numberReading(const QString& value, bool celsius, int16_t* reading, QString* reason)
+bool numberReading(const QString& value, const UnitNumber& range, bool celsius, int16_t* reading, QString* reason)
 {
     bool ok = false;
     double number = value.toDouble(&ok);
@@ -55,11 +55,11 @@ bool numberReading(const QString& value, bool celsius, int16_t* reading, QString
         *reason = QStringLiteral("not a number");
         return false;
     }
-    if (celsius)
+    if (celsius && range.degrees)
         number = number * 9.0 / 5.0 + 32.0;
     const double rounded = std::round(number);
-    if (rounded < 0 || rounded > 99) {
-        *reason = QStringLiteral("%1 does not fit the panel's two digits").arg(rounded);
+    if (rounded < range.lowest || rounded > range.highest) {
+        *reason = QStringLiteral("%1 is outside %2 to %3").arg(rounded).arg(range.lowest).arg(range.highest);
         return false;
     }
     *reading = static_cast<int16_t>(rounded);

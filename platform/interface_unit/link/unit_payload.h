@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "platform/interface_unit/mqtt/printable_text.h"
+#include "platform/interface_unit/unit_table.h"
 
 #include <cstdint>
 #include <string>
@@ -20,9 +21,9 @@ constexpr int LONGEST_UNIT_PAYLOAD = 4096;
 // object; true/false, numbers and strings give their text.
 bool payloadValue(const QByteArray& payload, const std::string& field, QString* value, QString* reason);
 
-// A temperature or humidity rounded to a whole number from 0 to 99, the panel's
-// two characters; a Celsius temperature is turned into Fahrenheit first.
-bool numberReading(const QString& value, bool celsius, int16_t* reading, QString* reason);
+// A number reading rounded to a whole number within its row's range; with
+// `celsius`, a temperature is turned into Fahrenheit first.
+bool numberReading(const QString& value, const UnitNumber& number, bool celsius, int16_t* reading, QString* reason);
 
 // An on/off reading: with `tripped` given, that value (case ignored) means
 // tripped and any other quiet; without, 1/on/true/open mean tripped and
