@@ -2,6 +2,7 @@
 #include "history/store.h"
 
 #include "history/log_past.h"
+#include "history/quarter_rows.h"
 #include "history/row_keys.h"
 #include "history/schema.h"
 #include "history/schema_check.h"
@@ -560,6 +561,9 @@ bool Store::openDatabase()
         {"INSERT INTO event_notes(key, text, imported) VALUES (?1, ?2, ?3)", &insertNote_},
         {"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
         {"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
+        {"INSERT INTO quarter_records(key, records, alarms) VALUES (?1, 1, ?2) ON CONFLICT(key) DO UPDATE SET "
+         "records = records + 1, alarms = alarms | excluded.alarms",
+         &countRecord_},
     };
     for (const auto& [sql, statement] : statements)
         if (code == SQLITE_OK)
@@ -602,7 +606,7 @@ bool Store::openDatabase()
 void Store::closeDatabase(bool checkpoint)
 {
     for (sqlite3_stmt** statement :
-         {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_, &setMeta_}) {
+         {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_, &countRecord_, &setMeta_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -814,7 +818,7 @@ int Store::insertChange(const Item& item)
         return sqlite3_errcode(db_);
     // Among hours already summed (a clock set back, a killed run's end): they
     // are summed again.
-    if ((foldedAsReading(item.quantity) || item.quantity == RUNNING) && item.t < summedUntil_)
+    if ((folded(item.quantity) || item.quantity == RUNNING) && item.t < summedUntil_)
         lateFrom_ = std::min(lateFrom_.value_or(item.t), item.t);
     sqlite3_bind_int64(insertChange_, 1, key);
     if (item.value)
@@ -837,6 +841,14 @@ int Store::insertEvent(std::int64_t t, const std::string& text, bool imported)
     sqlite3_bind_int64(insertEvent_, 1, key);
     int code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
     sqlite3_reset(insertEvent_);
+    // Its quarter's count, for the long ranges (the log's past and a clock
+    // set back count in the quarters they fall in).
+    if (code == SQLITE_OK) {
+        sqlite3_bind_int64(countRecord_, 1, quarterOf(keptTime(t)) / QUARTER_SECONDS);
+        sqlite3_bind_int(countRecord_, 2, known ? static_cast<int>(known->alarm) : 0);
+        code = sqlite3_step(countRecord_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(countRecord_);
+    }
     if (code == SQLITE_OK && (!known || imported)) {
         sqlite3_bind_int64(insertNote_, 1, key);
         if (known)
@@ -1003,23 +1015,23 @@ bool Store::rewindSummaries()
     if (from >= summedUntil_)
         return true;
     int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* erase = nullptr;
-    if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(db_, "DELETE FROM hour_rows WHERE key >= ?1 AND key < ?2", -1, &erase, nullptr);
+    // Each quarter's hours from `from` on go; a quarter left with none, its row.
     for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
         if (!folded(q))
             continue;
-        // Hours are keyed by time first: each hour's row of q, one by one.
-        for (std::int64_t hour = from; code == SQLITE_OK && hour < summedUntil_; hour += HOUR) {
-            sqlite3_bind_int64(erase, 1, hourKey(q, hour));
-            sqlite3_bind_int64(erase, 2, hourKey(q, hour) + 1);
-            code = sqlite3_step(erase) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-            sqlite3_reset(erase);
+        for (std::int64_t quarter = quarterOf(from); code == SQLITE_OK && quarter < summedUntil_;
+             quarter += QUARTER_SECONDS) {
+            Quarter hours;
+            code = loadQuarter(q, quarter, hours);
+            for (int hour = 0; hour < QUARTER_HOURS; ++hour)
+                if (quarter + hour * HOUR >= from)
+                    hours.hours[hour].reset();
+            if (code == SQLITE_OK)
+                code = saveQuarter(q, quarter, hours);
         }
     }
-    sqlite3_finalize(erase);
     if (code == SQLITE_OK)
-        code = refreshDays(foldedAsReading, from, summedUntil_, from);
+        code = refreshDays(folded, from, summedUntil_, from);
     if (code == SQLITE_OK && !setMeta("summed_until", from))
         code = sqlite3_errcode(db_);
     if (code == SQLITE_OK)
@@ -1041,36 +1053,106 @@ int Store::refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to, st
 {
     sqlite3_stmt* erase = nullptr;
     sqlite3_stmt* make = nullptr;
+    sqlite3_stmt* quarters = nullptr;
     int code = sqlite3_prepare_v2(db_, "DELETE FROM daily WHERE quantity = ?1 AND day = ?2", -1, &erase, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_prepare_v2(db_,
                                   "INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
-                                  "SELECT ?2, ?1, min(low), sum(mean_milli * seconds) / sum(seconds), max(high), "
-                                  "sum(seconds) FROM (SELECT low, low * 1000 + mean_above_low AS mean_milli, low + "
-                                  "(spread_missing & 4294967295) AS high, 3600 - (spread_missing >> 32) AS seconds "
-                                  "FROM hour_rows WHERE key >= ?3 AND key < ?4 AND (key & 31) = ?1) "
-                                  "HAVING count(*) > 0",
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                                   -1, &make, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_,
+                                  ("SELECT key, " + quarterColumnsSql() +
+                                   " FROM quarter_rows WHERE key >= ?1 AND key < ?2 AND (key & 31) = ?3")
+                                      .c_str(),
+                                  -1, &quarters, nullptr);
     const std::int64_t firstDay = from - ((from % 86400) + 86400) % 86400;
     for (std::int64_t day = firstDay; code == SQLITE_OK && day < to; day += 86400) {
         for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
             if (!pick(q))
                 continue;
-            for (sqlite3_stmt* statement : {erase, make}) {
-                sqlite3_bind_int(statement, 1, q);
-                sqlite3_bind_int64(statement, 2, day);
-                if (statement == make) {
-                    sqlite3_bind_int64(statement, 3, hourKey(0, day));
-                    sqlite3_bind_int64(statement, 4, hourKey(0, std::min(day + 86400, until)));
+            sqlite3_bind_int(erase, 1, q);
+            sqlite3_bind_int64(erase, 2, day);
+            code = sqlite3_step(erase) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+            sqlite3_reset(erase);
+            // The day's hours before `until`, summed as a day's row sums them:
+            // the mean weighted by the seconds, in whole thousandths.
+            std::int64_t low = 0, high = 0, seconds = 0, weighted = 0;
+            bool any = false;
+            sqlite3_bind_int64(quarters, 1, quarterKey(0, day));
+            sqlite3_bind_int64(quarters, 2, quarterKey(0, std::min(day + 86400, until) + QUARTER_SECONDS - 1));
+            sqlite3_bind_int(quarters, 3, q);
+            int step;
+            while (code == SQLITE_OK && (step = sqlite3_step(quarters)) == SQLITE_ROW) {
+                const std::int64_t start = quarterStart(sqlite3_column_int64(quarters, 0));
+                const Quarter quarter = readQuarter(quarters, 1);
+                for (int hour = 0; hour < QUARTER_HOURS; ++hour) {
+                    const auto& sums = quarter.hours[hour];
+                    if (!sums || start + hour * HOUR >= until || start + hour * HOUR >= day + 86400)
+                        continue;
+                    low = any ? std::min(low, sums->low) : sums->low;
+                    high = any ? std::max(high, sums->high) : sums->high;
+                    seconds += sums->seconds;
+                    weighted += sums->meanMilli * sums->seconds;
+                    any = true;
                 }
-                if (code == SQLITE_OK)
-                    code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-                sqlite3_reset(statement);
             }
+            if (code == SQLITE_OK && step != SQLITE_DONE)
+                code = step;
+            sqlite3_reset(quarters);
+            if (code != SQLITE_OK || !any || seconds == 0)
+                continue;
+            sqlite3_bind_int64(make, 1, day);
+            sqlite3_bind_int(make, 2, q);
+            sqlite3_bind_int64(make, 3, low);
+            sqlite3_bind_int64(make, 4, weighted / seconds);
+            sqlite3_bind_int64(make, 5, high);
+            sqlite3_bind_int64(make, 6, seconds);
+            code = sqlite3_step(make) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+            sqlite3_reset(make);
         }
     }
     sqlite3_finalize(erase);
     sqlite3_finalize(make);
+    sqlite3_finalize(quarters);
+    return code;
+}
+
+// Quantity `q`'s quarter that begins at `quarter` (none: no hours).
+int Store::loadQuarter(int q, std::int64_t quarter, Quarter& hours)
+{
+    hours = Quarter{};
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(db_, ("SELECT " + quarterColumnsSql() + " FROM quarter_rows WHERE key = ?1").c_str(),
+                                  -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, quarterKey(q, quarter));
+        const int step = sqlite3_step(statement);
+        if (step == SQLITE_ROW)
+            hours = readQuarter(statement, 0);
+        else if (step != SQLITE_DONE)
+            code = sqlite3_errcode(db_);
+    }
+    sqlite3_finalize(statement);
+    return code;
+}
+
+// Writes the quarter's row anew, or takes it away when it has no hours.
+int Store::saveQuarter(int q, std::int64_t quarter, const Quarter& hours)
+{
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = hours.empty() ? std::string("DELETE FROM quarter_rows WHERE key = ?1")
+                                          : "INSERT OR REPLACE INTO quarter_rows(key, " + quarterColumnsSql() +
+                                                ") VALUES " + quarterValuesSql();
+    int code = sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        if (hours.empty())
+            sqlite3_bind_int64(statement, 1, quarterKey(q, quarter));
+        else
+            bindQuarter(statement, quarterKey(q, quarter), hours);
+        code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    }
+    sqlite3_finalize(statement);
     return code;
 }
 
@@ -1183,33 +1265,31 @@ bool Store::foldHour(std::int64_t hour, bool summing)
     }
     sqlite3_finalize(rows);
 
-    // Each quantity's sums of the hour as one row, and its day's row made
-    // again with the hour in.  An output that stayed off all hour has no row:
-    // its share is 0 wherever the readings' rows show the supervisor ran.
-    // The hour's own row keeps its mean and its high above its low and the
-    // seconds it missed of the hour: mostly 0 or 1, which take no byte.
-    sqlite3_stmt* write = nullptr;
-    if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(db_,
-                                  "INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread_missing) "
-                                  "VALUES (?1, ?2, ?3, ?4)",
-                                  -1, &write, nullptr);
+    // Each quantity's sums of the hour in its quarter's row, and its day's
+    // row made again with the hour in.  An output that stayed off all hour
+    // has no hour: its share is 0 wherever the readings' rows show the
+    // supervisor ran.
     for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
-        if (code != SQLITE_OK || !summing || !folded(q) || sums[q].seconds == 0 ||
-            (foldedAsOutput(q) && sums[q].high == 0))
+        if (code != SQLITE_OK || !summing || !folded(q))
             continue;
         const Sum& sum = sums[q];
-        const std::int64_t meanMilli = std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds));
-        sqlite3_bind_int64(write, 1, hourKey(q, hour));
-        sqlite3_bind_int(write, 2, sum.low);
-        sqlite3_bind_int64(write, 3, std::max<std::int64_t>(meanMilli - std::int64_t{sum.low} * 1000, 0));
-        sqlite3_bind_int64(write, 4, spreadMissing(std::int64_t{sum.high} - sum.low, HOUR - sum.seconds));
-        code = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-        sqlite3_reset(write);
+        std::optional<HourSums> hourSums;
+        if (sum.seconds > 0 && !(foldedAsOutput(q) && sum.high == 0)) {
+            const std::int64_t meanMilli = std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds));
+            hourSums = HourSums{sum.low, std::max<std::int64_t>(meanMilli, std::int64_t{sum.low} * 1000), sum.high,
+                                sum.seconds};
+        }
+        const std::int64_t quarter = quarterOf(hour);
+        const int slot = static_cast<int>((hour - quarter) / HOUR);
+        Quarter hours;
+        code = loadQuarter(q, quarter, hours);
+        if (code == SQLITE_OK && hours.hours[slot] != hourSums) {
+            hours.hours[slot] = hourSums;
+            code = saveQuarter(q, quarter, hours);
+        }
     }
-    sqlite3_finalize(write);
-    if (code == SQLITE_OK)
-        code = refreshDays(summing ? foldedAsReading : foldedAsOutput, hour, end, end);
+    if (code == SQLITE_OK && summing)
+        code = refreshDays(folded, hour, end, end);
     if (summing) {
         if (code == SQLITE_OK && !setMeta("summed_until", end))
             code = sqlite3_errcode(db_);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "history/quantities.h"
+#include "history/quarter_rows.h"
 
 #include <array>
 #include <atomic>
@@ -131,6 +132,8 @@ private:
     bool foldHour(std::int64_t hour, bool summing);
     int refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to, std::int64_t until);
     bool rewindSummaries();
+    int loadQuarter(int q, std::int64_t quarter, Quarter& hours);
+    int saveQuarter(int q, std::int64_t quarter, const Quarter& hours);
     std::array<std::optional<int>, QUANTITY_SLOTS> valuesAt(std::int64_t t);
     void loadFoldState();
     std::optional<std::int64_t> firstChangeFrom(std::int64_t t);
@@ -178,6 +181,7 @@ private:
     sqlite3_stmt* insertNote_ = nullptr;
     sqlite3_stmt* newestChange_ = nullptr;  // the last key taken in a second
     sqlite3_stmt* newestEvent_ = nullptr;
+    sqlite3_stmt* countRecord_ = nullptr;  // a record counted in its quarter
     sqlite3_stmt* setMeta_ = nullptr;
     std::int64_t foldedUntil_ = 0;
     std::array<std::optional<int>, QUANTITY_SLOTS> carry_{};  // values at foldedUntil_

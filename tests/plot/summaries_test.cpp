@@ -7,6 +7,7 @@
 // among hours already summed (a clock set back) has them summed again.
 #include "history/row_keys.h"
 #include "history/store.h"
+#include "tests/support/history_house.h"
 #include "tests/support/temp_folder.h"
 #include "tools/plot/history_query.h"
 
@@ -100,13 +101,13 @@ protected:
     {
         const std::int64_t folded = meta(path, "folded_until");
         const std::string day = std::to_string(folded - folded % DAY_S);
+        HistoryHouse(path).forgetHoursFrom(folded);
         const std::string sql =
-            "DELETE FROM hour_rows WHERE key >= " + std::to_string(hourKey(0, folded)) +
-            "; DELETE FROM meta WHERE key = 'summed_until'; DELETE FROM daily WHERE day >= " + day +
-            " AND quantity IN (1, 2); INSERT INTO daily SELECT " + day +
+            "DELETE FROM meta WHERE key = 'summed_until'; DELETE FROM daily WHERE day >= " + day + " AND quantity IN " +
+            quantityList(history::folded) + "; INSERT INTO daily SELECT " + day +
             ", quantity, min(low), sum(mean_milli * seconds) / sum(seconds), max(high), sum(seconds) FROM hourly "
             "WHERE hour >= " +
-            day + " AND quantity IN (1, 2) GROUP BY quantity";
+            day + " AND quantity IN " + quantityList(history::folded) + " GROUP BY quantity";
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -131,11 +132,15 @@ protected:
             for (int col = 0; col < a.columns; ++col) {
                 const Cell& x = a.cell(q, col);
                 const Cell& y = b.cell(q, col);
-                EXPECT_TRUE(x.known == y.known && (!x.known || (x.low == y.low && x.high == y.high)) &&
-                            x.share == y.share)
-                    << where << ", quantity " << q << ", column " << col << ": " << x.known << " " << x.low << "-"
-                    << x.high << " " << x.share << " against " << y.known << " " << y.low << "-" << y.high << " "
-                    << y.share;
+                // An output is drawn where it ran; its share in a long column
+                // is the part of it it ran, from the hours, where the raw
+                // changes say only that it ran.
+                const bool same = foldedAsOutput(q)
+                                      ? (x.known && x.share > 0) == (y.known && y.share > 0)
+                                      : x.known == y.known && (!x.known || (x.low == y.low && x.high == y.high));
+                EXPECT_TRUE(same) << where << ", quantity " << q << ", column " << col << ": " << x.known << " "
+                                  << x.low << "-" << x.high << " " << x.share << " against " << y.known << " " << y.low
+                                  << "-" << y.high << " " << y.share;
             }
         }
     }

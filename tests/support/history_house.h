@@ -5,6 +5,7 @@
 #pragma once
 
 #include "history/quantities.h"
+#include "history/quarter_rows.h"
 #include "history/row_keys.h"
 #include "history/schema.h"
 #include "storage/event_texts.h"
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 class HistoryHouse {
 public:
@@ -34,8 +36,8 @@ public:
                  std::pair{"INSERT INTO change_rows(key, value) VALUES (?1, ?2)", &change_},
                  std::pair{"INSERT INTO event_rows(key) VALUES (?1)", &event_},
                  std::pair{"INSERT INTO event_notes(key, text) VALUES (?1, ?2)", &note_},
-                 std::pair{"INSERT INTO hour_rows(key, low, mean_above_low, spread_missing) VALUES (?1, ?2, ?3, ?4)",
-                           &hour_},
+                 std::pair{quarterWrite().c_str(), &hour_},
+                 std::pair{quarterRead().c_str(), &quarter_},
                  std::pair{"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
                  std::pair{"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
              })
@@ -44,7 +46,7 @@ public:
     }
     ~HistoryHouse()
     {
-        for (sqlite3_stmt* statement : {change_, event_, note_, hour_, newestChange_, newestEvent_})
+        for (sqlite3_stmt* statement : {change_, event_, note_, hour_, quarter_, newestChange_, newestEvent_})
             sqlite3_finalize(statement);
         sqlite3_close(db_);
     }
@@ -73,6 +75,10 @@ public:
         const std::int64_t key = history::freeEventKey(newestEvent_, t, known ? known->code : history::OWN_TEXT);
         sqlite3_bind_int64(event_, 1, key);
         step(event_);
+        exec("INSERT INTO quarter_records(key, records, alarms) VALUES (" +
+             std::to_string(history::quarterOf(t) / history::QUARTER_SECONDS) + ", 1, " +
+             std::to_string(known ? static_cast<int>(known->alarm) : 0) +
+             ") ON CONFLICT(key) DO UPDATE SET records = records + 1, alarms = alarms | excluded.alarms");
         if (!known) {
             sqlite3_bind_int64(note_, 1, key);
             sqlite3_bind_text(note_, 2, text.c_str(), -1, SQLITE_TRANSIENT);
@@ -81,11 +87,43 @@ public:
     }
     void hourly(std::int64_t hour, int quantity, int low, int meanMilli, int high, int seconds = 3600)
     {
-        sqlite3_bind_int64(hour_, 1, history::hourKey(quantity, hour));
-        sqlite3_bind_int(hour_, 2, low);
-        sqlite3_bind_int(hour_, 3, meanMilli - low * 1000);
-        sqlite3_bind_int64(hour_, 4, history::spreadMissing(high - low, 3600 - seconds));
+        // Into the quantity's row of its quarter, beside the hours there.
+        const std::int64_t key = history::quarterKey(quantity, hour);
+        history::Quarter quarter;
+        sqlite3_bind_int64(quarter_, 1, key);
+        if (sqlite3_step(quarter_) == SQLITE_ROW)
+            quarter = history::readQuarter(quarter_, 0);
+        sqlite3_reset(quarter_);
+        quarter.hours[(hour - history::quarterOf(hour)) / 3600] = history::HourSums{low, meanMilli, high, seconds};
+        history::bindQuarter(hour_, key, quarter);
         step(hour_);
+    }
+
+    // The hours from `t` on taken away, as a writer that had not summed them
+    // would have left them.
+    void forgetHoursFrom(std::int64_t t)
+    {
+        sqlite3_stmt* rows = nullptr;
+        const std::string sql = "SELECT key, " + history::quarterColumnsSql() +
+                                " FROM quarter_rows WHERE key >= " + std::to_string(history::quarterKey(0, t));
+        sqlite3_prepare_v2(db_, sql.c_str(), -1, &rows, nullptr);
+        std::vector<std::pair<std::int64_t, history::Quarter>> kept;
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            const std::int64_t key = sqlite3_column_int64(rows, 0);
+            history::Quarter quarter = history::readQuarter(rows, 1);
+            for (int hour = 0; hour < history::QUARTER_HOURS; ++hour)
+                if (history::quarterStart(key) + hour * 3600 >= t)
+                    quarter.hours[hour].reset();
+            kept.emplace_back(key, quarter);
+        }
+        sqlite3_finalize(rows);
+        exec("DELETE FROM quarter_rows WHERE key >= " + std::to_string(history::quarterKey(0, t)));
+        for (const auto& [key, quarter] : kept) {
+            if (quarter.empty())
+                continue;
+            history::bindQuarter(hour_, key, quarter);
+            step(hour_);
+        }
     }
 
     // The day's rows made from the hourly rows, as the folding makes them.
@@ -197,6 +235,18 @@ public:
     }
 
 private:
+    static const std::string& quarterWrite()
+    {
+        static const std::string sql = "INSERT OR REPLACE INTO quarter_rows(key, " + history::quarterColumnsSql() +
+                                       ") VALUES " + history::quarterValuesSql();
+        return sql;
+    }
+    static const std::string& quarterRead()
+    {
+        static const std::string sql = "SELECT " + history::quarterColumnsSql() + " FROM quarter_rows WHERE key = ?1";
+        return sql;
+    }
+
     void step(sqlite3_stmt* statement)
     {
         if (sqlite3_step(statement) != SQLITE_DONE)
@@ -210,6 +260,7 @@ private:
     sqlite3_stmt* event_ = nullptr;
     sqlite3_stmt* note_ = nullptr;
     sqlite3_stmt* hour_ = nullptr;
+    sqlite3_stmt* quarter_ = nullptr;
     sqlite3_stmt* newestChange_ = nullptr;
     sqlite3_stmt* newestEvent_ = nullptr;
 };

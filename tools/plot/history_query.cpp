@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plot/history_query.h"
 
+#include "history/quarter_rows.h"
 #include "history/row_keys.h"
 #include "history/schema.h"
 #include "history/schema_check.h"
@@ -107,6 +108,16 @@ std::string readSql(Read read, int version)
                                           quantityEnd);
     };
     auto hourEnd = [&](const char* aggregate) {
+        if (version >= 4) {
+            // The first (last) hour of the first (last) quarter's rows.
+            const bool first = std::string(aggregate) == "min";
+            const std::string start = "(key >> " + std::to_string(HOUR_QUANTITY_BITS) + ") * " +
+                                      std::to_string(QUARTER_SECONDS) + " + 3600 * (" +
+                                      (first ? firstHourSlotSql() : lastHourSlotSql()) + ")";
+            return "(SELECT " + std::string(aggregate) + "(" + start + ") FROM quarter_rows WHERE key >= (SELECT " +
+                   aggregate + "(key) FROM quarter_rows) & ~31 AND key <= (SELECT " + aggregate +
+                   "(key) FROM quarter_rows) | 31)";
+        }
         return "(SELECT " + hourStartSql(std::string(aggregate) + "(key)") + " FROM hour_rows)";
     };
     switch (read) {
@@ -115,6 +126,11 @@ std::string readSql(Read read, int version)
                " AND key < " + changeKeySql("?1", "?2") + " ORDER BY key DESC LIMIT 1";
     case Read::LastHour:
         // Only an hour that reaches ?2 tells a value: the hour before it.
+        if (version >= 4)
+            return "SELECT key, " + quarterColumnsSql() + " FROM quarter_rows WHERE key >= ((?2 - 3600) / " +
+                   std::to_string(QUARTER_SECONDS) + ") << " + std::to_string(HOUR_QUANTITY_BITS) +
+                   " AND key <= ((?2 + 3599) / " + std::to_string(QUARTER_SECONDS) + ") << " +
+                   std::to_string(HOUR_QUANTITY_BITS) + " | 31 AND (key & 31) = ?1 ORDER BY key DESC";
         return "SELECT " + hourStartSql("key") +
                ", (low * 1000 + mean_above_low + 500) / 1000 FROM hour_rows WHERE key >= " +
                hourKeySql("(?2 - 3600) / 3600") + " AND key < " + hourKeySql("(?2 + 3599) / 3600") + " AND " +
@@ -279,7 +295,7 @@ int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64
     for (const Group& group : groups) {
         Bucket& bucket = bucketOf(std::clamp<std::int64_t>(group.col, 0, columns - 1));
         ++bucket.resultRows;
-        if (rows == Rows::Records) {
+        if (rows == Rows::Records || rows == Rows::RecordQuarters) {
             bucket.records += static_cast<int>(group.count);
             const unsigned alerts[] = {MARK_ZONE, MARK_FIRE, MARK_PANIC, MARK_UNIT};
             for (int i = 0; i < 4; ++i)
@@ -290,7 +306,7 @@ int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64
         const int q = group.quantity;
         if (q < FIRST_QUANTITY || q > LAST_QUANTITY)
             continue;
-        if (rows == Rows::Hours || rows == Rows::Days) {
+        if (rows == Rows::Hours || rows == Rows::Days || rows == Rows::Quarters) {
             if (slotOf(q) < 0)
                 continue;
             HourCell& cell = bucket.hour[slotOf(q)];
@@ -466,7 +482,7 @@ void HistoryDatabase::interrupt()
 void HistoryDatabase::finalize()
 {
     for (sqlite3_stmt** statement : {&raw_, &hourly_, &lastBefore_, &lastHour_, &recordCounts_, &records_, &limits_,
-                                     &foldState_, &forward_, &daily_}) {
+                                     &foldState_, &forward_, &daily_, &quarters_, &recordQuarters_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -616,6 +632,12 @@ bool HistoryDatabase::prepare(int version)
     if (const char* days = groupedReadSql(Rows::Days, version);
         !days || sqlite3_prepare_v3(db_, days, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
         daily_ = nullptr;
+    for (const auto& [rows, statement] :
+         {std::pair{Rows::Quarters, &quarters_}, std::pair{Rows::RecordQuarters, &recordQuarters_}}) {
+        const char* sql = groupedReadSql(rows, version);
+        if (sql && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
+            return false;
+    }
     return true;
 }
 
@@ -684,11 +706,31 @@ bool HistoryDatabase::carriedIn(std::int64_t before, std::int64_t foldedUntil, s
             sqlite3_reset(lastHour_);
             sqlite3_bind_int(lastHour_, 1, q);
             sqlite3_bind_int64(lastHour_, 2, before);
-            code = sqlite3_step(lastHour_);
-            if (code == SQLITE_ROW) {
-                heard[q] = sqlite3_column_int64(lastHour_, 0) + HOUR >= before;
-                value[q] = sqlite3_column_int(lastHour_, 1);
-                code = SQLITE_DONE;
+            if (version_ >= 4) {
+                // The latest hour of the quarters it may be in that begins
+                // at most an hour before and before the hour after.
+                const std::int64_t first = before - HOUR, end = (before + HOUR - 1) / HOUR * HOUR;
+                bool found = false;
+                while (!found && (code = sqlite3_step(lastHour_)) == SQLITE_ROW) {
+                    const std::int64_t start = quarterStart(sqlite3_column_int64(lastHour_, 0));
+                    const Quarter quarter = readQuarter(lastHour_, 1);
+                    for (int hour = QUARTER_HOURS - 1; hour >= 0 && !found; --hour) {
+                        const std::int64_t t = start + hour * HOUR;
+                        if (!quarter.hours[hour] || t < first || t >= end)
+                            continue;
+                        heard[q] = true;
+                        value[q] = static_cast<int>((quarter.hours[hour]->meanMilli + 500) / 1000);
+                        found = true;
+                    }
+                }
+                code = found || code == SQLITE_DONE ? SQLITE_DONE : code;
+            } else {
+                code = sqlite3_step(lastHour_);
+                if (code == SQLITE_ROW) {
+                    heard[q] = sqlite3_column_int64(lastHour_, 0) + HOUR >= before;
+                    value[q] = sqlite3_column_int(lastHour_, 1);
+                    code = SQLITE_DONE;
+                }
             }
             sqlite3_reset(lastHour_);
             if (code != SQLITE_DONE)
@@ -757,10 +799,9 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         code = sqlite3_errcode(db_);
 
     const double columnSeconds = static_cast<double>(span.length()) / columns;
-    // Long columns take the readings' hours the writer summed ahead of the
-    // folding (the same least and greatest as their raw changes); shorter
-    // ones their raw changes.  The outputs' share is always what it was:
-    // from their raw changes in the raw window.
+    // Long columns take the hours the writer summed ahead of the folding
+    // (the same least and greatest as their raw changes); shorter ones their
+    // raw changes.  A file of the third version sums only the readings so.
     const bool summed = summedUntil > foldedUntil && columnSeconds >= SUMMED_COLUMN && summedUntil > span.from;
     const std::int64_t readingsHourly = summed ? summedUntil : foldedUntil;
     // The hours kept were gathered up to the folding's end, or the summing
@@ -778,12 +819,25 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
     }
     kept.keptFoldedUntil = foldedUntil;
     kept.keptSummedUntil = summedUntil;
+    // Where the summed hours end, for each folded quantity.
+    auto summedAhead = [&](int q) { return version_ >= 4 ? folded(q) : foldedAsReading(q); };
     if (version_ >= 3) {
         sqlite3_reset(raw_);
         sqlite3_reset(hourly_);
         sqlite3_bind_int64(raw_, 3, summed ? summedUntil : INT64_MIN);
+        if (version_ >= 4) {
+            if (summed)
+                sqlite3_bind_int64(raw_, 4, foldedUntil);
+            else
+                sqlite3_bind_null(raw_, 4);
+        }
         sqlite3_bind_int64(hourly_, 3, readingsHourly);
-        sqlite3_bind_int64(hourly_, 4, foldedUntil);
+        sqlite3_bind_int64(hourly_, 4, version_ >= 4 ? readingsHourly : foldedUntil);
+        if (quarters_) {
+            sqlite3_reset(quarters_);
+            sqlite3_bind_int64(quarters_, 3, readingsHourly);
+            sqlite3_bind_int64(quarters_, 4, readingsHourly);
+        }
     }
     // The readings' values where their summed hours end, for the line that
     // goes on from there.
@@ -791,7 +845,7 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
     std::array<bool, QUANTITY_SLOTS> heardAtSummedEnd{};
     if (summed && code == SQLITE_OK) {
         for (const int q : PLOTTED) {
-            if (!foldedAsReading(q))
+            if (!summedAhead(q))
                 continue;
             sqlite3_reset(lastBefore_);
             sqlite3_bind_int(lastBefore_, 1, q);
@@ -849,6 +903,12 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         if (source == Source::Hourly && length == DAY && daily_) {
             statement = daily_;
             rows = Rows::Days;
+        } else if (source == Source::Hourly && length == 6 * HOUR && quarters_) {
+            statement = quarters_;
+            rows = Rows::Quarters;
+        } else if (source == Source::Records && length >= 6 * HOUR && recordQuarters_) {
+            statement = recordQuarters_;
+            rows = Rows::RecordQuarters;
         }
         const std::int64_t from = floorTo(span.from, length);
         const std::int64_t to = ceilTo(span.to, length);
@@ -966,7 +1026,7 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
             Cell& out = frame.cells[q][col];
             const std::int64_t start = frame.columnStart(col);
             const std::int64_t end = frame.columnStart(col + 1);
-            const std::int64_t hourlyUntil = foldedAsReading(q) ? readingsHourly : foldedUntil;
+            const std::int64_t hourlyUntil = summedAhead(q) ? readingsHourly : foldedUntil;
             const bool hourlyStretch = folded(q) && start < hourlyUntil;
             if (hourlyStretch) {
                 const HourCell& hour = collected[col].hour[slotOf(q)];
@@ -980,7 +1040,7 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
                     // reaches the raw changes.
                     known = hour.lastHour + HOUR >= std::min(end, hourlyUntil);
                     state = hour.lastMean;
-                    if (summed && foldedAsReading(q) && hour.lastHour + HOUR >= summedUntil) {
+                    if (summed && summedAhead(q) && hour.lastHour + HOUR >= summedUntil) {
                         // Reaching the raw changes: the value in force there.
                         known = known && heardAtSummedEnd[q];
                         state = atSummedEnd[q];
