@@ -6,12 +6,14 @@
 // Six hours in one row share its key and its row's overhead, so that they take
 // fewer bytes than six rows of their own did.
 //
-//   quarter_rows(key, low, mean_above_low, spread_missing,
+//   quarter_rows(key, low, mean_above_low, spread_missing, last_hour,
 //                h0_low, h0_mean, h0_spread_missing, ... h5_...)
 //   key   the quarter's start / 21600 << 5 | quantity
 //   low, mean_above_low, spread_missing: the quarter's least, its mean in
 //         thousandths above it, its greatest above it | the seconds it
 //         missed << 32
+//   last_hour: the latest of its hours, N | its mean in thousandths above
+//         the quarter's low << 3 (what a long range's line goes on from)
 //   hN_low: hour N's least above the quarter's; hN_mean: its mean in
 //         thousandths above its own least; hN_spread_missing as above, of
 //         the hour.  NULL: no row for that hour (nothing known, or an output
@@ -71,17 +73,17 @@ struct Quarter {
 
 // The columns after the key, in the table's order.
 const std::string& quarterColumnsSql();
-// "(?1, ?2, ... ?23)": the key and every column, for an INSERT.
+// "(?1, ?2, ... ?24)": the key and every column, for an INSERT.
 const std::string& quarterValuesSql();
 
 // The quarter held by `statement`'s columns from `first` on (in the order of
 // quarterColumnsSql()).
 Quarter readQuarter(sqlite3_stmt* statement, int first);
-// Binds the key and the quarter to ?1 ... ?23.
+// Binds the key and the quarter to ?1 ... ?24.
 void bindQuarter(sqlite3_stmt* statement, std::int64_t key, const Quarter& quarter);
 
-// SQL of the hour with the latest start among a row's hours (NULL: none),
-// from its columns: its place (0 to 5) and its mean in thousandths.
+// SQL of the hour with the latest (earliest) start among a row's hours, from
+// its columns: its place (0 to 5), and the latest one's mean in thousandths.
 std::string lastHourSlotSql();
 std::string lastHourMeanSql();
 std::string firstHourSlotSql();

@@ -184,7 +184,7 @@ const std::string& version4Tables()
             columns += ",\n  " + h + "_low INTEGER, " + h + "_mean INTEGER, " + h + "_spread_missing INTEGER";
         }
         return "CREATE TABLE quarter_rows(\n  key INTEGER PRIMARY KEY,\n  low INTEGER NOT NULL,\n  mean_above_low "
-               "INTEGER NOT NULL,\n  spread_missing INTEGER NOT NULL" +
+               "INTEGER NOT NULL,\n  spread_missing INTEGER NOT NULL,\n  last_hour INTEGER NOT NULL" +
                columns +
                "\n);\nCREATE TABLE quarter_records(key INTEGER PRIMARY KEY, records INTEGER NOT NULL, alarms INTEGER "
                "NOT NULL);\n";

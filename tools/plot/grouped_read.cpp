@@ -70,12 +70,13 @@ std::string keyWalk(Rows rows, int version)
                                    " THEN coalesce(?3, ?2 + 3599) ELSE coalesce(?4, ?2 + 3599) END";
     const std::string quarterStartSql =
         "((key >> " + std::to_string(HOUR_QUANTITY_BITS) + ") * " + std::to_string(QUARTER_SECONDS) + ")";
-    const std::string quarterRange = " FROM quarter_rows WHERE key >= ((?1 / " + std::to_string(QUARTER_SECONDS) +
-                                     ") << " + std::to_string(HOUR_QUANTITY_BITS) + ") AND key < (((?2 + " +
-                                     std::to_string(QUARTER_SECONDS - 1) + ") / " + std::to_string(QUARTER_SECONDS) +
-                                     ") << " + std::to_string(HOUR_QUANTITY_BITS) + ") AND " + hourQuantitySql("key") +
-                                     " IN " + quantityList(foldedAndPlotted) + " AND " + quarterStartSql + " < " +
-                                     hoursUntil;
+    // The rows of the stretch's quarters that begin before `end`.
+    auto quarterRange = [](const std::string& end) {
+        return " FROM quarter_rows WHERE key >= ((?1 / " + std::to_string(QUARTER_SECONDS) + ") << " +
+               std::to_string(HOUR_QUANTITY_BITS) + ") AND key < (((" + end + " + " +
+               std::to_string(QUARTER_SECONDS - 1) + ") / " + std::to_string(QUARTER_SECONDS) + ") << " +
+               std::to_string(HOUR_QUANTITY_BITS) + ")";
+    };
     switch (rows) {
     case Rows::Changes: {
         // ?3, when bound: where the folded quantities' raw changes are
@@ -101,7 +102,8 @@ std::string keyWalk(Rows rows, int version)
         if (version >= 4)
             // Six hours to a row, each handed on by the walk (readGrouped)
             // while it begins before the row's last column, the end.
-            return "SELECT key, " + quarterColumnsSql() + ", " + hoursUntil + quarterRange + " ORDER BY key";
+            return "SELECT key, " + quarterColumnsSql() + ", " + hoursUntil + quarterRange("?2") + " AND " +
+                   hourQuantitySql("key") + " IN " + quantityList(foldedAndPlotted) + " ORDER BY key";
         // An hour begun before ?1 counts in the first column.
         // Hours are keyed by time first: each quantity's rows come oldest
         // first too.  ?3 and ?4, when bound: where the readings' and the
@@ -112,12 +114,15 @@ std::string keyWalk(Rows rows, int version)
                hourKeySql("(?2 + 3599) / 3600") + " AND " + hourQuantitySql("key") + " IN " +
                quantityList(foldedAndPlotted) + " AND key < " + hourKeySql(hoursUntil + " / 3600") + " ORDER BY key";
     case Rows::Quarters:
-        // A quarter's row sums its hours up to where the summing stands,
-        // and the summing never leaves a later hour in it: a quarter begun
-        // before the end is all of the quantity's hours there.
+        // ?3, when bound: where the summed hours end.  A quarter's row sums
+        // its hours up to where the summing stands, and the summing never
+        // leaves a later hour in it: a quarter begun before the end is all
+        // of the quantity's hours there.  (Each quantity the plot does not
+        // draw is left to the reader.)
         return "SELECT " + hourQuantitySql("key") + ", " + quarterStartSql + ", low, low + " +
                spreadSql("spread_missing") + ", low * 1000 + mean_above_low, " + quarterStartSql + " + 3600 * (" +
-               lastHourSlotSql() + "), " + lastHourMeanSql() + quarterRange + " ORDER BY key";
+               lastHourSlotSql() + "), " + lastHourMeanSql() + quarterRange("min(?2, coalesce(?3, ?2))") +
+               " ORDER BY key";
     case Rows::RecordQuarters:
         return "SELECT 0, key * " + std::to_string(QUARTER_SECONDS) +
                ", alarms, records FROM quarter_records WHERE key >= ?1 / " + std::to_string(QUARTER_SECONDS) +

@@ -54,7 +54,7 @@ struct Group {
 // hours' walk ?4, where the outputs' hours end (unbound: all of each); the
 // changes' walk ?4, the folding's end, before which a folded quantity's raw
 // changes (written late, among hours folded already) are walked too.  The
-// quarters' walk takes ?3 and ?4 as the hours' does.  Null when the version
+// quarters' walk takes ?3 alone, for every folded quantity.  Null when the version
 // has no such rows.
 const char* groupedReadSql(Rows rows, int version);
 

@@ -836,7 +836,6 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         if (quarters_) {
             sqlite3_reset(quarters_);
             sqlite3_bind_int64(quarters_, 3, readingsHourly);
-            sqlite3_bind_int64(quarters_, 4, readingsHourly);
         }
     }
     // The readings' values where their summed hours end, for the line that
