@@ -212,10 +212,12 @@ void size(House& house, int years, double goalMb)
     const auto wal = fs::exists(path + "-wal") ? static_cast<double>(fs::file_size(path + "-wal", ignored)) : 0.0;
     const std::int64_t free = intPragma(path, "PRAGMA freelist_count") * intPragma(path, "PRAGMA page_size");
     const double total = (file + wal) / MB;
-    std::printf("history size, %s house, %2d year%s: %6.2f MB (file %.2f MB, of it free %.2f MB; WAL %.2f MB)  goal "
-                "<= %.0f MB  %s   [%lld raw changes, %lld hourly rows, %lld events; written in %.1f s]\n",
-                house.name(), years, years == 1 ? " " : "s", total, file / MB, static_cast<double>(free) / MB, wal / MB,
-                goalMb, total <= goalMb ? "met" : "MISSED",
+    std::printf("history size, %s house, %2d year%s: %6.2f MB, %.0f bytes (file %.2f MB, of it free %.2f MB; WAL %.2f "
+                "MB)  goal <= %.0f MB  %s, %s %.0f bytes   [%lld raw changes, %lld hourly rows, %lld events; written "
+                "in %.1f s]\n",
+                house.name(), years, years == 1 ? " " : "s", total, file + wal, file / MB,
+                static_cast<double>(free) / MB, wal / MB, goalMb, total <= goalMb ? "met" : "MISSED",
+                file + wal <= goalMb * 1e6 ? "within" : "over", goalMb * 1e6,
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM changes")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM hourly")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM events")), seconds);

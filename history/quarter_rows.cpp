@@ -150,7 +150,8 @@ std::string hourlyViewSql()
                " & 4294967295) AS high, 3600 - (" + spreadMissing + " >> 32) AS seconds FROM quarter_rows WHERE " +
                hourColumn(hour, "low") + " IS NOT NULL";
     }
-    return sql;
+    // In the order of time, as the hours' rows of their own were read.
+    return sql + " ORDER BY hour, quantity";
 }
 
 }  // namespace history

@@ -88,7 +88,7 @@ std::string lastHourSlotSql();
 std::string lastHourMeanSql();
 std::string firstHourSlotSql();
 
-// The SELECT of the view `hourly` over quarter_rows.
+// The SELECT of the view `hourly` over quarter_rows, in the order of time.
 std::string hourlyViewSql();
 
 }  // namespace history

@@ -199,7 +199,7 @@ const std::string& version4Views()
         ";\n" + R"sql(CREATE VIEW hourly_named AS
   SELECT datetime(h.hour, 'unixepoch', 'localtime') AS local_hour, h.hour, q.name, h.low, h.mean_milli / 1000.0 AS mean,
          h.high, h.seconds
-  FROM hourly h JOIN quantities q ON q.id = h.quantity;
+  FROM hourly h JOIN quantities q ON q.id = h.quantity ORDER BY h.hour, h.quantity;
 )sql";
     return sql;
 }

@@ -5,10 +5,16 @@
 // at a time; what changes seldom keeps its raw rows; a stop is a gap.
 #include "tests/history/history_fixture.h"
 
+#include "history/quarter_rows.h"
+#include "history/row_keys.h"
 #include "history/schema.h"
 #include "history/store.h"
+#include "storage/event_texts.h"
 
 #include <atomic>
+#include <iterator>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -181,6 +187,93 @@ TEST(HistoryMigration, AFirstVersionFileIsMigratedAndKeepsItsRows)
               (Rows{{"Alarm Zone 2 in alarm", "1"}, {"Humidifier on", "0"}, {"Humidifier off", "0"}}));
     // The migrated records keep their times, and the new one follows them.
     EXPECT_EQ(queryFile(path, "SELECT t FROM events ORDER BY seq"), (Rows{{"1000"}, {"1001"}, {"2001"}}));
+    std::filesystem::remove_all(folder);
+}
+
+// A history of the third version (each hour a row of its own): migrated in
+// one transaction, every view reads as it read before, the hours now six to a
+// row, and each quarter's records counted.
+TEST(HistoryMigration, AThirdVersionFileReadsTheSameThroughEveryView)
+{
+    char pattern[] = "/tmp/lookout-migration-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string path = folder + "/history.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    int code = SQLITE_OK;
+    std::string error;
+    ASSERT_EQ(history::prepareSchema(db, code, error, 3), history::Fitness::Ours) << error;
+    ASSERT_EQ(queryFile(path, "PRAGMA user_version"), (Rows{{"3"}}));
+    // Hours of three quantities over three quarters, with hours missing (an
+    // output off, a reading not heard), part hours, a negative low, means in
+    // thousandths; changes, records of known texts, an alarm and a text of
+    // its own.
+    std::string sql = "BEGIN;";
+    const std::int64_t h0 = 1798070400;
+    for (int hour = 0; hour < 18; ++hour) {
+        const std::int64_t key = (h0 / 3600 + hour) << 5;
+        if (hour != 4)
+            sql += "INSERT INTO hour_rows VALUES (" + std::to_string(key | 1) + ", " + std::to_string(60 + hour % 5) +
+                   ", " + std::to_string(hour * 37) + ", " +
+                   std::to_string((hour % 3) | (hour == 7 ? std::int64_t{1200} << 32 : 0)) + ");";
+        if (hour % 4 == 1)
+            sql += "INSERT INTO hour_rows VALUES (" + std::to_string(key | 7) + ", 0, " + std::to_string(hour * 50) +
+                   ", 1);";
+        sql += "INSERT INTO hour_rows VALUES (" + std::to_string(key | 2) + ", " + std::to_string(-3 + hour % 2) +
+               ", 999, " + std::to_string(2 | (hour == 17 ? std::int64_t{3599} << 32 : 0)) + ");";
+    }
+    sql += "INSERT INTO daily SELECT hour - hour % 86400, quantity, min(low), sum(mean_milli * seconds) / "
+           "sum(seconds), max(high), sum(seconds) FROM hourly GROUP BY quantity, hour - hour % 86400;";
+    for (const auto& [t, q, value] :
+         {std::tuple{h0 + 70, 1, "71"}, std::tuple{h0 + 70, 3, "68"}, std::tuple{h0 + 900, 1, "NULL"}})
+        sql += "INSERT INTO change_rows VALUES (" + std::to_string(history::changeKey(q, t)) + ", " + value + ");";
+    const EventText* alarm = findEventText(EVENT_ZONE_IN_ALARM[1]);
+    const EventText* known = findEventText(EVENT_HEATING_STARTED);
+    ASSERT_NE(alarm, nullptr);
+    ASSERT_NE(known, nullptr);
+    for (const auto& [key, own] : {std::pair{history::eventKey(h0 + 100), true},
+                                   std::pair{history::eventKey(h0 + 100) + 64 + known->code, false},
+                                   std::pair{history::eventKey(h0 + 30000), true},
+                                   std::pair{history::eventKey(h0 + 50000) + alarm->code, false}}) {
+        sql += "INSERT INTO event_rows VALUES (" + std::to_string(key) + ");";
+        if (own)
+            sql += "INSERT INTO event_notes(key, text) VALUES (" + std::to_string(key) + ", 'a text of its own');";
+    }
+    ASSERT_EQ(sqlite3_exec(db, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+
+    const char* const VIEWS[] = {
+        "SELECT * FROM hourly ORDER BY hour, quantity",
+        "SELECT * FROM hourly_named ORDER BY hour, name",
+        "SELECT * FROM daily ORDER BY day, quantity",
+        "SELECT * FROM changes ORDER BY seq",
+        "SELECT * FROM changes_named ORDER BY seq",
+        "SELECT * FROM events ORDER BY seq",
+        "SELECT * FROM events_local ORDER BY seq",
+        "SELECT local_hour, low, mean, high FROM hourly_named WHERE name = 'humidity' AND hour >= 0 ORDER BY hour",
+    };
+    std::vector<Rows> before;
+    for (const char* view : VIEWS)
+        before.push_back(queryFile(path, view));
+    ASSERT_EQ(before[0].size(), 17u + 18u + 5u);
+
+    ASSERT_EQ(history::prepareSchema(db, code, error), history::Fitness::Ours) << error;
+    ASSERT_EQ(code, SQLITE_OK) << error;
+    sqlite3_close(db);
+    EXPECT_EQ(queryFile(path, "PRAGMA user_version"), (Rows{{std::to_string(history::SCHEMA_VERSION)}}));
+    for (std::size_t i = 0; i < std::size(VIEWS); ++i)
+        EXPECT_EQ(queryFile(path, VIEWS[i]), before[i]) << VIEWS[i];
+    EXPECT_EQ(queryFile(path, "SELECT count(*) FROM quarter_rows"), (Rows{{"9"}}))
+        << "three quantities, three quarters";
+    EXPECT_EQ(queryFile(path, "SELECT count(*) FROM sqlite_master WHERE name = 'hour_rows'"), (Rows{{"0"}}));
+    // A quarter's sums are those of its hours.
+    EXPECT_EQ(queryFile(path, "SELECT low, low * 1000 + mean_above_low, low + (spread_missing & 4294967295), 21600 - "
+                              "(spread_missing >> 32) FROM quarter_rows WHERE key = " +
+                                  std::to_string(history::quarterKey(1, h0 + 6 * 3600))),
+              queryFile(path, "SELECT min(low), sum(mean_milli * seconds) / sum(seconds), max(high), sum(seconds) "
+                              "FROM hourly WHERE quantity = 1 AND hour >= " +
+                                  std::to_string(h0 + 6 * 3600) + " AND hour < " + std::to_string(h0 + 12 * 3600)));
+    EXPECT_EQ(queryFile(path, "SELECT key * 21600 - " + std::to_string(h0) + ", records, alarms FROM quarter_records"),
+              (Rows{{"0", "2", "0"}, {"21600", "1", "0"}, {"43200", "1", std::to_string(alarm->alarm)}}));
     std::filesystem::remove_all(folder);
 }
 

@@ -234,3 +234,42 @@ TEST_F(SummariesTest, AChangeAmongHoursAlreadySummedHasThemSummedAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// A column longer than six hours is drawn from the quarters' sums, each
+// quarter in the column its start falls in: a spike late in a quarter that
+// straddles a column's end shows in the column the quarter begins in (less
+// than a column early), once, and is never lost.
+TEST_F(SummariesTest, ASpikeLateInAQuarterShowsOnceInTheColumnItsQuarterBeginsIn)
+{
+    const std::string path = inWork("history.sqlite");
+    const std::int64_t q0 = T0;
+    {
+        HistoryHouse house(path);
+        house.begin();
+        house.change(q0, RUNNING, 1);
+        for (int hour = 0; hour < 90; ++hour) {
+            const int value = hour == 11 ? 95 : 70;
+            house.hourly(q0 + hour * HOUR_S, TEMPERATURE, value, value * 1000, value);
+        }
+        house.summariseDays();
+        house.exec("INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', " +
+                   std::to_string(q0 + 90 * HOUR_S) + ")");
+        house.commit();
+    }
+    // Ten columns of nine hours: the spike's hour (11 to 12) lies in the
+    // second, its quarter (6 to 12) begins in the first.
+    const Frame frame = draw(path, Span{q0, q0 + 90 * HOUR_S}, 10);
+    std::vector<int> highs;
+    for (int col = 0; col < 10; ++col)
+        highs.push_back(frame.cell(TEMPERATURE, col).known ? frame.cell(TEMPERATURE, col).high : -1);
+    EXPECT_EQ(highs, (std::vector<int>{95, 70, 70, 70, 70, 70, 70, 70, 70, 70}));
+    EXPECT_EQ(frame.cell(TEMPERATURE, 0).low, 70);
+    // Columns of three hours take the hours themselves: the spike in its own.
+    const Frame fine = draw(path, Span{q0, q0 + 90 * HOUR_S}, 30);
+    for (int col = 0; col < 30; ++col)
+        EXPECT_EQ(fine.cell(TEMPERATURE, col).high, col == 3 ? 95 : 70) << "column " << col;
+}
+
+}  // namespace
