@@ -68,8 +68,6 @@ std::string keyWalk(Rows rows, int version)
     // readings, ?4 for the outputs (unbound: none end).
     const std::string hoursUntil = "CASE WHEN " + hourQuantitySql("key") + " IN " + quantityList(foldedAsReading) +
                                    " THEN coalesce(?3, ?2 + 3599) ELSE coalesce(?4, ?2 + 3599) END";
-    const std::string quarterStartSql =
-        "((key >> " + std::to_string(HOUR_QUANTITY_BITS) + ") * " + std::to_string(QUARTER_SECONDS) + ")";
     // The rows of the stretch's quarters that begin before `end`.
     auto quarterRange = [](const std::string& end) {
         return " FROM quarter_rows WHERE key >= ((?1 / " + std::to_string(QUARTER_SECONDS) + ") << " +
@@ -119,10 +117,10 @@ std::string keyWalk(Rows rows, int version)
         // leaves a later hour in it: a quarter begun before the end is all
         // of the quantity's hours there.  (Each quantity the plot does not
         // draw is left to the reader.)
-        return "SELECT " + hourQuantitySql("key") + ", " + quarterStartSql + ", low, low + " +
-               spreadSql("spread_missing") + ", low * 1000 + mean_above_low, " + quarterStartSql + " + 3600 * (" +
-               lastHourSlotSql() + "), " + lastHourMeanSql() + quarterRange("min(?2, coalesce(?3, ?2))") +
-               " ORDER BY key";
+        // Its columns as they are, for the walk to take apart: each column
+        // SQLite hands over or computes costs about as much as the row.
+        return "SELECT key, low, mean_above_low, spread_missing, last_hour" +
+               quarterRange("min(?2, coalesce(?3, ?2))") + " ORDER BY key";
     case Rows::RecordQuarters:
         return "SELECT 0, key * " + std::to_string(QUARTER_SECONDS) +
                ", alarms, records FROM quarter_records WHERE key >= ?1 / " + std::to_string(QUARTER_SECONDS) +
@@ -235,6 +233,17 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
             }
             continue;
         }
+        if (rows == Rows::Quarters) {
+            const std::int64_t key = sqlite3_column_int64(walk, 0);
+            const std::int64_t t = quarterStart(key);
+            if (t >= to)
+                continue;
+            const std::int64_t low = sqlite3_column_int64(walk, 1);
+            const std::int64_t last = sqlite3_column_int64(walk, 4);
+            summed(take(hourQuantity(key), t), t, low, low + (sqlite3_column_int64(walk, 3) & 0xFFFFFFFF),
+                   low * 1000 + sqlite3_column_int64(walk, 2), t + HOUR_SECONDS * (last & 7), low * 1000 + (last >> 3));
+            continue;
+        }
         const int q = rows == Rows::Records || rows == Rows::RecordQuarters ? 0 : sqlite3_column_int(walk, 0);
         if (q < 0 || q > LARGEST_QUANTITY)
             continue;
@@ -266,10 +275,7 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
             summed(group, t, sqlite3_column_int64(walk, 2), sqlite3_column_int64(walk, 3), mean, t, mean);
             break;
         }
-        case Rows::Quarters:
-            summed(group, t, sqlite3_column_int64(walk, 2), sqlite3_column_int64(walk, 3),
-                   sqlite3_column_int64(walk, 4), sqlite3_column_int64(walk, 5), sqlite3_column_int64(walk, 6));
-            break;
+        case Rows::Quarters: break;
         case Rows::RecordQuarters: group.count += sqlite3_column_int64(walk, 3) - 1; [[fallthrough]];
         case Rows::Records: group.flags |= static_cast<unsigned>(sqlite3_column_int(walk, 2)); break;
         }
