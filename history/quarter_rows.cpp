@@ -52,7 +52,7 @@ HourSums Quarter::sums() const
 const std::string& quarterColumnsSql()
 {
     static const std::string columns = [] {
-        std::string made = "low, mean_above_low, spread_missing, last_hour";
+        std::string made = "low";
         for (int hour = 0; hour < QUARTER_HOURS; ++hour)
             for (const char* what : {"low", "mean", "spread_missing"})
                 made += ", " + hourColumn(hour, what);
@@ -65,7 +65,7 @@ const std::string& quarterValuesSql()
 {
     static const std::string values = [] {
         std::string made = "(?1";
-        for (int i = 2; i <= 5 + 3 * QUARTER_HOURS; ++i)
+        for (int i = 2; i <= 2 + 3 * QUARTER_HOURS; ++i)
             made += ", ?" + std::to_string(i);
         return made + ")";
     }();
@@ -77,7 +77,7 @@ Quarter readQuarter(sqlite3_stmt* statement, int first)
     Quarter quarter;
     const std::int64_t quarterLow = sqlite3_column_int64(statement, first);
     for (int hour = 0; hour < QUARTER_HOURS; ++hour) {
-        const int column = first + 4 + 3 * hour;
+        const int column = first + 1 + 3 * hour;
         if (sqlite3_column_type(statement, column) == SQLITE_NULL)
             continue;
         HourSums sums;
@@ -96,18 +96,8 @@ void bindQuarter(sqlite3_stmt* statement, std::int64_t key, const Quarter& quart
     const HourSums all = quarter.sums();
     sqlite3_bind_int64(statement, 1, key);
     sqlite3_bind_int64(statement, 2, all.low);
-    sqlite3_bind_int64(statement, 3, std::max<std::int64_t>(all.meanMilli - all.low * 1000, 0));
-    sqlite3_bind_int64(statement, 4, spreadMissing(all.high - all.low, QUARTER_SECONDS - all.seconds));
-    // The latest hour's place and its mean above the quarter's low.
-    for (int hour = QUARTER_HOURS - 1; hour >= 0; --hour) {
-        if (quarter.hours[hour]) {
-            sqlite3_bind_int64(statement, 5,
-                               hour + 8 * std::max<std::int64_t>(quarter.hours[hour]->meanMilli - all.low * 1000, 0));
-            break;
-        }
-    }
     for (int hour = 0; hour < QUARTER_HOURS; ++hour) {
-        const int at = 6 + 3 * hour;
+        const int at = 3 + 3 * hour;
         const auto& sums = quarter.hours[hour];
         if (!sums) {
             for (int i = 0; i < 3; ++i)
@@ -122,7 +112,7 @@ void bindQuarter(sqlite3_stmt* statement, std::int64_t key, const Quarter& quart
 
 std::string lastHourSlotSql()
 {
-    return "(last_hour & 7)";
+    return overHours(true, [](int hour) { return std::to_string(hour); });
 }
 
 std::string firstHourSlotSql()

@@ -1,27 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The folded quantities' hours, kept six to a row (from the fourth version of
-// the schema on).  A row holds one quantity's quarter of a day: the sums of
-// the quarter as a whole (what a long range draws, one row in place of six)
-// and each of its hours (what the view `hourly` and the days are made of).
-// Six hours in one row share its key and its row's overhead, so that they take
-// fewer bytes than six rows of their own did.
+// the schema on): a row holds one quantity's quarter of a day, each of its
+// hours (what the view `hourly` and the days are made of).  Six hours in one
+// row share its key and its row's overhead, so that they take fewer bytes
+// than six rows of their own did.
 //
-//   quarter_rows(key, low, mean_above_low, spread_missing, last_hour,
-//                h0_low, h0_mean, h0_spread_missing, ... h5_...)
+//   quarter_rows(key, low, h0_low, h0_mean, h0_spread_missing, ... h5_...)
 //   key   the quarter's start / 21600 << 5 | quantity
-//   low, mean_above_low, spread_missing: the quarter's least, its mean in
-//         thousandths above it, its greatest above it | the seconds it
-//         missed << 32
-//   last_hour: the latest of its hours, N | its mean in thousandths above
-//         the quarter's low << 3 (what a long range's line goes on from)
+//   low   the quarter's least
 //   hN_low: hour N's least above the quarter's; hN_mean: its mean in
-//         thousandths above its own least; hN_spread_missing as above, of
-//         the hour.  NULL: no row for that hour (nothing known, or an output
-//         that stayed off).
+//         thousandths above its own least; hN_spread_missing: its greatest
+//         above its least | the seconds it missed << 32.  NULL: no row for
+//         that hour (nothing known, or an output that stayed off).
 //
-// The records' count and alarms per quarter are kept beside them, as each
-// record is written: quarter_records(key = the quarter's start / 21600,
-// records, alarms).
+// What a long range draws of each quarter and day is beside them, every
+// quantity in one row (history/period_sums.h).
 #pragma once
 
 #include "history/row_keys.h"
@@ -73,19 +66,17 @@ struct Quarter {
 
 // The columns after the key, in the table's order.
 const std::string& quarterColumnsSql();
-// "(?1, ?2, ... ?24)": the key and every column, for an INSERT.
+// "(?1, ?2, ... ?20)": the key and every column, for an INSERT.
 const std::string& quarterValuesSql();
 
 // The quarter held by `statement`'s columns from `first` on (in the order of
 // quarterColumnsSql()).
 Quarter readQuarter(sqlite3_stmt* statement, int first);
-// Binds the key and the quarter to ?1 ... ?24.
+// Binds the key and the quarter to ?1 ... ?20.
 void bindQuarter(sqlite3_stmt* statement, std::int64_t key, const Quarter& quarter);
 
-// SQL of the hour with the latest (earliest) start among a row's hours, from
-// its columns: its place (0 to 5), and the latest one's mean in thousandths.
+// SQL of the place (0 to 5) of the latest (earliest) of a row's hours.
 std::string lastHourSlotSql();
-std::string lastHourMeanSql();
 std::string firstHourSlotSql();
 
 // The SELECT of the view `hourly` over quarter_rows, in the order of time.

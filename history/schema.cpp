@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/schema.h"
 
+#include "history/period_sums.h"
 #include "history/quantities.h"
 #include "history/quarter_rows.h"
 #include "history/row_keys.h"
@@ -170,11 +171,11 @@ CREATE VIEW hourly_named AS
   FROM hourly h JOIN quantities q ON q.id = h.quantity;
 )sql";
 
-// From version 3 to version 4: each folded quantity's hours six to a row,
-// with the sums of the six (history/quarter_rows.h), so that a long range
-// draws from a quarter's row in place of six hours' and the hours take fewer
-// bytes; and the records counted per quarter, for the same ranges.  The view
-// `hourly` reads as it did.
+// From version 3 to version 4: each folded quantity's hours six to a row
+// (history/quarter_rows.h), so that the hours take fewer bytes; and what a
+// long range draws of each quarter and each day, every quantity and the
+// records in one row (history/period_sums.h).  The view `hourly` reads as it
+// did.
 const std::string& version4Tables()
 {
     static const std::string sql = [] {
@@ -183,11 +184,9 @@ const std::string& version4Tables()
             const std::string h = "h" + std::to_string(hour);
             columns += ",\n  " + h + "_low INTEGER, " + h + "_mean INTEGER, " + h + "_spread_missing INTEGER";
         }
-        return "CREATE TABLE quarter_rows(\n  key INTEGER PRIMARY KEY,\n  low INTEGER NOT NULL,\n  mean_above_low "
-               "INTEGER NOT NULL,\n  spread_missing INTEGER NOT NULL,\n  last_hour INTEGER NOT NULL" +
-               columns +
-               "\n);\nCREATE TABLE quarter_records(key INTEGER PRIMARY KEY, records INTEGER NOT NULL, alarms INTEGER "
-               "NOT NULL);\n";
+        return "CREATE TABLE quarter_rows(\n  key INTEGER PRIMARY KEY,\n  low INTEGER NOT NULL" + columns +
+               "\n);\nCREATE TABLE quarter_sums(key INTEGER PRIMARY KEY, sums BLOB NOT NULL);\nCREATE TABLE "
+               "day_sums(key INTEGER PRIMARY KEY, sums BLOB NOT NULL);\n";
     }();
     return sql;
 }
@@ -203,13 +202,6 @@ const std::string& version4Views()
 )sql";
     return sql;
 }
-
-// The records of each quarter: how many, and which alarms among them.
-const char* const VERSION_4_RECORDS = R"sql(
-INSERT INTO quarter_records(key, records, alarms)
-  SELECT t / 21600, count(*), max(alarm & 1) | max(alarm & 2) | max(alarm & 4) | max(alarm & 8)
-  FROM events GROUP BY t / 21600;
-)sql";
 
 static_assert(LAST_QUANTITY <= HOUR_QUANTITY_MASK, "every quantity has its place in an hour's key");
 
@@ -459,6 +451,32 @@ bool copyIntoVersion4(sqlite3* db, int& code, std::string& error)
     return ok;
 }
 
+// The quarters' and the days' sums of the hours copied, and their records
+// counted.
+bool sumPeriods(sqlite3* db, int& code, std::string& error)
+{
+    std::int64_t first = -1, last = -1;
+    bool ok = eachRow(db, "SELECT min(key), max(key) FROM quarter_rows", code, error, [&](sqlite3_stmt* row) {
+        if (sqlite3_column_type(row, 0) != SQLITE_NULL) {
+            first = quarterStart(sqlite3_column_int64(row, 0));
+            last = quarterStart(sqlite3_column_int64(row, 1));
+        }
+        return SQLITE_OK;
+    });
+    if (ok && first >= 0 && (code = remakeSums(db, first, last + QUARTER_SECONDS)) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    return ok && eachRow(db,
+                         "SELECT t / 21600, count(*), max(alarm & 1) | max(alarm & 2) | max(alarm & 4) | max(alarm & "
+                         "8) FROM events GROUP BY t / 21600",
+                         code, error, [&](sqlite3_stmt* row) {
+                             return addRecords(db, sqlite3_column_int64(row, 0) * QUARTER_SECONDS,
+                                               sqlite3_column_int64(row, 1),
+                                               static_cast<unsigned>(sqlite3_column_int(row, 2)));
+                         });
+}
+
 // What follows a migration step's tables: the rows copied into them, then
 // the views over them.
 bool completeStep(sqlite3* db, int from, int& code, std::string& error)
@@ -467,7 +485,7 @@ bool completeStep(sqlite3* db, int from, int& code, std::string& error)
         return fillEventTexts(db, code, error) && copyIntoVersion3(db, code, error) &&
                exec(db, VERSION_3_VIEWS, code, error);
     if (from == 3)
-        return copyIntoVersion4(db, code, error) && exec(db, VERSION_4_RECORDS, code, error) &&
+        return copyIntoVersion4(db, code, error) && sumPeriods(db, code, error) &&
                exec(db, version4Views().c_str(), code, error);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "history/store.h"
 
 #include "history/log_past.h"
+#include "history/period_sums.h"
 #include "history/quarter_rows.h"
 #include "history/row_keys.h"
 #include "history/schema.h"
@@ -561,9 +562,6 @@ bool Store::openDatabase()
         {"INSERT INTO event_notes(key, text, imported) VALUES (?1, ?2, ?3)", &insertNote_},
         {"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
         {"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
-        {"INSERT INTO quarter_records(key, records, alarms) VALUES (?1, 1, ?2) ON CONFLICT(key) DO UPDATE SET "
-         "records = records + 1, alarms = alarms | excluded.alarms",
-         &countRecord_},
     };
     for (const auto& [sql, statement] : statements)
         if (code == SQLITE_OK)
@@ -606,7 +604,7 @@ bool Store::openDatabase()
 void Store::closeDatabase(bool checkpoint)
 {
     for (sqlite3_stmt** statement :
-         {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_, &countRecord_, &setMeta_}) {
+         {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_, &setMeta_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -841,14 +839,10 @@ int Store::insertEvent(std::int64_t t, const std::string& text, bool imported)
     sqlite3_bind_int64(insertEvent_, 1, key);
     int code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
     sqlite3_reset(insertEvent_);
-    // Its quarter's count, for the long ranges (the log's past and a clock
-    // set back count in the quarters they fall in).
-    if (code == SQLITE_OK) {
-        sqlite3_bind_int64(countRecord_, 1, quarterOf(keptTime(t)) / QUARTER_SECONDS);
-        sqlite3_bind_int(countRecord_, 2, known ? static_cast<int>(known->alarm) : 0);
-        code = sqlite3_step(countRecord_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-        sqlite3_reset(countRecord_);
-    }
+    // Counted in its quarter and its day, for the long ranges (the log's
+    // past and a clock set back count where they fall).
+    if (code == SQLITE_OK)
+        code = addRecords(db_, keptTime(t), 1, known ? static_cast<unsigned>(known->alarm) : 0);
     if (code == SQLITE_OK && (!known || imported)) {
         sqlite3_bind_int64(insertNote_, 1, key);
         if (known)
@@ -1032,6 +1026,8 @@ bool Store::rewindSummaries()
     }
     if (code == SQLITE_OK)
         code = refreshDays(folded, from, summedUntil_, from);
+    if (code == SQLITE_OK)
+        code = remakeSums(db_, from, summedUntil_);
     if (code == SQLITE_OK && !setMeta("summed_until", from))
         code = sqlite3_errcode(db_);
     if (code == SQLITE_OK)
@@ -1290,6 +1286,8 @@ bool Store::foldHour(std::int64_t hour, bool summing)
     }
     if (code == SQLITE_OK && summing)
         code = refreshDays(folded, hour, end, end);
+    if (code == SQLITE_OK && summing)
+        code = remakeSums(db_, hour, end);
     if (summing) {
         if (code == SQLITE_OK && !setMeta("summed_until", end))
             code = sqlite3_errcode(db_);

@@ -5,6 +5,7 @@
 // at a time; what changes seldom keeps its raw rows; a stop is a gap.
 #include "tests/history/history_fixture.h"
 
+#include "history/period_sums.h"
 #include "history/quarter_rows.h"
 #include "history/row_keys.h"
 #include "history/schema.h"
@@ -265,15 +266,51 @@ TEST(HistoryMigration, AThirdVersionFileReadsTheSameThroughEveryView)
     EXPECT_EQ(queryFile(path, "SELECT count(*) FROM quarter_rows"), (Rows{{"9"}}))
         << "three quantities, three quarters";
     EXPECT_EQ(queryFile(path, "SELECT count(*) FROM sqlite_master WHERE name = 'hour_rows'"), (Rows{{"0"}}));
-    // A quarter's sums are those of its hours.
-    EXPECT_EQ(queryFile(path, "SELECT low, low * 1000 + mean_above_low, low + (spread_missing & 4294967295), 21600 - "
-                              "(spread_missing >> 32) FROM quarter_rows WHERE key = " +
-                                  std::to_string(history::quarterKey(1, h0 + 6 * 3600))),
-              queryFile(path, "SELECT min(low), sum(mean_milli * seconds) / sum(seconds), max(high), sum(seconds) "
-                              "FROM hourly WHERE quantity = 1 AND hour >= " +
-                                  std::to_string(h0 + 6 * 3600) + " AND hour < " + std::to_string(h0 + 12 * 3600)));
-    EXPECT_EQ(queryFile(path, "SELECT key * 21600 - " + std::to_string(h0) + ", records, alarms FROM quarter_records"),
-              (Rows{{"0", "2", "0"}, {"21600", "1", "0"}, {"43200", "1", std::to_string(alarm->alarm)}}));
+    // Each quarter's and day's sums are those of its hours, and its records
+    // counted.
+    std::vector<std::string> quarters, days;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    for (const auto& [table, into] : {std::pair{"quarter_sums", &quarters}, std::pair{"day_sums", &days}}) {
+        sqlite3_stmt* rows = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, (std::string("SELECT key, sums FROM ") + table + " ORDER BY key").c_str(), -1,
+                                     &rows, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            std::vector<history::PeriodEntry> entries;
+            EXPECT_TRUE(history::decodeSums(sqlite3_column_blob(rows, 1), sqlite3_column_bytes(rows, 1), entries));
+            std::string text = std::to_string(sqlite3_column_int64(rows, 0)) + ":";
+            for (const history::PeriodEntry& e : entries)
+                text += e.quantity == 0 ? " records " + std::to_string(e.records) + " " + std::to_string(e.alarms)
+                                        : " q" + std::to_string(e.quantity) + " " + std::to_string(e.low) + " " +
+                                              std::to_string(e.meanMilli) + " " + std::to_string(e.high) + " " +
+                                              std::to_string(e.lastHour) + " " + std::to_string(e.lastMeanMilli);
+            into->push_back(text);
+        }
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close(db);
+    auto expected = [&](std::int64_t from, std::int64_t length, const std::string& records) {
+        std::string text = std::to_string(from / length) + ":" + records;
+        for (const int q : {1, 2, 7}) {
+            const std::string where = " FROM hourly WHERE quantity = " + std::to_string(q) +
+                                      " AND hour >= " + std::to_string(from) + " AND hour < " +
+                                      std::to_string(from + length);
+            const Rows sums = queryFile(path, "SELECT min(low), sum(mean_milli * seconds) / sum(seconds), max(high), "
+                                              "max(hour) - " +
+                                                  std::to_string(from) + where);
+            if (sums.empty() || sums[0][0].empty())
+                continue;
+            const Rows last = queryFile(path, "SELECT mean_milli" + where + " ORDER BY hour DESC LIMIT 1");
+            text += " q" + std::to_string(q) + " " + sums[0][0] + " " + sums[0][1] + " " + sums[0][2] + " " +
+                    sums[0][3] + " " + last[0][0];
+        }
+        return text;
+    };
+    const std::string alarmed = " records 1 " + std::to_string(alarm->alarm);
+    EXPECT_EQ(quarters, (std::vector<std::string>{expected(h0, 21600, " records 2 0"),
+                                                  expected(h0 + 21600, 21600, " records 1 0"),
+                                                  expected(h0 + 43200, 21600, alarmed)}));
+    EXPECT_EQ(days, (std::vector<std::string>{expected(h0, 86400, " records 4 " + std::to_string(alarm->alarm))}));
     std::filesystem::remove_all(folder);
 }
 

@@ -4,6 +4,7 @@
 // house of many years for the decimation test and the draw benchmark.
 #pragma once
 
+#include "history/period_sums.h"
 #include "history/quantities.h"
 #include "history/quarter_rows.h"
 #include "history/row_keys.h"
@@ -46,6 +47,7 @@ public:
     }
     ~HistoryHouse()
     {
+        remakeSums();
         for (sqlite3_stmt* statement : {change_, event_, note_, hour_, quarter_, newestChange_, newestEvent_})
             sqlite3_finalize(statement);
         sqlite3_close(db_);
@@ -56,7 +58,11 @@ public:
     sqlite3* db() const { return db_; }
     void exec(const std::string& sql) { sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
     void begin() { exec("BEGIN"); }
-    void commit() { exec("COMMIT"); }
+    void commit()
+    {
+        remakeSums();
+        exec("COMMIT");
+    }
 
     // std::nullopt: not heard.
     void change(std::int64_t t, int quantity, std::optional<int> value)
@@ -75,10 +81,7 @@ public:
         const std::int64_t key = history::freeEventKey(newestEvent_, t, known ? known->code : history::OWN_TEXT);
         sqlite3_bind_int64(event_, 1, key);
         step(event_);
-        exec("INSERT INTO quarter_records(key, records, alarms) VALUES (" +
-             std::to_string(history::quarterOf(t) / history::QUARTER_SECONDS) + ", 1, " +
-             std::to_string(known ? static_cast<int>(known->alarm) : 0) +
-             ") ON CONFLICT(key) DO UPDATE SET records = records + 1, alarms = alarms | excluded.alarms");
+        history::addRecords(db_, t, 1, known ? static_cast<unsigned>(known->alarm) : 0);
         if (!known) {
             sqlite3_bind_int64(note_, 1, key);
             sqlite3_bind_text(note_, 2, text.c_str(), -1, SQLITE_TRANSIENT);
@@ -97,6 +100,11 @@ public:
         quarter.hours[(hour - history::quarterOf(hour)) / 3600] = history::HourSums{low, meanMilli, high, seconds};
         history::bindQuarter(hour_, key, quarter);
         step(hour_);
+        // The quarters' and days' sums follow, at the commit of a transaction.
+        sumsFrom_ = std::min(sumsFrom_, hour);
+        sumsTo_ = std::max(sumsTo_, hour + 3600);
+        if (sqlite3_get_autocommit(db_))
+            remakeSums();
     }
 
     // The hours from `t` on taken away, as a writer that had not summed them
@@ -119,11 +127,14 @@ public:
         sqlite3_finalize(rows);
         exec("DELETE FROM quarter_rows WHERE key >= " + std::to_string(history::quarterKey(0, t)));
         for (const auto& [key, quarter] : kept) {
+            sumsTo_ = std::max(sumsTo_, history::quarterStart(key) + history::QUARTER_SECONDS);
             if (quarter.empty())
                 continue;
             history::bindQuarter(hour_, key, quarter);
             step(hour_);
         }
+        sumsFrom_ = std::min(sumsFrom_, t);
+        remakeSums();
     }
 
     // The day's rows made from the hourly rows, as the folding makes them.
@@ -235,6 +246,14 @@ public:
     }
 
 private:
+    void remakeSums()
+    {
+        if (sumsFrom_ < sumsTo_ && history::remakeSums(db_, sumsFrom_, sumsTo_) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        sumsFrom_ = INT64_MAX;
+        sumsTo_ = INT64_MIN;
+    }
+
     static const std::string& quarterWrite()
     {
         static const std::string sql = "INSERT OR REPLACE INTO quarter_rows(key, " + history::quarterColumnsSql() +
@@ -261,6 +280,8 @@ private:
     sqlite3_stmt* note_ = nullptr;
     sqlite3_stmt* hour_ = nullptr;
     sqlite3_stmt* quarter_ = nullptr;
+    std::int64_t sumsFrom_ = INT64_MAX;  // the hours written since the sums were made
+    std::int64_t sumsTo_ = INT64_MIN;
     sqlite3_stmt* newestChange_ = nullptr;
     sqlite3_stmt* newestEvent_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plot/grouped_read.h"
 
+#include "history/period_sums.h"
 #include "history/quantities.h"
 #include "history/quarter_rows.h"
 #include "history/row_keys.h"
@@ -54,7 +55,9 @@ std::string tableWalk(Rows rows, int version)
                quantityList(foldedAndPlotted) + " ORDER BY quantity, day";
     case Rows::Records: return version >= 2 ? RECORDS_FLAGGED : RECORDS_UNFLAGGED;
     case Rows::Quarters:
-    case Rows::RecordQuarters: return "";
+    case Rows::RecordQuarters:
+    case Rows::DaySums:
+    case Rows::RecordDays: return "";
     }
     return "";
 }
@@ -112,20 +115,17 @@ std::string keyWalk(Rows rows, int version)
                hourKeySql("(?2 + 3599) / 3600") + " AND " + hourQuantitySql("key") + " IN " +
                quantityList(foldedAndPlotted) + " AND key < " + hourKeySql(hoursUntil + " / 3600") + " ORDER BY key";
     case Rows::Quarters:
-        // ?3, when bound: where the summed hours end.  A quarter's row sums
-        // its hours up to where the summing stands, and the summing never
-        // leaves a later hour in it: a quarter begun before the end is all
-        // of the quantity's hours there.  (Each quantity the plot does not
-        // draw is left to the reader.)
-        // Its columns as they are, for the walk to take apart: each column
-        // SQLite hands over or computes costs about as much as the row.
-        return "SELECT key, low, mean_above_low, spread_missing, last_hour" +
-               quarterRange("min(?2, coalesce(?3, ?2))") + " ORDER BY key";
+        // ?3, when bound: where the summed hours end.  A quarter's sums are
+        // those of its hours up to where the summing stands, and the summing
+        // never leaves a later hour in it: a quarter begun before the end is
+        // all of the quantities' hours there.
+        return "SELECT key, sums FROM quarter_sums WHERE key >= ?1 / 21600 AND key < (min(?2, coalesce(?3, ?2)) + "
+               "21599) / 21600 ORDER BY key";
     case Rows::RecordQuarters:
-        return "SELECT 0, key * " + std::to_string(QUARTER_SECONDS) +
-               ", alarms, records FROM quarter_records WHERE key >= ?1 / " + std::to_string(QUARTER_SECONDS) +
-               " AND key < (?2 + " + std::to_string(QUARTER_SECONDS - 1) + ") / " + std::to_string(QUARTER_SECONDS) +
-               " ORDER BY key";
+        return "SELECT key, sums FROM quarter_sums WHERE key >= ?1 / 21600 AND key < (?2 + 21599) / 21600 ORDER BY key";
+    case Rows::DaySums:
+    case Rows::RecordDays:
+        return "SELECT key, sums FROM day_sums WHERE key >= ?1 / 86400 AND key < (?2 + 86399) / 86400 ORDER BY key";
     case Rows::Days: return tableWalk(rows, 3);
     case Rows::Records: {
         // A record's alarm by the number of its text (the event texts' own
@@ -153,13 +153,15 @@ constexpr int LARGEST_QUANTITY = 31;
 const char* groupedReadSql(Rows rows, int version)
 {
     if (version < 1 || (rows == Rows::Days && version < 2) ||
-        ((rows == Rows::Quarters || rows == Rows::RecordQuarters) && version < 4))
+        ((rows == Rows::Quarters || rows == Rows::RecordQuarters || rows == Rows::DaySums ||
+          rows == Rows::RecordDays) &&
+         version < 4))
         return nullptr;
-    static const std::array<std::array<std::string, 6>, SCHEMA_VERSION> walks = [] {
-        std::array<std::array<std::string, 6>, SCHEMA_VERSION> made;
+    static const std::array<std::array<std::string, 8>, SCHEMA_VERSION> walks = [] {
+        std::array<std::array<std::string, 8>, SCHEMA_VERSION> made;
         for (int v = 1; v <= SCHEMA_VERSION; ++v)
-            for (const Rows r :
-                 {Rows::Changes, Rows::Hours, Rows::Days, Rows::Records, Rows::Quarters, Rows::RecordQuarters})
+            for (const Rows r : {Rows::Changes, Rows::Hours, Rows::Days, Rows::Records, Rows::Quarters,
+                                 Rows::RecordQuarters, Rows::DaySums, Rows::RecordDays})
                 made[v - 1][static_cast<int>(r)] = v >= 3 ? keyWalk(r, v) : tableWalk(r, v);
         return made;
     }();
@@ -211,6 +213,13 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
     // The fourth version's hours come six to a row: its key, its columns
     // (history/quarter_rows.h) and where the quantity's hours end.
     const bool hoursInQuarters = rows == Rows::Hours && sqlite3_column_count(walk) > 5;
+    // The quarters' and days' rows: every quantity (or the records) of one
+    // in a blob.
+    const bool periodRows =
+        rows == Rows::Quarters || rows == Rows::RecordQuarters || rows == Rows::DaySums || rows == Rows::RecordDays;
+    const bool records = rows == Rows::RecordQuarters || rows == Rows::RecordDays;
+    const std::int64_t period = rows == Rows::DaySums || rows == Rows::RecordDays ? 86400 : QUARTER_SECONDS;
+    std::vector<PeriodEntry> entries;
 
     sqlite3_reset(walk);
     sqlite3_bind_int64(walk, 1, from);
@@ -233,18 +242,24 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
             }
             continue;
         }
-        if (rows == Rows::Quarters) {
-            const std::int64_t key = sqlite3_column_int64(walk, 0);
-            const std::int64_t t = quarterStart(key);
-            if (t >= to)
+        if (periodRows) {
+            const std::int64_t t = sqlite3_column_int64(walk, 0) * period;
+            if (t >= to || !decodeSums(sqlite3_column_blob(walk, 1), sqlite3_column_bytes(walk, 1), entries))
                 continue;
-            const std::int64_t low = sqlite3_column_int64(walk, 1);
-            const std::int64_t last = sqlite3_column_int64(walk, 4);
-            summed(take(hourQuantity(key), t), t, low, low + (sqlite3_column_int64(walk, 3) & 0xFFFFFFFF),
-                   low * 1000 + sqlite3_column_int64(walk, 2), t + HOUR_SECONDS * (last & 7), low * 1000 + (last >> 3));
+            for (const PeriodEntry& entry : entries) {
+                if ((entry.quantity == 0) != records || entry.quantity > LARGEST_QUANTITY)
+                    continue;
+                Group& group = take(entry.quantity, t);
+                if (records) {
+                    group.count += entry.records - 1;
+                    group.flags |= entry.alarms;
+                } else {
+                    summed(group, t, entry.low, entry.high, entry.meanMilli, t + entry.lastHour, entry.lastMeanMilli);
+                }
+            }
             continue;
         }
-        const int q = rows == Rows::Records || rows == Rows::RecordQuarters ? 0 : sqlite3_column_int(walk, 0);
+        const int q = rows == Rows::Records ? 0 : sqlite3_column_int(walk, 0);
         if (q < 0 || q > LARGEST_QUANTITY)
             continue;
         const std::int64_t t = sqlite3_column_int64(walk, 1);
@@ -275,8 +290,10 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
             summed(group, t, sqlite3_column_int64(walk, 2), sqlite3_column_int64(walk, 3), mean, t, mean);
             break;
         }
-        case Rows::Quarters: break;
-        case Rows::RecordQuarters: group.count += sqlite3_column_int64(walk, 3) - 1; [[fallthrough]];
+        case Rows::Quarters:
+        case Rows::RecordQuarters:
+        case Rows::DaySums:
+        case Rows::RecordDays: break;
         case Rows::Records: group.flags |= static_cast<unsigned>(sqlite3_column_int(walk, 2)); break;
         }
     }

@@ -19,9 +19,12 @@ enum class Rows {
     Hours,    // the hourly rows of the readings and the outputs
     Days,     // the day's rows of the same
     Records,  // the log's records
-    // From the fourth version on, for buckets of six hours or more:
-    Quarters,        // each quarter's sums of the same
+    // From the fourth version on, for buckets of six hours or more, every
+    // quantity of a quarter or a day in one row (history/period_sums.h):
+    Quarters,        // each quarter's sums of the readings and the outputs
     RecordQuarters,  // each quarter's count of records and their alarms
+    DaySums,         // each day's sums of the readings and the outputs
+    RecordDays,      // each day's count of records and their alarms
 };
 
 // What the rows of one quantity (or the records) in one column give.
@@ -54,7 +57,8 @@ struct Group {
 // hours' walk ?4, where the outputs' hours end (unbound: all of each); the
 // changes' walk ?4, the folding's end, before which a folded quantity's raw
 // changes (written late, among hours folded already) are walked too.  The
-// quarters' walk takes ?3 alone, for every folded quantity.  Null when the version
+// quarters' walk takes ?3 alone, for every folded quantity.  The days' sums
+// hold the hours summed, as the `daily` rows do.  Null when the version
 // has no such rows.
 const char* groupedReadSql(Rows rows, int version);
 

@@ -295,7 +295,7 @@ int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64
     for (const Group& group : groups) {
         Bucket& bucket = bucketOf(std::clamp<std::int64_t>(group.col, 0, columns - 1));
         ++bucket.resultRows;
-        if (rows == Rows::Records || rows == Rows::RecordQuarters) {
+        if (rows == Rows::Records || rows == Rows::RecordQuarters || rows == Rows::RecordDays) {
             bucket.records += static_cast<int>(group.count);
             const unsigned alerts[] = {MARK_ZONE, MARK_FIRE, MARK_PANIC, MARK_UNIT};
             for (int i = 0; i < 4; ++i)
@@ -306,7 +306,7 @@ int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64
         const int q = group.quantity;
         if (q < FIRST_QUANTITY || q > LAST_QUANTITY)
             continue;
-        if (rows == Rows::Hours || rows == Rows::Days || rows == Rows::Quarters) {
+        if (rows == Rows::Hours || rows == Rows::Days || rows == Rows::Quarters || rows == Rows::DaySums) {
             if (slotOf(q) < 0)
                 continue;
             HourCell& cell = bucket.hour[slotOf(q)];
@@ -482,7 +482,7 @@ void HistoryDatabase::interrupt()
 void HistoryDatabase::finalize()
 {
     for (sqlite3_stmt** statement : {&raw_, &hourly_, &lastBefore_, &lastHour_, &recordCounts_, &records_, &limits_,
-                                     &foldState_, &forward_, &daily_, &quarters_, &recordQuarters_}) {
+                                     &foldState_, &forward_, &daily_, &quarters_, &recordQuarters_, &recordDays_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -629,11 +629,12 @@ bool HistoryDatabase::prepare(int version)
         sqlite3_prepare_v3(db_, groupedReadSql(Rows::Records, 1), -1, SQLITE_PREPARE_PERSISTENT, &recordCounts_,
                            nullptr) != SQLITE_OK)
         return false;
-    if (const char* days = groupedReadSql(Rows::Days, version);
+    if (const char* days = groupedReadSql(version >= 4 ? Rows::DaySums : Rows::Days, version);
         !days || sqlite3_prepare_v3(db_, days, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
         daily_ = nullptr;
     for (const auto& [rows, statement] :
-         {std::pair{Rows::Quarters, &quarters_}, std::pair{Rows::RecordQuarters, &recordQuarters_}}) {
+         {std::pair{Rows::Quarters, &quarters_}, std::pair{Rows::RecordQuarters, &recordQuarters_},
+          std::pair{Rows::RecordDays, &recordDays_}}) {
         const char* sql = groupedReadSql(rows, version);
         if (sql && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
             return false;
@@ -901,11 +902,14 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         const std::int64_t length = level->length;
         if (source == Source::Hourly && length == DAY && daily_) {
             statement = daily_;
-            rows = Rows::Days;
+            rows = version_ >= 4 ? Rows::DaySums : Rows::Days;
         } else if (source == Source::Hourly && length == 6 * HOUR && quarters_) {
             statement = quarters_;
             rows = Rows::Quarters;
-        } else if (source == Source::Records && length >= 6 * HOUR && recordQuarters_) {
+        } else if (source == Source::Records && length == DAY && recordDays_) {
+            statement = recordDays_;
+            rows = Rows::RecordDays;
+        } else if (source == Source::Records && length == 6 * HOUR && recordQuarters_) {
             statement = recordQuarters_;
             rows = Rows::RecordQuarters;
         }

@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: MIT
+#include "history/period_sums.h"
+
+#include "history/quarter_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace history {
+
+namespace {
+
+void put(std::string& out, std::uint64_t value)
+{
+    do {
+        const auto byte = static_cast<unsigned char>(value & 0x7F);
+        value >>= 7;
+        out += static_cast<char>(value ? byte | 0x80 : byte);
+    } while (value);
+}
+
+void putSigned(std::string& out, std::int64_t value)
+{
+    put(out, (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+}
+
+bool take(const unsigned char*& at, const unsigned char* end, std::uint64_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (at >= end)
+            return false;
+        const unsigned char byte = *at++;
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+bool takeSigned(const unsigned char*& at, const unsigned char* end, std::int64_t& value)
+{
+    std::uint64_t raw = 0;
+    if (!take(at, end, raw))
+        return false;
+    value = static_cast<std::int64_t>(raw >> 1) ^ -static_cast<std::int64_t>(raw & 1);
+    return true;
+}
+
+}  // namespace
+
+std::string encodeSums(const std::vector<PeriodEntry>& entries)
+{
+    std::string out;
+    for (const PeriodEntry& entry : entries) {
+        put(out, static_cast<std::uint64_t>(entry.quantity));
+        if (entry.quantity == 0) {
+            put(out, static_cast<std::uint64_t>(entry.records));
+            put(out, entry.alarms);
+            continue;
+        }
+        putSigned(out, entry.low);
+        put(out, static_cast<std::uint64_t>(entry.high - entry.low));
+        put(out, static_cast<std::uint64_t>(entry.meanMilli - entry.low * 1000));
+        put(out, static_cast<std::uint64_t>(entry.lastHour));
+        put(out, static_cast<std::uint64_t>(entry.lastMeanMilli - entry.low * 1000));
+    }
+    return out;
+}
+
+bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries)
+{
+    entries.clear();
+    const auto* at = static_cast<const unsigned char*>(blob);
+    const unsigned char* end = at + (blob ? bytes : 0);
+    while (at < end) {
+        PeriodEntry entry;
+        std::uint64_t q = 0, a = 0, b = 0, c = 0, d = 0;
+        if (!take(at, end, q) || q > 63)
+            return false;
+        entry.quantity = static_cast<int>(q);
+        if (q == 0) {
+            if (!take(at, end, a) || !take(at, end, b))
+                return false;
+            entry.records = static_cast<std::int64_t>(a);
+            entry.alarms = static_cast<unsigned>(b);
+        } else {
+            if (!takeSigned(at, end, entry.low) || !take(at, end, a) || !take(at, end, b) || !take(at, end, c) ||
+                !take(at, end, d))
+                return false;
+            entry.high = entry.low + static_cast<std::int64_t>(a);
+            entry.meanMilli = entry.low * 1000 + static_cast<std::int64_t>(b);
+            entry.lastHour = static_cast<std::int64_t>(c);
+            entry.lastMeanMilli = entry.low * 1000 + static_cast<std::int64_t>(d);
+        }
+        entries.push_back(entry);
+    }
+    return true;
+}
+
+namespace {
+
+constexpr std::int64_t DAY_SECONDS = 86400;
+
+std::int64_t dayOf(std::int64_t t)
+{
+    return std::max<std::int64_t>(t, 0) / DAY_SECONDS * DAY_SECONDS;
+}
+
+int loadSums(sqlite3* db, const char* table, std::int64_t key, std::vector<PeriodEntry>& entries)
+{
+    entries.clear();
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(db, (std::string("SELECT sums FROM ") + table + " WHERE key = ?1").c_str(), -1,
+                                  &statement, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, key);
+        const int step = sqlite3_step(statement);
+        if (step == SQLITE_ROW)
+            decodeSums(sqlite3_column_blob(statement, 0), sqlite3_column_bytes(statement, 0), entries);
+        else if (step != SQLITE_DONE)
+            code = sqlite3_errcode(db);
+    }
+    sqlite3_finalize(statement);
+    return code;
+}
+
+int saveSums(sqlite3* db, const char* table, std::int64_t key, const std::vector<PeriodEntry>& entries)
+{
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = entries.empty()
+                                ? std::string("DELETE FROM ") + table + " WHERE key = ?1"
+                                : std::string("INSERT OR REPLACE INTO ") + table + "(key, sums) VALUES (?1, ?2)";
+    int code = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, key);
+        if (!entries.empty()) {
+            const std::string blob = encodeSums(entries);
+            sqlite3_bind_blob(statement, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        }
+        code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    }
+    sqlite3_finalize(statement);
+    return code;
+}
+
+// The sums of a stretch's hours of one quantity, as a day's row sums them:
+// the mean weighted by the seconds, in whole thousandths.
+struct Summing {
+    bool any = false;
+    std::int64_t low = 0, high = 0, seconds = 0, weighted = 0, lastHour = 0, lastMean = 0;
+    void add(const HourSums& hour, std::int64_t at)
+    {
+        low = any ? std::min(low, hour.low) : hour.low;
+        high = any ? std::max(high, hour.high) : hour.high;
+        seconds += hour.seconds;
+        weighted += hour.meanMilli * hour.seconds;
+        if (!any || at >= lastHour) {
+            lastHour = at;
+            lastMean = hour.meanMilli;
+        }
+        any = true;
+    }
+    PeriodEntry entry(int q) const
+    {
+        PeriodEntry made;
+        made.quantity = q;
+        made.low = low;
+        made.high = high;
+        made.meanMilli = seconds > 0 ? weighted / seconds : low * 1000;
+        made.lastHour = lastHour;
+        made.lastMeanMilli = lastMean;
+        return made;
+    }
+};
+
+// The entries of `kept` for the records, then `made`'s in the order of their quantities.
+std::vector<PeriodEntry> withRecordsOf(const std::vector<PeriodEntry>& kept, const std::map<int, Summing>& made,
+                                       std::int64_t start)
+{
+    std::vector<PeriodEntry> entries;
+    for (const PeriodEntry& entry : kept)
+        if (entry.quantity == 0)
+            entries.push_back(entry);
+    for (const auto& [q, summing] : made) {
+        PeriodEntry entry = summing.entry(q);
+        entry.lastHour -= start;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+}  // namespace
+
+int remakeSums(sqlite3* db, std::int64_t from, std::int64_t to)
+{
+    sqlite3_stmt* rows = nullptr;
+    int code = sqlite3_prepare_v2(
+        db,
+        ("SELECT key, " + quarterColumnsSql() + " FROM quarter_rows WHERE key >= ?1 AND key < ?2 ORDER BY key").c_str(),
+        -1, &rows, nullptr);
+    std::vector<PeriodEntry> kept;
+    for (std::int64_t day = dayOf(from); code == SQLITE_OK && day < to; day += DAY_SECONDS) {
+        std::array<std::map<int, Summing>, 4> quarters;
+        std::map<int, Summing> whole;
+        sqlite3_bind_int64(rows, 1, quarterKey(0, day));
+        sqlite3_bind_int64(rows, 2, quarterKey(0, day + DAY_SECONDS));
+        int step;
+        while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
+            const std::int64_t key = sqlite3_column_int64(rows, 0);
+            const std::int64_t start = quarterStart(key);
+            const Quarter quarter = readQuarter(rows, 1);
+            const auto q = static_cast<int>(key & HOUR_QUANTITY_MASK);
+            for (int hour = 0; hour < QUARTER_HOURS; ++hour) {
+                if (!quarter.hours[hour])
+                    continue;
+                const std::int64_t at = start + hour * HOUR_SECONDS;
+                quarters[(start - day) / QUARTER_SECONDS][q].add(*quarter.hours[hour], at);
+                whole[q].add(*quarter.hours[hour], at);
+            }
+        }
+        if (step != SQLITE_DONE)
+            code = sqlite3_errcode(db);
+        sqlite3_reset(rows);
+        for (int i = 0; code == SQLITE_OK && i < 4; ++i) {
+            const std::int64_t start = day + i * QUARTER_SECONDS;
+            if (start >= to || start + QUARTER_SECONDS <= from)
+                continue;
+            code = loadSums(db, "quarter_sums", start / QUARTER_SECONDS, kept);
+            if (code == SQLITE_OK)
+                code = saveSums(db, "quarter_sums", start / QUARTER_SECONDS, withRecordsOf(kept, quarters[i], start));
+        }
+        if (code == SQLITE_OK)
+            code = loadSums(db, "day_sums", day / DAY_SECONDS, kept);
+        if (code == SQLITE_OK)
+            code = saveSums(db, "day_sums", day / DAY_SECONDS, withRecordsOf(kept, whole, day));
+    }
+    sqlite3_finalize(rows);
+    return code;
+}
+
+int addRecords(sqlite3* db, std::int64_t t, std::int64_t records, unsigned alarms)
+{
+    std::vector<PeriodEntry> entries;
+    int code = SQLITE_OK;
+    for (const auto& [table, key] : {std::pair{"quarter_sums", std::max<std::int64_t>(t, 0) / QUARTER_SECONDS},
+                                     std::pair{"day_sums", dayOf(t) / DAY_SECONDS}}) {
+        if (code == SQLITE_OK)
+            code = loadSums(db, table, key, entries);
+        if (code != SQLITE_OK)
+            break;
+        if (entries.empty() || entries.front().quantity != 0)
+            entries.insert(entries.begin(), PeriodEntry{});
+        entries.front().records += records;
+        entries.front().alarms |= alarms;
+        code = saveSums(db, table, key, entries);
+    }
+    return code;
+}
+
+}  // namespace history

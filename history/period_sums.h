@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// What a long range draws of a quarter of a day or of a day, every quantity
+// in one row (from the fourth version of the schema on): quarter_sums(key =
+// the quarter's start / 21600, sums) and day_sums(key = the day's start /
+// 86400, sums).  A year's draw reads 1,460 such rows, ten years' 3,650, where
+// a row per quantity (the quarters' rows, the days') would be three or four
+// times as many; they are the plot's, and made again from quarter_rows, daily
+// and the records whenever those change.
+//
+// `sums` is a blob of entries, each a run of unsigned LEB128 numbers (signed
+// ones zigzagged): the quantity's number, then
+//   for a folded quantity: its low, its high above the low, its mean in
+//     thousandths above the low, the start of its latest hour (seconds after
+//     the period's start) and that hour's mean in thousandths above the low;
+//   for 0, the records: how many, and the alarms among them (as
+//     events.alarm, or-ed).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace history {
+
+struct PeriodEntry {
+    int quantity = 0;  // 0: the records
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    std::int64_t meanMilli = 0;
+    std::int64_t lastHour = 0;  // seconds after the period's start
+    std::int64_t lastMeanMilli = 0;
+    std::int64_t records = 0;
+    unsigned alarms = 0;
+    bool operator==(const PeriodEntry&) const = default;
+};
+
+// The blob of `entries` (in the order given).
+std::string encodeSums(const std::vector<PeriodEntry>& entries);
+// The entries of a blob; false when it is not one (nothing is then taken).
+bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries);
+
+// Makes again the folded quantities' sums of the quarters and the days that
+// [from, to) touches, from their hours in quarter_rows, keeping the records'
+// counts.  Returns SQLite's code.
+int remakeSums(sqlite3* db, std::int64_t from, std::int64_t to);
+// Counts `records` more records, with `alarms`, in the quarter and the day
+// `t` falls in.  Returns SQLite's code.
+int addRecords(sqlite3* db, std::int64_t t, std::int64_t records, unsigned alarms);
+
+}  // namespace history
