@@ -25,29 +25,6 @@ void putSigned(std::string& out, std::int64_t value)
     put(out, (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
 }
 
-bool take(const unsigned char*& at, const unsigned char* end, std::uint64_t& value)
-{
-    value = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-        if (at >= end)
-            return false;
-        const unsigned char byte = *at++;
-        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-        if (!(byte & 0x80))
-            return true;
-    }
-    return false;
-}
-
-bool takeSigned(const unsigned char*& at, const unsigned char* end, std::int64_t& value)
-{
-    std::uint64_t raw = 0;
-    if (!take(at, end, raw))
-        return false;
-    value = static_cast<std::int64_t>(raw >> 1) ^ -static_cast<std::int64_t>(raw & 1);
-    return true;
-}
-
 }  // namespace
 
 std::string encodeSums(const std::vector<PeriodEntry>& entries)
@@ -69,34 +46,10 @@ std::string encodeSums(const std::vector<PeriodEntry>& entries)
     return out;
 }
 
-bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries)
+bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries, bool recordsOnly)
 {
     entries.clear();
-    const auto* at = static_cast<const unsigned char*>(blob);
-    const unsigned char* end = at + (blob ? bytes : 0);
-    while (at < end) {
-        PeriodEntry entry;
-        std::uint64_t q = 0, a = 0, b = 0, c = 0, d = 0;
-        if (!take(at, end, q) || q > 63)
-            return false;
-        entry.quantity = static_cast<int>(q);
-        if (q == 0) {
-            if (!take(at, end, a) || !take(at, end, b))
-                return false;
-            entry.records = static_cast<std::int64_t>(a);
-            entry.alarms = static_cast<unsigned>(b);
-        } else {
-            if (!takeSigned(at, end, entry.low) || !take(at, end, a) || !take(at, end, b) || !take(at, end, c) ||
-                !take(at, end, d))
-                return false;
-            entry.high = entry.low + static_cast<std::int64_t>(a);
-            entry.meanMilli = entry.low * 1000 + static_cast<std::int64_t>(b);
-            entry.lastHour = static_cast<std::int64_t>(c);
-            entry.lastMeanMilli = entry.low * 1000 + static_cast<std::int64_t>(d);
-        }
-        entries.push_back(entry);
-    }
-    return true;
+    return eachSum(blob, bytes, recordsOnly, [&](const PeriodEntry& entry) { entries.push_back(entry); });
 }
 
 namespace {

@@ -38,8 +38,12 @@ struct PeriodEntry {
 
 // The blob of `entries` (in the order given).
 std::string encodeSums(const std::vector<PeriodEntry>& entries);
-// The entries of a blob; false when it is not one (nothing is then taken).
-bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries);
+// Hands each entry of a blob to `each` (the plot's walks, row after row);
+// false when it is not one.  `recordsOnly`: only the records' entry, which
+// comes first.
+template <typename Each> bool eachSum(const void* blob, int bytes, bool recordsOnly, Each each);
+// The entries of a blob; false when it is not one.
+bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries, bool recordsOnly = false);
 
 // Makes again the folded quantities' sums of the quarters and the days that
 // [from, to) touches, from their hours in quarter_rows, keeping the records'
@@ -48,5 +52,59 @@ int remakeSums(sqlite3* db, std::int64_t from, std::int64_t to);
 // Counts `records` more records, with `alarms`, in the quarter and the day
 // `t` falls in.  Returns SQLite's code.
 int addRecords(sqlite3* db, std::int64_t t, std::int64_t records, unsigned alarms);
+
+namespace sums_detail {
+
+inline bool take(const unsigned char*& at, const unsigned char* end, std::uint64_t& value)
+{
+    if (at < end && *at < 0x80) {
+        value = *at++;
+        return true;
+    }
+    value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (at >= end)
+            return false;
+        const unsigned char byte = *at++;
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace sums_detail
+
+template <typename Each> bool eachSum(const void* blob, int bytes, bool recordsOnly, Each each)
+{
+    using sums_detail::take;
+    const auto* at = static_cast<const unsigned char*>(blob);
+    const unsigned char* end = at + (blob ? bytes : 0);
+    PeriodEntry entry;
+    while (at < end) {
+        std::uint64_t q = 0, a = 0, b = 0, c = 0, d = 0, low = 0;
+        if (!take(at, end, q) || q > 63)
+            return false;
+        entry.quantity = static_cast<int>(q);
+        if (q == 0) {
+            if (!take(at, end, a) || !take(at, end, b))
+                return false;
+            entry.records = static_cast<std::int64_t>(a);
+            entry.alarms = static_cast<unsigned>(b);
+        } else {
+            if (recordsOnly)
+                return true;
+            if (!take(at, end, low) || !take(at, end, a) || !take(at, end, b) || !take(at, end, c) || !take(at, end, d))
+                return false;
+            entry.low = static_cast<std::int64_t>(low >> 1) ^ -static_cast<std::int64_t>(low & 1);
+            entry.high = entry.low + static_cast<std::int64_t>(a);
+            entry.meanMilli = entry.low * 1000 + static_cast<std::int64_t>(b);
+            entry.lastHour = static_cast<std::int64_t>(c);
+            entry.lastMeanMilli = entry.low * 1000 + static_cast<std::int64_t>(d);
+        }
+        each(entry);
+    }
+    return true;
+}
 
 }  // namespace history

@@ -115,12 +115,11 @@ std::string keyWalk(Rows rows, int version)
                hourKeySql("(?2 + 3599) / 3600") + " AND " + hourQuantitySql("key") + " IN " +
                quantityList(foldedAndPlotted) + " AND key < " + hourKeySql(hoursUntil + " / 3600") + " ORDER BY key";
     case Rows::Quarters:
-        // ?3, when bound: where the summed hours end.  A quarter's sums are
-        // those of its hours up to where the summing stands, and the summing
-        // never leaves a later hour in it: a quarter begun before the end is
-        // all of the quantities' hours there.
-        return "SELECT key, sums FROM quarter_sums WHERE key >= ?1 / 21600 AND key < (min(?2, coalesce(?3, ?2)) + "
-               "21599) / 21600 ORDER BY key";
+        // A quarter's sums are those of its hours up to where the summing
+        // stands, and the summing never leaves a later hour in it: a quarter
+        // begun before the summing's end is all of the quantities' hours
+        // there, and a later one has only its records.
+        return "SELECT key, sums FROM quarter_sums WHERE key >= ?1 / 21600 AND key < (?2 + 21599) / 21600 ORDER BY key";
     case Rows::RecordQuarters:
         return "SELECT key, sums FROM quarter_sums WHERE key >= ?1 / 21600 AND key < (?2 + 21599) / 21600 ORDER BY key";
     case Rows::DaySums:
@@ -219,7 +218,6 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
         rows == Rows::Quarters || rows == Rows::RecordQuarters || rows == Rows::DaySums || rows == Rows::RecordDays;
     const bool records = rows == Rows::RecordQuarters || rows == Rows::RecordDays;
     const std::int64_t period = rows == Rows::DaySums || rows == Rows::RecordDays ? 86400 : QUARTER_SECONDS;
-    std::vector<PeriodEntry> entries;
 
     sqlite3_reset(walk);
     sqlite3_bind_int64(walk, 1, from);
@@ -244,19 +242,22 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
         }
         if (periodRows) {
             const std::int64_t t = sqlite3_column_int64(walk, 0) * period;
-            if (t >= to || !decodeSums(sqlite3_column_blob(walk, 1), sqlite3_column_bytes(walk, 1), entries))
+            if (t >= to)
                 continue;
-            for (const PeriodEntry& entry : entries) {
-                if ((entry.quantity == 0) != records || entry.quantity > LARGEST_QUANTITY)
-                    continue;
-                Group& group = take(entry.quantity, t);
-                if (records) {
-                    group.count += entry.records - 1;
-                    group.flags |= entry.alarms;
-                } else {
-                    summed(group, t, entry.low, entry.high, entry.meanMilli, t + entry.lastHour, entry.lastMeanMilli);
-                }
-            }
+            // The quantities' walk takes the records along.
+            eachSum(sqlite3_column_blob(walk, 1), sqlite3_column_bytes(walk, 1), records,
+                    [&](const PeriodEntry& entry) {
+                        if ((records && entry.quantity != 0) || entry.quantity > LARGEST_QUANTITY)
+                            return;
+                        Group& group = take(entry.quantity, t);
+                        if (entry.quantity == 0) {
+                            group.count += entry.records - 1;
+                            group.flags |= entry.alarms;
+                        } else {
+                            summed(group, t, entry.low, entry.high, entry.meanMilli, t + entry.lastHour,
+                                   entry.lastMeanMilli);
+                        }
+                    });
             continue;
         }
         const int q = rows == Rows::Records ? 0 : sqlite3_column_int(walk, 0);

@@ -21,9 +21,9 @@ enum class Rows {
     Records,  // the log's records
     // From the fourth version on, for buckets of six hours or more, every
     // quantity of a quarter or a day in one row (history/period_sums.h):
-    Quarters,        // each quarter's sums of the readings and the outputs
+    Quarters,        // each quarter's sums of the readings and the outputs, and its records
     RecordQuarters,  // each quarter's count of records and their alarms
-    DaySums,         // each day's sums of the readings and the outputs
+    DaySums,         // each day's sums of the readings and the outputs, and its records
     RecordDays,      // each day's count of records and their alarms
 };
 
@@ -57,8 +57,9 @@ struct Group {
 // hours' walk ?4, where the outputs' hours end (unbound: all of each); the
 // changes' walk ?4, the folding's end, before which a folded quantity's raw
 // changes (written late, among hours folded already) are walked too.  The
-// quarters' walk takes ?3 alone, for every folded quantity.  The days' sums
-// hold the hours summed, as the `daily` rows do.  Null when the version
+// quarters' and the days' sums hold the hours summed, as the `daily` rows do,
+// and their walks hand on the records' groups (quantity 0) beside the
+// quantities'.  Null when the version
 // has no such rows.
 const char* groupedReadSql(Rows rows, int version);
 

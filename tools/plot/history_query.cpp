@@ -295,7 +295,7 @@ int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64
     for (const Group& group : groups) {
         Bucket& bucket = bucketOf(std::clamp<std::int64_t>(group.col, 0, columns - 1));
         ++bucket.resultRows;
-        if (rows == Rows::Records || rows == Rows::RecordQuarters || rows == Rows::RecordDays) {
+        if (rows == Rows::Records || rows == Rows::RecordQuarters || rows == Rows::RecordDays || group.quantity == 0) {
             bucket.records += static_cast<int>(group.count);
             const unsigned alerts[] = {MARK_ZONE, MARK_FIRE, MARK_PANIC, MARK_UNIT};
             for (int i = 0; i < 4; ++i)
@@ -871,6 +871,7 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
             }
         }
     }
+    bool recordsWithHours = false;
     auto gather = [&](Source source, sqlite3_stmt* statement, std::vector<Level>& levels, std::int64_t stableUntil) {
         if (code != SQLITE_OK)
             return;
@@ -906,7 +907,10 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         } else if (source == Source::Hourly && length == 6 * HOUR && quarters_) {
             statement = quarters_;
             rows = Rows::Quarters;
-        } else if (source == Source::Records && length == DAY && recordDays_) {
+        }
+        if (rows == Rows::Quarters || rows == Rows::DaySums)
+            recordsWithHours = true;
+        else if (source == Source::Records && length == DAY && recordDays_) {
             statement = recordDays_;
             rows = Rows::RecordDays;
         } else if (source == Source::Records && length == 6 * HOUR && recordQuarters_) {
@@ -919,10 +923,16 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         auto fetch = [&](std::int64_t a, std::int64_t b, std::map<std::int64_t, Bucket>& into) {
             if (code != SQLITE_OK || b <= a)
                 return;
+            // The groups come mostly in the order of their buckets: each
+            // is looked for beside the last one first.
+            auto last = into.end();
             code = runGrouped(statement, rows, a, b, (b - a) / length, [&](std::int64_t col) -> Bucket& {
-                Bucket& bucket = into[a / length + col];
-                bucket.made = thisQuery;
-                return bucket;
+                const std::int64_t key = a / length + col;
+                if (last == into.end() || last->first != key)
+                    last = last != into.end() && last->first < key ? into.try_emplace(std::next(last), key)
+                                                                   : into.try_emplace(key).first;
+                last->second.made = thisQuery;
+                return last->second;
             });
         };
         // What can no longer change is kept; a new stretch far from what
@@ -957,10 +967,10 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
                 if (bucket.made == thisQuery)
                     into.resultRows += bucket.resultRows;
                 into.marks |= bucket.marks;
-                if (source == Source::Records) {
-                    into.records += bucket.records;
+                // (The quarters' and days' sums bring their records along.)
+                into.records += bucket.records;
+                if (source == Source::Records)
                     continue;
-                }
                 for (std::size_t slot = 0; slot < PLOTTED.size(); ++slot) {
                     if (source == Source::Raw)
                         mergeRaw(into.raw[slot], bucket.raw[slot]);
@@ -975,7 +985,10 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
     gather(Source::Raw, raw_, kept.raw, newestChange);
     if (readingsHourly > span.from)
         gather(Source::Hourly, hourly_, kept.hourly, readingsHourly);
-    gather(Source::Records, recordCounts_, kept.records, newestRecord);
+    // Where the hours came from the quarters' or the days' sums, their
+    // records came with them, in the same walk.
+    if (!recordsWithHours)
+        gather(Source::Records, recordCounts_, kept.records, newestRecord);
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         kept_ = std::make_unique<Kept>();  // nothing half-fetched is kept
