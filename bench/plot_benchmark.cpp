@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The history plot's draw time by range on a synthetic house of ten years
-// (hourly rows for all but the last 31 days, then a change a minute): the
-// grouped read and the painting of a 1000 by 600 window, at device pixel
-// ratios 1 and 2, the median of several draws.  Goals: any range at most
-// 50 ms, a year's at most twice a day's.
+// The history plot's draw time by range on two houses of ten years: the
+// synthetic one (hourly rows for all but the last 31 days, then a change a
+// minute) and history_benchmark's realistic one, written through the store
+// and its folding: the grouped read and the painting of a 1000 by 600
+// window, at device pixel ratios 1 and 2, the median of several draws.
+// Goals: any range at most 50 ms; a year's and all ten years' first draw at
+// most twice a day's.
 //
 // Two figures for each: the first draw of a range (nothing kept yet, as
 // when the range is chosen) and the draws that follow it (the stretch moved

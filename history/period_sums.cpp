@@ -32,11 +32,6 @@ std::string encodeSums(const std::vector<PeriodEntry>& entries)
     std::string out;
     for (const PeriodEntry& entry : entries) {
         put(out, static_cast<std::uint64_t>(entry.quantity));
-        if (entry.quantity == 0) {
-            put(out, static_cast<std::uint64_t>(entry.records));
-            put(out, entry.alarms);
-            continue;
-        }
         putSigned(out, entry.low);
         put(out, static_cast<std::uint64_t>(entry.high - entry.low));
         put(out, static_cast<std::uint64_t>(entry.meanMilli - entry.low * 1000));
@@ -46,10 +41,10 @@ std::string encodeSums(const std::vector<PeriodEntry>& entries)
     return out;
 }
 
-bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries, bool recordsOnly)
+bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries)
 {
     entries.clear();
-    return eachSum(blob, bytes, recordsOnly, [&](const PeriodEntry& entry) { entries.push_back(entry); });
+    return eachSum(blob, bytes, [&](const PeriodEntry& entry) { entries.push_back(entry); });
 }
 
 namespace {
@@ -61,40 +56,26 @@ std::int64_t dayOf(std::int64_t t)
     return std::max<std::int64_t>(t, 0) / DAY_SECONDS * DAY_SECONDS;
 }
 
-int loadSums(sqlite3* db, const char* table, std::int64_t key, std::vector<PeriodEntry>& entries)
-{
-    entries.clear();
-    sqlite3_stmt* statement = nullptr;
-    int code = sqlite3_prepare_v2(db, (std::string("SELECT sums FROM ") + table + " WHERE key = ?1").c_str(), -1,
-                                  &statement, nullptr);
-    if (code == SQLITE_OK) {
-        sqlite3_bind_int64(statement, 1, key);
-        const int step = sqlite3_step(statement);
-        if (step == SQLITE_ROW)
-            decodeSums(sqlite3_column_blob(statement, 0), sqlite3_column_bytes(statement, 0), entries);
-        else if (step != SQLITE_DONE)
-            code = sqlite3_errcode(db);
-    }
-    sqlite3_finalize(statement);
-    return code;
-}
-
+// The period's sums written anew; its records' count is kept, and a row
+// with neither goes.
 int saveSums(sqlite3* db, const char* table, std::int64_t key, const std::vector<PeriodEntry>& entries)
 {
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = entries.empty()
-                                ? std::string("DELETE FROM ") + table + " WHERE key = ?1"
-                                : std::string("INSERT OR REPLACE INTO ") + table + "(key, sums) VALUES (?1, ?2)";
-    int code = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    if (code == SQLITE_OK) {
-        sqlite3_bind_int64(statement, 1, key);
-        if (!entries.empty()) {
-            const std::string blob = encodeSums(entries);
+    const std::string blob = encodeSums(entries);
+    int code = SQLITE_OK;
+    for (const std::string& sql :
+         {std::string("INSERT INTO ") + table +
+              "(key, sums) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET sums = excluded.sums",
+          std::string("DELETE FROM ") + table + " WHERE key = ?1 AND records = 0 AND length(sums) = 0"}) {
+        sqlite3_stmt* statement = nullptr;
+        if (code == SQLITE_OK)
+            code = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+        if (code == SQLITE_OK) {
+            sqlite3_bind_int64(statement, 1, key);
             sqlite3_bind_blob(statement, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+            code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
         }
-        code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+        sqlite3_finalize(statement);
     }
-    sqlite3_finalize(statement);
     return code;
 }
 
@@ -128,14 +109,11 @@ struct Summing {
     }
 };
 
-// The entries of `kept` for the records, then `made`'s in the order of their quantities.
-std::vector<PeriodEntry> withRecordsOf(const std::vector<PeriodEntry>& kept, const std::map<int, Summing>& made,
-                                       std::int64_t start)
+// The entries of `made`, in the order of their quantities, their latest
+// hours from `start`.
+std::vector<PeriodEntry> entriesOf(const std::map<int, Summing>& made, std::int64_t start)
 {
     std::vector<PeriodEntry> entries;
-    for (const PeriodEntry& entry : kept)
-        if (entry.quantity == 0)
-            entries.push_back(entry);
     for (const auto& [q, summing] : made) {
         PeriodEntry entry = summing.entry(q);
         entry.lastHour -= start;
@@ -153,7 +131,6 @@ int remakeSums(sqlite3* db, std::int64_t from, std::int64_t to)
         db,
         ("SELECT key, " + quarterColumnsSql() + " FROM quarter_rows WHERE key >= ?1 AND key < ?2 ORDER BY key").c_str(),
         -1, &rows, nullptr);
-    std::vector<PeriodEntry> kept;
     for (std::int64_t day = dayOf(from); code == SQLITE_OK && day < to; day += DAY_SECONDS) {
         std::array<std::map<int, Summing>, 4> quarters;
         std::map<int, Summing> whole;
@@ -180,34 +157,43 @@ int remakeSums(sqlite3* db, std::int64_t from, std::int64_t to)
             const std::int64_t start = day + i * QUARTER_SECONDS;
             if (start >= to || start + QUARTER_SECONDS <= from)
                 continue;
-            code = loadSums(db, "quarter_sums", start / QUARTER_SECONDS, kept);
-            if (code == SQLITE_OK)
-                code = saveSums(db, "quarter_sums", start / QUARTER_SECONDS, withRecordsOf(kept, quarters[i], start));
+            code = saveSums(db, "quarter_sums", start / QUARTER_SECONDS, entriesOf(quarters[i], start));
         }
         if (code == SQLITE_OK)
-            code = loadSums(db, "day_sums", day / DAY_SECONDS, kept);
-        if (code == SQLITE_OK)
-            code = saveSums(db, "day_sums", day / DAY_SECONDS, withRecordsOf(kept, whole, day));
+            code = saveSums(db, "day_sums", day / DAY_SECONDS, entriesOf(whole, day));
     }
     sqlite3_finalize(rows);
     return code;
 }
 
+const char* countRecordSql(bool day)
+{
+    return day ? "INSERT INTO day_sums(key, records, alarms) VALUES (?1, 1, ?2) ON CONFLICT(key) DO UPDATE SET "
+                 "records = records + 1, alarms = alarms | excluded.alarms"
+               : "INSERT INTO quarter_sums(key, records, alarms) VALUES (?1, 1, ?2) ON CONFLICT(key) DO UPDATE SET "
+                 "records = records + 1, alarms = alarms | excluded.alarms";
+}
+
 int addRecords(sqlite3* db, std::int64_t t, std::int64_t records, unsigned alarms)
 {
-    std::vector<PeriodEntry> entries;
     int code = SQLITE_OK;
     for (const auto& [table, key] : {std::pair{"quarter_sums", std::max<std::int64_t>(t, 0) / QUARTER_SECONDS},
                                      std::pair{"day_sums", dayOf(t) / DAY_SECONDS}}) {
+        sqlite3_stmt* statement = nullptr;
         if (code == SQLITE_OK)
-            code = loadSums(db, table, key, entries);
-        if (code != SQLITE_OK)
-            break;
-        if (entries.empty() || entries.front().quantity != 0)
-            entries.insert(entries.begin(), PeriodEntry{});
-        entries.front().records += records;
-        entries.front().alarms |= alarms;
-        code = saveSums(db, table, key, entries);
+            code = sqlite3_prepare_v2(db,
+                                      (std::string("INSERT INTO ") + table +
+                                       "(key, records, alarms) VALUES (?1, ?2, ?3) ON CONFLICT(key) DO UPDATE SET "
+                                       "records = records + excluded.records, alarms = alarms | excluded.alarms")
+                                          .c_str(),
+                                      -1, &statement, nullptr);
+        if (code == SQLITE_OK) {
+            sqlite3_bind_int64(statement, 1, key);
+            sqlite3_bind_int64(statement, 2, records);
+            sqlite3_bind_int64(statement, 3, alarms);
+            code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+        }
+        sqlite3_finalize(statement);
     }
     return code;
 }

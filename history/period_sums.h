@@ -7,13 +7,13 @@
 // times as many; they are the plot's, and made again from quarter_rows, daily
 // and the records whenever those change.
 //
-// `sums` is a blob of entries, each a run of unsigned LEB128 numbers (signed
-// ones zigzagged): the quantity's number, then
-//   for a folded quantity: its low, its high above the low, its mean in
-//     thousandths above the low, the start of its latest hour (seconds after
-//     the period's start) and that hour's mean in thousandths above the low;
-//   for 0, the records: how many, and the alarms among them (as
-//     events.alarm, or-ed).
+// Each row also counts the records of its period: `records`, and `alarms`
+// (the alarms among them, as events.alarm, or-ed), added to as each record is
+// written.  `sums` is a blob of entries, one for each folded quantity, each a
+// run of unsigned LEB128 numbers (the low zigzagged): the quantity's number,
+// its low, its high above the low, its mean in thousandths above the low, the
+// start of its latest hour (seconds after the period's start) and that hour's
+// mean in thousandths above the low.
 #pragma once
 
 #include <sqlite3.h>
@@ -25,30 +25,30 @@
 namespace history {
 
 struct PeriodEntry {
-    int quantity = 0;  // 0: the records
+    int quantity = 0;
     std::int64_t low = 0;
     std::int64_t high = 0;
     std::int64_t meanMilli = 0;
     std::int64_t lastHour = 0;  // seconds after the period's start
     std::int64_t lastMeanMilli = 0;
-    std::int64_t records = 0;
-    unsigned alarms = 0;
     bool operator==(const PeriodEntry&) const = default;
 };
 
 // The blob of `entries` (in the order given).
 std::string encodeSums(const std::vector<PeriodEntry>& entries);
 // Hands each entry of a blob to `each` (the plot's walks, row after row);
-// false when it is not one.  `recordsOnly`: only the records' entry, which
-// comes first.
-template <typename Each> bool eachSum(const void* blob, int bytes, bool recordsOnly, Each each);
+// false when it is not one.
+template <typename Each> bool eachSum(const void* blob, int bytes, Each each);
 // The entries of a blob; false when it is not one.
-bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries, bool recordsOnly = false);
+bool decodeSums(const void* blob, int bytes, std::vector<PeriodEntry>& entries);
 
 // Makes again the folded quantities' sums of the quarters and the days that
-// [from, to) touches, from their hours in quarter_rows, keeping the records'
-// counts.  Returns SQLite's code.
+// [from, to) touches, from their hours in quarter_rows.  Returns SQLite's
+// code.
 int remakeSums(sqlite3* db, std::int64_t from, std::int64_t to);
+// Counts a record more, with its alarm, in a period (?1 its key, ?2 the
+// alarm): of quarter_sums, or of day_sums.
+const char* countRecordSql(bool day);
 // Counts `records` more records, with `alarms`, in the quarter and the day
 // `t` falls in.  Returns SQLite's code.
 int addRecords(sqlite3* db, std::int64_t t, std::int64_t records, unsigned alarms);
@@ -75,7 +75,7 @@ inline bool take(const unsigned char*& at, const unsigned char* end, std::uint64
 
 }  // namespace sums_detail
 
-template <typename Each> bool eachSum(const void* blob, int bytes, bool recordsOnly, Each each)
+template <typename Each> bool eachSum(const void* blob, int bytes, Each each)
 {
     using sums_detail::take;
     const auto* at = static_cast<const unsigned char*>(blob);
@@ -83,25 +83,15 @@ template <typename Each> bool eachSum(const void* blob, int bytes, bool recordsO
     PeriodEntry entry;
     while (at < end) {
         std::uint64_t q = 0, a = 0, b = 0, c = 0, d = 0, low = 0;
-        if (!take(at, end, q) || q > 63)
+        if (!take(at, end, q) || q == 0 || q > 63 || !take(at, end, low) || !take(at, end, a) || !take(at, end, b) ||
+            !take(at, end, c) || !take(at, end, d))
             return false;
         entry.quantity = static_cast<int>(q);
-        if (q == 0) {
-            if (!take(at, end, a) || !take(at, end, b))
-                return false;
-            entry.records = static_cast<std::int64_t>(a);
-            entry.alarms = static_cast<unsigned>(b);
-        } else {
-            if (recordsOnly)
-                return true;
-            if (!take(at, end, low) || !take(at, end, a) || !take(at, end, b) || !take(at, end, c) || !take(at, end, d))
-                return false;
-            entry.low = static_cast<std::int64_t>(low >> 1) ^ -static_cast<std::int64_t>(low & 1);
-            entry.high = entry.low + static_cast<std::int64_t>(a);
-            entry.meanMilli = entry.low * 1000 + static_cast<std::int64_t>(b);
-            entry.lastHour = static_cast<std::int64_t>(c);
-            entry.lastMeanMilli = entry.low * 1000 + static_cast<std::int64_t>(d);
-        }
+        entry.low = static_cast<std::int64_t>(low >> 1) ^ -static_cast<std::int64_t>(low & 1);
+        entry.high = entry.low + static_cast<std::int64_t>(a);
+        entry.meanMilli = entry.low * 1000 + static_cast<std::int64_t>(b);
+        entry.lastHour = static_cast<std::int64_t>(c);
+        entry.lastMeanMilli = entry.low * 1000 + static_cast<std::int64_t>(d);
         each(entry);
     }
     return true;

@@ -185,8 +185,10 @@ const std::string& version4Tables()
             columns += ",\n  " + h + "_low INTEGER, " + h + "_mean INTEGER, " + h + "_spread_missing INTEGER";
         }
         return "CREATE TABLE quarter_rows(\n  key INTEGER PRIMARY KEY,\n  low INTEGER NOT NULL" + columns +
-               "\n);\nCREATE TABLE quarter_sums(key INTEGER PRIMARY KEY, sums BLOB NOT NULL);\nCREATE TABLE "
-               "day_sums(key INTEGER PRIMARY KEY, sums BLOB NOT NULL);\n";
+               "\n);\nCREATE TABLE quarter_sums(key INTEGER PRIMARY KEY, records INTEGER NOT NULL DEFAULT 0, "
+               "alarms INTEGER NOT NULL DEFAULT 0, sums BLOB NOT NULL DEFAULT x'');\nCREATE TABLE day_sums(key "
+               "INTEGER PRIMARY KEY, records INTEGER NOT NULL DEFAULT 0, alarms INTEGER NOT NULL DEFAULT 0, sums BLOB "
+               "NOT NULL DEFAULT x'');\n";
     }();
     return sql;
 }
@@ -451,6 +453,19 @@ bool copyIntoVersion4(sqlite3* db, int& code, std::string& error)
     return ok;
 }
 
+// The records of each quarter and each day: how many, and which alarms
+// among them.
+const char* const VERSION_4_RECORDS = R"sql(
+INSERT INTO quarter_sums(key, records, alarms)
+  SELECT t / 21600, count(*), max(alarm & 1) | max(alarm & 2) | max(alarm & 4) | max(alarm & 8)
+  FROM events WHERE true GROUP BY t / 21600
+  ON CONFLICT(key) DO UPDATE SET records = excluded.records, alarms = excluded.alarms;
+INSERT INTO day_sums(key, records, alarms)
+  SELECT t / 86400, count(*), max(alarm & 1) | max(alarm & 2) | max(alarm & 4) | max(alarm & 8)
+  FROM events WHERE true GROUP BY t / 86400
+  ON CONFLICT(key) DO UPDATE SET records = excluded.records, alarms = excluded.alarms;
+)sql";
+
 // The quarters' and the days' sums of the hours copied, and their records
 // counted.
 bool sumPeriods(sqlite3* db, int& code, std::string& error)
@@ -467,14 +482,7 @@ bool sumPeriods(sqlite3* db, int& code, std::string& error)
         error = sqlite3_errmsg(db);
         return false;
     }
-    return ok && eachRow(db,
-                         "SELECT t / 21600, count(*), max(alarm & 1) | max(alarm & 2) | max(alarm & 4) | max(alarm & "
-                         "8) FROM events GROUP BY t / 21600",
-                         code, error, [&](sqlite3_stmt* row) {
-                             return addRecords(db, sqlite3_column_int64(row, 0) * QUARTER_SECONDS,
-                                               sqlite3_column_int64(row, 1),
-                                               static_cast<unsigned>(sqlite3_column_int(row, 2)));
-                         });
+    return ok && exec(db, VERSION_4_RECORDS, code, error);
 }
 
 // What follows a migration step's tables: the rows copied into them, then

@@ -34,6 +34,7 @@ std::int64_t steadyMs()
 namespace {
 
 constexpr std::int64_t HOUR = 3600;
+constexpr std::int64_t DAY = 86400;
 
 // What the operator is told of a failure, after "history.sqlite cannot be written: " (a file
 // name keeps its own case, even at the start of a sentence).
@@ -562,6 +563,8 @@ bool Store::openDatabase()
         {"INSERT INTO event_notes(key, text, imported) VALUES (?1, ?2, ?3)", &insertNote_},
         {"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
         {"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
+        {countRecordSql(false), &countQuarter_},
+        {countRecordSql(true), &countDay_},
     };
     for (const auto& [sql, statement] : statements)
         if (code == SQLITE_OK)
@@ -603,8 +606,8 @@ bool Store::openDatabase()
 
 void Store::closeDatabase(bool checkpoint)
 {
-    for (sqlite3_stmt** statement :
-         {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_, &setMeta_}) {
+    for (sqlite3_stmt** statement : {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_,
+                                     &countQuarter_, &countDay_, &setMeta_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -841,8 +844,14 @@ int Store::insertEvent(std::int64_t t, const std::string& text, bool imported)
     sqlite3_reset(insertEvent_);
     // Counted in its quarter and its day, for the long ranges (the log's
     // past and a clock set back count where they fall).
-    if (code == SQLITE_OK)
-        code = addRecords(db_, keptTime(t), 1, known ? static_cast<unsigned>(known->alarm) : 0);
+    for (const auto& [count, length] : {std::pair{countQuarter_, QUARTER_SECONDS}, std::pair{countDay_, DAY}}) {
+        if (code != SQLITE_OK)
+            break;
+        sqlite3_bind_int64(count, 1, keptTime(t) / length);
+        sqlite3_bind_int(count, 2, known ? static_cast<int>(known->alarm) : 0);
+        code = sqlite3_step(count) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(count);
+    }
     if (code == SQLITE_OK && (!known || imported)) {
         sqlite3_bind_int64(insertNote_, 1, key);
         if (known)

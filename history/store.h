@@ -181,6 +181,8 @@ private:
     sqlite3_stmt* insertNote_ = nullptr;
     sqlite3_stmt* newestChange_ = nullptr;  // the last key taken in a second
     sqlite3_stmt* newestEvent_ = nullptr;
+    sqlite3_stmt* countQuarter_ = nullptr;  // a record counted in its quarter's and its day's sums
+    sqlite3_stmt* countDay_ = nullptr;
     sqlite3_stmt* setMeta_ = nullptr;
     std::int64_t foldedUntil_ = 0;
     std::array<std::optional<int>, QUANTITY_SLOTS> carry_{};  // values at foldedUntil_

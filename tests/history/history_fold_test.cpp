@@ -272,18 +272,20 @@ TEST(HistoryMigration, AThirdVersionFileReadsTheSameThroughEveryView)
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     for (const auto& [table, into] : {std::pair{"quarter_sums", &quarters}, std::pair{"day_sums", &days}}) {
         sqlite3_stmt* rows = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, (std::string("SELECT key, sums FROM ") + table + " ORDER BY key").c_str(), -1,
-                                     &rows, nullptr),
+        ASSERT_EQ(sqlite3_prepare_v2(
+                      db, (std::string("SELECT key, sums, records, alarms FROM ") + table + " ORDER BY key").c_str(),
+                      -1, &rows, nullptr),
                   SQLITE_OK);
         while (sqlite3_step(rows) == SQLITE_ROW) {
             std::vector<history::PeriodEntry> entries;
             EXPECT_TRUE(history::decodeSums(sqlite3_column_blob(rows, 1), sqlite3_column_bytes(rows, 1), entries));
-            std::string text = std::to_string(sqlite3_column_int64(rows, 0)) + ":";
+            std::string text = std::to_string(sqlite3_column_int64(rows, 0)) + ": records " +
+                               std::to_string(sqlite3_column_int64(rows, 2)) + " " +
+                               std::to_string(sqlite3_column_int64(rows, 3));
             for (const history::PeriodEntry& e : entries)
-                text += e.quantity == 0 ? " records " + std::to_string(e.records) + " " + std::to_string(e.alarms)
-                                        : " q" + std::to_string(e.quantity) + " " + std::to_string(e.low) + " " +
-                                              std::to_string(e.meanMilli) + " " + std::to_string(e.high) + " " +
-                                              std::to_string(e.lastHour) + " " + std::to_string(e.lastMeanMilli);
+                text += " q" + std::to_string(e.quantity) + " " + std::to_string(e.low) + " " +
+                        std::to_string(e.meanMilli) + " " + std::to_string(e.high) + " " + std::to_string(e.lastHour) +
+                        " " + std::to_string(e.lastMeanMilli);
             into->push_back(text);
         }
         sqlite3_finalize(rows);

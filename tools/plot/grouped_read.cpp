@@ -119,12 +119,17 @@ std::string keyWalk(Rows rows, int version)
         // stands, and the summing never leaves a later hour in it: a quarter
         // begun before the summing's end is all of the quantities' hours
         // there, and a later one has only its records.
-        return "SELECT key, sums FROM quarter_sums WHERE key >= ?1 / 21600 AND key < (?2 + 21599) / 21600 ORDER BY key";
+        return "SELECT key, sums, records, alarms FROM quarter_sums WHERE key >= ?1 / 21600 AND key < (?2 + 21599) / "
+               "21600 ORDER BY key";
     case Rows::RecordQuarters:
-        return "SELECT key, sums FROM quarter_sums WHERE key >= ?1 / 21600 AND key < (?2 + 21599) / 21600 ORDER BY key";
+        return "SELECT 0, key * 21600, alarms, records FROM quarter_sums WHERE key >= ?1 / 21600 AND key < (?2 + "
+               "21599) / 21600 AND records > 0 ORDER BY key";
     case Rows::DaySums:
+        return "SELECT key, sums, records, alarms FROM day_sums WHERE key >= ?1 / 86400 AND key < (?2 + 86399) / "
+               "86400 ORDER BY key";
     case Rows::RecordDays:
-        return "SELECT key, sums FROM day_sums WHERE key >= ?1 / 86400 AND key < (?2 + 86399) / 86400 ORDER BY key";
+        return "SELECT 0, key * 86400, alarms, records FROM day_sums WHERE key >= ?1 / 86400 AND key < (?2 + 86399) "
+               "/ 86400 AND records > 0 ORDER BY key";
     case Rows::Days: return tableWalk(rows, 3);
     case Rows::Records: {
         // A record's alarm by the number of its text (the event texts' own
@@ -244,23 +249,22 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
             const std::int64_t t = sqlite3_column_int64(walk, 0) * period;
             if (t >= to)
                 continue;
+            eachSum(sqlite3_column_blob(walk, 1), sqlite3_column_bytes(walk, 1), [&](const PeriodEntry& entry) {
+                if (entry.quantity <= LARGEST_QUANTITY)
+                    summed(take(entry.quantity, t), t, entry.low, entry.high, entry.meanMilli, t + entry.lastHour,
+                           entry.lastMeanMilli);
+            });
             // The quantities' walk takes the records along.
-            eachSum(sqlite3_column_blob(walk, 1), sqlite3_column_bytes(walk, 1), records,
-                    [&](const PeriodEntry& entry) {
-                        if ((records && entry.quantity != 0) || entry.quantity > LARGEST_QUANTITY)
-                            return;
-                        Group& group = take(entry.quantity, t);
-                        if (entry.quantity == 0) {
-                            group.count += entry.records - 1;
-                            group.flags |= entry.alarms;
-                        } else {
-                            summed(group, t, entry.low, entry.high, entry.meanMilli, t + entry.lastHour,
-                                   entry.lastMeanMilli);
-                        }
-                    });
+            if (const std::int64_t count = sqlite3_column_int64(walk, 2); count > 0) {
+                Group& group = take(0, t);
+                group.count += count - 1;
+                group.flags |= static_cast<unsigned>(sqlite3_column_int(walk, 3));
+            }
             continue;
         }
-        const int q = rows == Rows::Records ? 0 : sqlite3_column_int(walk, 0);
+        const int q = rows == Rows::Records || rows == Rows::RecordQuarters || rows == Rows::RecordDays
+                          ? 0
+                          : sqlite3_column_int(walk, 0);
         if (q < 0 || q > LARGEST_QUANTITY)
             continue;
         const std::int64_t t = sqlite3_column_int64(walk, 1);
@@ -292,9 +296,9 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
             break;
         }
         case Rows::Quarters:
+        case Rows::DaySums: break;
         case Rows::RecordQuarters:
-        case Rows::DaySums:
-        case Rows::RecordDays: break;
+        case Rows::RecordDays: group.count += sqlite3_column_int64(walk, 3) - 1; [[fallthrough]];
         case Rows::Records: group.flags |= static_cast<unsigned>(sqlite3_column_int(walk, 2)); break;
         }
     }
