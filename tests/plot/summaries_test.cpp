@@ -273,3 +273,39 @@ TEST_F(SummariesTest, ASpikeLateInAQuarterShowsOnceInTheColumnItsQuarterBeginsIn
 }
 
 }  // namespace
+
+namespace {
+
+// A change written late, among hours folded already (a clock set back over
+// more than the raw window), shows in a long range as in a short one.
+TEST_F(SummariesTest, AChangeWrittenAmongFoldedHoursShowsInALongRange)
+{
+    const std::string path = inWork("history.sqlite");
+    const std::int64_t end = T0 + 90 * HOUR_S;
+    {
+        HistoryHouse house(path);
+        house.begin();
+        house.change(T0, RUNNING, 1);
+        for (int hour = 0; hour < 90; ++hour)
+            house.hourly(T0 + hour * HOUR_S, TEMPERATURE, 70, 70000, 70);
+        house.change(T0 + 30 * HOUR_S + 100, TEMPERATURE, 99);
+        house.change(T0 + 30 * HOUR_S + 200, TEMPERATURE, 70);
+        house.summariseDays();
+        house.exec("INSERT OR REPLACE INTO meta(key, value) VALUES ('folded_until', " + std::to_string(end) +
+                   "), ('summed_until', " + std::to_string(end) + ")");
+        house.commit();
+    }
+    // Once, in its column or (three columns: a day's bucket begun in the
+    // column before) at most a bucket early.
+    for (const int columns : {90, 10, 3}) {
+        const Frame frame = draw(path, Span{T0, end}, columns);
+        const int col = frame.columnOf(T0 + 30 * HOUR_S + 100);
+        std::vector<int> spikes;
+        for (int other = 0; other < columns; ++other)
+            if (frame.cell(TEMPERATURE, other).high == 99)
+                spikes.push_back(other);
+        EXPECT_EQ(spikes, std::vector<int>{columns == 3 ? col - 1 : col}) << columns << " columns";
+    }
+}
+
+}  // namespace
