@@ -319,8 +319,10 @@ TEST_F(HistoryPlotTest, TenYearsComeAsAtMostAFewRowsPerColumnAndDrawWithoutGaps)
         }
     }
     EXPECT_EQ(known, columns);
-    // The last month's columns come from the raw changes.
-    EXPECT_FALSE(frame.cell(TEMPERATURE, columns - 1).hourly);
+    // The last month's columns come from the readings' hours the writer
+    // summed ahead, and from the heating's raw changes.
+    EXPECT_TRUE(frame.cell(TEMPERATURE, columns - 1).hourly);
+    EXPECT_FALSE(frame.cell(HEATING, columns - 1).hourly);
     EXPECT_TRUE(frame.cell(TEMPERATURE, columns / 2).hourly);
     // The heating ran part of the winters: bands of a part's strength.
     bool someShare = false;
@@ -695,6 +697,21 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "is not a history as Casa Lookout makes it: it holds a view named change_rows"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+// Started with no file, it looks in its working folder and says which.
+TEST_F(HistoryPlotTest, AMissingHistoryOfTheWorkingFolderIsNamedWithItsFolder)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(workDir());
+    MessageBoxCatcher catcher;
+    const int result = runHistoryProgram({QStringLiteral("clookout-history")});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(catcher.seen);
+    EXPECT_TRUE(catcher.text.contains(QString::fromStdString(
+        "history.sqlite is not there (" + std::filesystem::canonical(workDir()).string() + "/history.sqlite)")))
+        << catcher.text.toStdString();
+}
 
 TEST_F(HistoryPlotTest, AClosedHistoryWithoutItsWalFilesOpensReadOnly)
 {
