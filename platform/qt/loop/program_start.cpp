@@ -3,6 +3,7 @@
 // the one-copy lock, an empty command line and the show command.
 #include "platform/console.h"
 #include "platform/instance_lock.h"
+#include "platform/kernel/start_memory.h"
 #include "platform/program.h"
 #include "platform/qt/base/unattended_start.h"
 #include "platform/qt/desktop/notifications.h"
@@ -12,10 +13,8 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include <cstdio>
-#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -25,9 +24,6 @@ Q_LOGGING_CATEGORY(startLog, "casa.lookout.start", QtWarningMsg)
 
 constexpr HINSTANCE PROGRAM_INSTANCE = 1;
 constexpr HINSTANCE OTHER_COPY_INSTANCE = 1;
-// By then the start's passing work is done: the history's check of its file
-// on the writer's thread, the toolkit's first font and style lookups.
-constexpr int START_SETTLED_MS = 3000;
 
 // Without a lock nothing tells whether another copy already keeps the same
 // log and settings: the program does not start blind.
@@ -55,10 +51,7 @@ int runProgram(int showCommand, StartMode mode)
     qCDebug(startLog) << "display platform:" << QGuiApplication::platformName();
     qthost::startWinIniWatch();
     qthost::startSessionEndWatch();
-    // What the start used and let go of stays with the allocator, most of it
-    // in the writer thread's own arena, which the idle program never asks
-    // for again: handed back to the system once.
-    QTimer::singleShot(START_SETTLED_MS, [] { ::malloc_trim(0); });
+    releaseStartMemoryLater();
     // A service holds the house: this window is its console, in its folder
     // (View Log and House History open the service's files).  Otherwise the
     // operator looking for the program is shown the copy that runs.
