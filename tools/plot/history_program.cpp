@@ -5,10 +5,13 @@
 #include "tools/plot/history_window.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 int runHistoryProgram(const QStringList& arguments)
 {
-    const QString path = arguments.size() >= 2 ? arguments.at(1) : QStringLiteral("history.sqlite");
+    // Named whole in what it says, so that a box tells which folder it looked in.
+    const QString path =
+        QFileInfo(arguments.size() >= 2 ? arguments.at(1) : QStringLiteral("history.sqlite")).absoluteFilePath();
     auto* window = new plot::HistoryWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     QString error;
