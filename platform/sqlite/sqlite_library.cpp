@@ -213,6 +213,12 @@ int sqlite3_finalize(sqlite3_stmt* statement)
     return calls.usable ? calls.finalize(statement) : SQLITE_OK;
 }
 
+int sqlite3_bind_blob(sqlite3_stmt* statement, int index, const void* bytes, int size, void (*destructor)(void*))
+{
+    const Library& calls = library();
+    return calls.usable ? calls.bind_blob(statement, index, bytes, size, destructor) : SQLITE_MISUSE;
+}
+
 int sqlite3_bind_int(sqlite3_stmt* statement, int index, int value)
 {
     const Library& calls = library();

@@ -32,10 +32,10 @@ protected:
 TEST_F(SqliteLibrary, ARowWrittenIsReadBackColumnByColumn)
 {
     char* error = nullptr;
-    ASSERT_EQ(sqlite3_exec(db_, "CREATE TABLE t(a INTEGER, b INTEGER, c TEXT, d, e)", nullptr, nullptr, &error),
+    ASSERT_EQ(sqlite3_exec(db_, "CREATE TABLE t(a INTEGER, b INTEGER, c TEXT, d, e, f BLOB)", nullptr, nullptr, &error),
               SQLITE_OK);
     sqlite3_stmt* insert = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v3(db_, "INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)", -1, SQLITE_PREPARE_PERSISTENT,
+    ASSERT_EQ(sqlite3_prepare_v3(db_, "INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, SQLITE_PREPARE_PERSISTENT,
                                  &insert, nullptr),
               SQLITE_OK);
     sqlite3_stmt* constant = nullptr;
@@ -46,19 +46,22 @@ TEST_F(SqliteLibrary, ARowWrittenIsReadBackColumnByColumn)
     EXPECT_EQ(sqlite3_bind_text(insert, 3, "Casa Lookout", -1, SQLITE_STATIC), SQLITE_OK);
     EXPECT_EQ(sqlite3_bind_null(insert, 4), SQLITE_OK);
     EXPECT_EQ(sqlite3_bind_value(insert, 5, sqlite3_column_value(constant, 0)), SQLITE_OK);
+    const unsigned char bytes[] = {0x00, 0x2a, 0xff};
+    EXPECT_EQ(sqlite3_bind_blob(insert, 6, bytes, sizeof bytes, SQLITE_TRANSIENT), SQLITE_OK);
     EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
     EXPECT_EQ(sqlite3_reset(insert), SQLITE_OK);
     EXPECT_EQ(sqlite3_finalize(insert), SQLITE_OK);
     EXPECT_EQ(sqlite3_finalize(constant), SQLITE_OK);
 
     sqlite3_stmt* select = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT a, b, c, d, e FROM t", -1, &select, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT a, b, c, d, e, hex(f) FROM t", -1, &select, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(select, 0), -7);
     EXPECT_EQ(sqlite3_column_int64(select, 1), 1LL << 40);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(select, 2)), "Casa Lookout");
     EXPECT_EQ(sqlite3_column_type(select, 3), SQLITE_NULL);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(select, 4)), "copied");
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(select, 5)), "002AFF");
     EXPECT_EQ(sqlite3_step(select), SQLITE_DONE);
     EXPECT_EQ(sqlite3_finalize(select), SQLITE_OK);
 }
