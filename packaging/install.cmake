@@ -167,9 +167,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # interface unit is configured, and libcanberra, opened with the first sound.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-dejavu-core, fonts-dejavu-extra, libmosquitto1, libcanberra0")
-# libsystemd0 (the service's notify calls) is found by the library scan, and
-# libsqlite3-0 in the history plot (the program and the service open it at
-# the history's first call).
+# libsystemd0 (the service's notify calls) is found by the library scan.
 # The beeps' sounds: libcanberra loads its PulseAudio driver at run time and
 # plays the freedesktop sound theme; without them the display's bell rings.
 # Qt's Wayland platform, for a Wayland desktop without Xwayland.
