@@ -9,10 +9,10 @@
 int runHistoryProgram(const QStringList& arguments)
 {
     const QString path = arguments.size() >= 2 ? arguments.at(1) : QStringLiteral("history.sqlite");
-    auto* window = new plot::HistoryWindow;
+    auto* window = new plot::HistoryWindow(path);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QString error;
-    if (!window->openDatabase(path, &error)) {
+    if (!window->opened(&error)) {
         delete window;
         return toolFailure("clookout-history", QStringLiteral("History"), error);
     }

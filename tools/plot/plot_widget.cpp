@@ -214,9 +214,14 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent)
 
 void PlotWidget::setFrame(const Frame& frame)
 {
+    setFrameToPaint(frame);
+    update();
+}
+
+void PlotWidget::setFrameToPaint(const Frame& frame)
+{
     frame_ = frame;
     computeScales();
-    update();
 }
 
 void PlotWidget::setIntlFormat(const IntlFormat& format)

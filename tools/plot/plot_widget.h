@@ -43,6 +43,8 @@ public:
     explicit PlotWidget(QWidget* parent = nullptr);
 
     void setFrame(const Frame& frame);
+    // The frame for a paint already under way (no other paint is asked for).
+    void setFrameToPaint(const Frame& frame);
     const Frame& frame() const { return frame_; }
     void setIntlFormat(const IntlFormat& format);
     // Where the records of a stretch come from, for a mark's tooltip.
