@@ -128,6 +128,7 @@ private:
     mutable bool metricsValid_ = false;
     mutable Metrics metrics_{};
     mutable double metricsWidth_ = -1;
+    mutable std::vector<LegendEntry> legend_;
     bool picture_ = false;  // painting an exported picture, not the screen
     bool pointerInside_ = false;
     QPointF pointer_;
