@@ -6,6 +6,9 @@
  * paint draws) and the window's pixels then stay unchanged for a while; the
  * time reported is that of the first poll that showed those final pixels.
  *
+ * The screen is made white first, so that nothing left of an earlier run
+ * passes for the program's frame.
+ *
  * The clock line changes every second, so --ignore leaves a rectangle of it
  * out of the comparison (the marker still counts its pixels); --dump writes
  * the final frame as a PPM file, to check the marker and the rectangle by eye.
@@ -187,6 +190,12 @@ int main(int argc, char** argv)
     XSetErrorHandler(ignore_x_error);
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
+    /* The last run's pixels stay on a virtual display (its root has no
+     * background), and a window is not cleared when mapped: a program that
+     * paints the same frame as the run before would be seen whole before its
+     * own first paint.  A white screen instead, in which the marker is not. */
+    XSetWindowBackground(display, root, WhitePixel(display, DefaultScreen(display)));
+    XClearWindow(display, root);
     XSync(display, False);
 
     signal(SIGTERM, on_signal);

@@ -433,6 +433,9 @@ void HistoryWindow::showEvent(QShowEvent* event)
     if (!database_.isOpen())
         return;
     ++readsMade_;
+    // The status line as the read will leave it, so that the paint does
+    // not lay the status bar out again.
+    showFollowing();
     firstRead_ = std::make_unique<Read>();
     firstReader_ = std::jthread([this, span = span_, columns = plot_->wantedColumns(), read = firstRead_.get()] {
         read->ok = database_.query(span, columns, read->frame, read->why);
@@ -568,6 +571,11 @@ void HistoryWindow::showRead(const Read& read)
     // The table's rows once it is made: the first frame does not wait for them.
     if (table_)
         model_->setFrame(read.frame, format_);
+    showFollowing();
+}
+
+void HistoryWindow::showFollowing()
+{
     status_->setText(following_ ? QStringLiteral("Following new data") : QString());
 }
 

@@ -40,7 +40,8 @@ public:
     // `error` says why.
     bool openDatabase(const QString& path, QString* error);
     // Whether the history named at the making could be opened (else `error`
-    // says why); the window then shows it as openDatabase() does.
+    // says why); the window then shows it as openDatabase() does.  Asked
+    // before the window is shown.
     bool opened(QString* error);
 
     // The clock, UTC seconds (tests set their own).
@@ -119,6 +120,8 @@ private:
     void showAllOf(Span all);
     void chooseExportPng();
     void showProblem(const QString& text);
+    // "Following new data" in the status line while the stretch follows now.
+    void showFollowing();
     void readAhead(const std::string& path);
     void adoptAhead();
 
