@@ -10,12 +10,6 @@
 
 namespace {
 
-// The desktop notifications of the alarms, one each; zone i is ALERT_ZONE + i.
-constexpr int ALERT_INTERFACE_UNIT = 1;
-constexpr int ALERT_PANIC = 2;
-constexpr int ALERT_FIRE = 3;
-constexpr int ALERT_ZONE = 4;
-
 void threeBeeps()
 {
     MessageBeep(0);

@@ -2,6 +2,7 @@
 #include "core/console_view.h"
 
 #include "core/monitor_state.h"
+#include "core/monitoring_cycle.h"
 #include "core/monitoring_stop.h"
 #include "platform/console.h"
 #include "platform/prompts.h"
@@ -9,44 +10,11 @@
 #include "ui/panel/panel_description.h"
 #include "ui/panel/status_panel.h"
 
-#include <cstring>
-
 namespace {
 
 ServiceView shown;
 bool goneTold = false;
 int promptOpen = 0;  // the service's prompt this console's box shows
-
-// The panel's state from the service, as the poll and the evaluation would
-// have left it in the window program; true when anything changed.
-bool copyHouse(const SupervisorReport& house)
-{
-    MonitorState& s = monitorState;
-    const MonitorState before = s;
-    std::memcpy(s.currentTemperature, house.temperature, 2);
-    std::memcpy(s.currentHumidity, house.humidity, 2);
-    std::memcpy(s.setTemperature, house.setTemperature, 2);
-    std::memcpy(s.setHumidity, house.setHumidity, 2);
-    s.currentTemperature[2] = s.currentHumidity[2] = s.setTemperature[2] = s.setHumidity[2] = '\0';
-    s.temperatureMode = house.temperatureMode;
-    s.humidityMode = house.humidityMode;
-    for (int zone = 0; zone < 4; ++zone) {
-        s.zoneEnabled[zone] = house.zoneEnabled[zone];
-        s.zoneDelayed[zone] = house.zoneDelayed[zone];
-        s.zoneTripped[zone] = house.zoneTripped[zone];
-        s.zoneInAlarm[zone] = house.zoneInAlarm[zone];
-    }
-    s.fireInput = house.fireInput;
-    s.panicInput = house.panicInput;
-    s.externalInput = house.externalInput;
-    s.heatingOn = house.output[UNIT_HEATING];
-    s.coolingOn = house.output[UNIT_COOLING];
-    s.humidifierOn = house.output[UNIT_HUMIDIFIER];
-    s.audibleOutput = house.output[UNIT_AUDIBLE];
-    s.audibleOn = house.audibleOn;
-    s.unitNotResponding = house.unitNotResponding;
-    return std::memcmp(&before, &s, sizeof s) != 0;
-}
 
 UINT promptIcon(const ServiceView& view)
 {
@@ -79,7 +47,7 @@ void startConsole(HWND window)
     beginMonitoringRun();
     readIntlSettings();
     takeServiceView(&shown);
-    copyHouse(shown.house);
+    takeReportedState(shown.house);
     paintPanel(window);
 }
 
@@ -98,7 +66,7 @@ void consoleTick(HWND window)
         return;
     }
     shown = view;
-    if (copyHouse(view.house)) {
+    if (takeReportedState(view.house)) {
         InvalidateRect(window, nullptr, TRUE);
         describeStatus(window);
     }

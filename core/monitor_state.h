@@ -35,7 +35,8 @@ struct MonitorState {
     int16_t zoneDelayCount[4];
     int16_t temperatureCount;
 
-    // Latches of alarm supervision
+    // Latches of alarm supervision (what it has recorded of each alarm is set
+    // back at every start: clearAlarmRecords below)
     int16_t unitFailureHandled;
     int16_t firePromptShown;
     int16_t firePromptOpen;  // the fire message box is on the screen now
@@ -54,6 +55,16 @@ bool readingHeard(const char* reading);
 
 // The program-wide instance; every field is 0 and every text empty at start.
 extern MonitorState monitorState;
+
+// Sets back what alarm supervision has recorded of each alarm, as a start
+// does before the settings are read: an alarm still on at this start is
+// recorded again.
+inline void clearAlarmRecords(MonitorState& s)
+{
+    s.fireLogState = 0;
+    s.panicLatched = 0;
+    s.unitFailureHandled = 0;
+}
 
 // Counts one more tick on a counter; a counter at 32,767 stays there.
 inline void countTick(int16_t& counter)

@@ -9,6 +9,7 @@
 #include "core/tick_snapshot.h"
 #include "platform/interface_unit/interface_unit.h"
 #include "platform/interface_unit/interface_unit_settings.h"
+#include "platform/interface_unit/unit_table.h"
 #include "storage/event_log.h"
 #include "storage/settings_file.h"
 #include "ui/panel/date_time_line.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 // Whether the last poll took its readings from a linked interface unit.
@@ -126,15 +128,17 @@ void pollInterfaceUnit()
             zonesChanged = zonesChanged || monitorState.zoneTripped[zone] != before;
         }
         const int16_t externalBefore = monitorState.externalInput;
-        const int16_t fireBefore = monitorState.fireInput;
         if (unit.heard[UNIT_EXTERNAL_INPUT])
             copyFlagReading(monitorState.externalInput, unit, UNIT_EXTERNAL_INPUT);
         else
             monitorState.externalInput = 1;
-        copyFlagReading(monitorState.fireInput, unit, UNIT_FIRE);
-        statusChanged =
-            statusChanged || monitorState.externalInput != externalBefore || monitorState.fireInput != fireBefore;
-        copyFlagReading(monitorState.panicInput, unit, UNIT_PANIC);
+        statusChanged = statusChanged || monitorState.externalInput != externalBefore;
+        for (const AlarmInput& input : ALARM_INPUTS) {
+            int16_t& field = monitorState.*input.field;
+            const int16_t before = field;
+            copyFlagReading(field, unit, input.reading);
+            statusChanged = statusChanged || (input.onStatusField && field != before);
+        }
         monitorState.unitNotResponding = unit.unitNotResponding == 1 ? 1 : 0;
         return;
     }
@@ -143,8 +147,8 @@ void pollInterfaceUnit()
     monitorState.zoneTripped[1] = 1;
     monitorState.zoneTripped[3] = 1;
     monitorState.externalInput = 1;
-    monitorState.fireInput = 0;
-    monitorState.panicInput = 0;
+    for (const AlarmInput& input : ALARM_INPUTS)
+        monitorState.*input.field = 0;
     monitorState.unitNotResponding = 0;
 }
 
@@ -170,36 +174,78 @@ void showNewReadings(HWND window)
     statusChanged = false;
 }
 
-void reportToInterfaceUnit()
+namespace {
+
+// Every field the report carries as the monitor state has it, each beside
+// its place in the report: `pair(state's field, report's field)`.  The report
+// is made of them, and a console of the service takes them back from it.
+template <typename State, typename Report, typename Pair> void eachReportedField(State& s, Report& report, Pair pair)
+{
+    pair(s.currentTemperature, report.temperature);
+    pair(s.currentHumidity, report.humidity);
+    pair(s.setTemperature, report.setTemperature);
+    pair(s.setHumidity, report.setHumidity);
+    pair(s.temperatureMode, report.temperatureMode);
+    pair(s.humidityMode, report.humidityMode);
+    for (int zone = 0; zone < 4; ++zone) {
+        pair(s.zoneEnabled[zone], report.zoneEnabled[zone]);
+        pair(s.zoneDelayed[zone], report.zoneDelayed[zone]);
+        pair(s.zoneTripped[zone], report.zoneTripped[zone]);
+        pair(s.zoneInAlarm[zone], report.zoneInAlarm[zone]);
+    }
+    for (const AlarmInput& input : ALARM_INPUTS)
+        pair(s.*input.field, report.*UNIT_READINGS[input.reading].flag);
+    pair(s.externalInput, report.externalInput);
+    pair(s.heatingOn, report.output[UNIT_HEATING]);
+    pair(s.coolingOn, report.output[UNIT_COOLING]);
+    pair(s.humidifierOn, report.output[UNIT_HUMIDIFIER]);
+    pair(s.audibleOutput, report.output[UNIT_AUDIBLE]);
+    pair(s.audibleOn, report.audibleOn);
+    pair(s.unitNotResponding, report.unitNotResponding);
+}
+
+}  // namespace
+
+SupervisorReport reportedState()
+{
+    SupervisorReport report{};
+    eachReportedField(monitorState, report, [](const auto& field, auto& reported) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(reported)>, int16_t>)
+            reported = field;
+        else
+            std::memcpy(reported, field, 2);
+    });
+    return report;
+}
+
+SupervisorReport supervisorReport()
 {
     const MonitorState& s = monitorState;
-    SupervisorReport report{};
-    for (int zone = 0; zone < 4; ++zone) {
-        report.zoneEnabled[zone] = s.zoneEnabled[zone];
-        report.zoneTripped[zone] = s.zoneTripped[zone];
-        report.zoneInAlarm[zone] = s.zoneInAlarm[zone];
-    }
-    report.fireInput = s.fireInput;
-    report.panicInput = s.panicInput;
-    report.output[UNIT_HEATING] = s.heatingOn;
-    report.output[UNIT_COOLING] = s.coolingOn;
-    report.output[UNIT_HUMIDIFIER] = s.humidifierOn;
-    report.output[UNIT_AUDIBLE] = s.audibleOutput;
-    std::memcpy(report.temperature, s.currentTemperature, 2);
-    std::memcpy(report.humidity, s.currentHumidity, 2);
-    for (int zone = 0; zone < 4; ++zone)
-        report.zoneDelayed[zone] = s.zoneDelayed[zone];
-    report.audibleOn = s.audibleOn;
-    report.unitNotResponding = s.unitNotResponding;
-    std::memcpy(report.setTemperature, s.setTemperature, 2);
-    report.temperatureMode = s.temperatureMode;
-    std::memcpy(report.setHumidity, s.setHumidity, 2);
-    report.humidityMode = s.humidityMode;
+    SupervisorReport report = reportedState();
     report.houseInAlarm = houseInAlarm(s) ? 1 : 0;
     for (int zone = 0; zone < 4; ++zone) {
         report.zoneGuarding[zone] = zoneGuarding(s, zone) ? 1 : 0;
         report.zoneCounting[zone] = zoneCounting(s, zone) ? 1 : 0;
     }
-    report.externalInput = s.externalInput;
-    reportSupervisorState(report);
+    return report;
+}
+
+bool takeReportedState(const SupervisorReport& report)
+{
+    MonitorState& s = monitorState;
+    const MonitorState before = s;
+    eachReportedField(s, report, [](auto& field, const auto& reported) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(reported)>, int16_t>) {
+            field = reported;
+        } else {
+            std::memcpy(field, reported, 2);
+            field[2] = '\0';
+        }
+    });
+    return std::memcmp(&before, &s, sizeof s) != 0;
+}
+
+void reportToInterfaceUnit()
+{
+    reportSupervisorState(supervisorReport());
 }

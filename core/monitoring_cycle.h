@@ -20,5 +20,15 @@ bool readingsLinked();
 const InterfaceUnitReadings& lastUnitReadings();
 // Repaints the readings a linked interface unit changed in the last poll.
 void showNewReadings(HWND window);
-// Hands the state after an evaluation to the interface unit's link.
+// The state after an evaluation as the interface unit's link is told it.
+SupervisorReport supervisorReport();
+// Only the fields of it the monitor state holds as they are, without what
+// the alarm rule makes of them (houseInAlarm, zoneGuarding, zoneCounting
+// stay 0): for the house's history, at every tick.
+SupervisorReport reportedState();
+// Hands it to the link.
 void reportToInterfaceUnit();
+// Takes a report's state back into the monitor state, as the poll and the
+// evaluation would have left it (a console of the service shows the
+// service's panel so); true when anything changed.
+bool takeReportedState(const SupervisorReport& report);

@@ -8,12 +8,14 @@
 #pragma once
 
 #include "platform/interface_unit/unit_table.h"
+#include "storage/event_texts.h"
 
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace history {
 
@@ -155,6 +157,41 @@ constexpr bool marked(int q)
 {
     return knownQuantity(q) && quantityEntry(q).alert;
 }
+
+// The alarm kind a change of quantity `q` to a value above 0 tells of (each
+// kind names its quantity in ALARM_KINDS), or 0; the zones tell theirs by
+// their in-alarm bit instead.
+constexpr unsigned alarmOf(int q)
+{
+    if (!knownQuantity(q))
+        return 0;
+    const std::string_view name = quantityEntry(q).name;
+    for (const AlarmKindShown& shown : ALARM_KINDS)
+        if (shown.quantity && name == shown.quantity)
+            return shown.kind;
+    return 0;
+}
+
+constexpr bool isZone(int q)
+{
+    return q >= ZONE1 && q <= ZONE4;
+}
+
+constexpr bool alarmsNamedRight()
+{
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+        if (marked(q) != (isZone(q) || alarmOf(q) != 0))
+            return false;
+    for (const AlarmKindShown& shown : ALARM_KINDS) {
+        bool found = shown.quantity == nullptr;
+        for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+            found = found || alarmOf(q) == shown.kind;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert(alarmsNamedRight(), "each alert but a zone's is the alarm of the one kind that names its quantity");
 
 constexpr bool foldedAndPlotted(int q)
 {

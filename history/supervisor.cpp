@@ -133,33 +133,49 @@ void closeWhenWriting(HWND window, Store& history, PauseBox& box)
     }
 }
 
-// The monitor state's fields the history keeps, copied by name: a quiet
-// tick is told by comparing them with the last tick's, before any number is
-// taken from them (currentHouseState below takes the same fields).
-struct Watched {
-    std::array<char, 3> currentTemperature, currentHumidity, setTemperature, setHumidity;
-    std::array<int16_t, 4> zoneEnabled, zoneTripped, zoneInAlarm;
-    int16_t temperatureMode, humidityMode, heatingOn, coolingOn, humidifierOn, audibleOutput, audibleOn;
-    int16_t fireInput, panicInput, externalInput, unitNotResponding;
-    bool linked;
-    std::array<int, UNIT_READING_COUNT> asHeard;  // the readings kept as the unit reports them
-    bool operator==(const Watched&) const = default;
-};
-
-template <std::size_t N, typename T> std::array<T, N> copied(const T (&field)[N])
-{
-    std::array<T, N> copy;
-    for (std::size_t i = 0; i < N; ++i)
-        copy[i] = field[i];
-    return copy;
-}
-
 // A reading kept as the unit reports it: its value, or none until heard.
 std::optional<int> heardReading(UnitReading reading)
 {
     const InterfaceUnitReadings& unit = lastUnitReadings();
     return unit.heard[reading] ? std::optional<int>(unit.value[reading]) : std::nullopt;
 }
+
+// The number the history keeps of a reading, by its row: from the report
+// (its digits, its zone's flags, its flag), or as the unit reports it.
+std::optional<int> readingValue(const UnitReadingRow& row, const SupervisorReport& report)
+{
+    if (row.history.asHeard)
+        return heardReading(row.id);
+    switch (row.state) {
+    case UnitState::Digits: return reading(report.*row.digits);
+    case UnitState::ZoneLamp: {
+        const int zone = row.id - UNIT_ZONE1;
+        return zoneState(report.zoneEnabled[zone], report.zoneTripped[zone], report.zoneInAlarm[zone]);
+    }
+    case UnitState::OnOff:
+    case UnitState::None: return report.*row.flag;
+    }
+    return std::nullopt;
+}
+
+// What the history keeps of the house before any number is taken from it:
+// the fields of the report the monitor state holds, whether the readings
+// are a linked unit's, and the readings kept as the unit reports them.  A
+// quiet tick is told by comparing it with the last tick's; currentHouseState
+// below takes the numbers from the same.
+struct Watched {
+    SupervisorReport state;
+    bool linked;
+    std::array<int, UNIT_READING_COUNT> asHeard;
+    // The report byte for byte, as the console's view compares the monitor
+    // state: each is made whole from a report set to zero, and a quiet tick
+    // costs a few instructions instead of a comparison per field.
+    bool operator==(const Watched& other) const
+    {
+        return std::memcmp(&state, &other.state, sizeof state) == 0 && linked == other.linked &&
+               asHeard == other.asHeard;
+    }
+};
 
 std::array<int, UNIT_READING_COUNT> asHeardNow()
 {
@@ -172,27 +188,11 @@ std::array<int, UNIT_READING_COUNT> asHeardNow()
 
 Watched watchedNow()
 {
-    const MonitorState& s = monitorState;
-    return {copied(s.currentTemperature),
-            copied(s.currentHumidity),
-            copied(s.setTemperature),
-            copied(s.setHumidity),
-            copied(s.zoneEnabled),
-            copied(s.zoneTripped),
-            copied(s.zoneInAlarm),
-            s.temperatureMode,
-            s.humidityMode,
-            s.heatingOn,
-            s.coolingOn,
-            s.humidifierOn,
-            s.audibleOutput,
-            s.audibleOn,
-            s.fireInput,
-            s.panicInput,
-            s.externalInput,
-            s.unitNotResponding,
-            readingsLinked(),
-            asHeardNow()};
+    Watched now{reportedState(), readingsLinked(), asHeardNow()};
+    // A zone's delay is a setting the history does not keep.
+    for (int16_t& delayed : now.state.zoneDelayed)
+        delayed = 0;
+    return now;
 }
 
 std::optional<Watched>& lastWatched()
@@ -323,29 +323,19 @@ void setHistoryFileLayer(const std::string& vfs)
 
 HouseState currentHouseState()
 {
-    const MonitorState& s = monitorState;
+    const SupervisorReport report = reportedState();
     HouseState house;
-    house.set(TEMPERATURE, reading(s.currentTemperature));
-    house.set(HUMIDITY, reading(s.currentHumidity));
-    house.value[SET_TEMPERATURE] = decimalValue(s.setTemperature);
-    house.value[TEMPERATURE_MODE] = s.temperatureMode;
-    house.value[SET_HUMIDITY] = decimalValue(s.setHumidity);
-    house.value[HUMIDITY_MODE] = s.humidityMode;
-    house.value[HEATING] = s.heatingOn;
-    house.value[COOLING] = s.coolingOn;
-    house.value[HUMIDIFIER] = s.humidifierOn;
-    house.value[AUDIBLE_OUTPUT] = s.audibleOutput;
-    house.value[AUDIBLE_SWITCH] = s.audibleOn;
-    for (int zone = 0; zone < 4; ++zone)
-        house.value[ZONE1 + zone] = zoneState(s.zoneEnabled[zone], s.zoneTripped[zone], s.zoneInAlarm[zone]);
-    house.value[FIRE] = s.fireInput;
-    house.value[PANIC] = s.panicInput;
-    house.value[EXTERNAL_INPUT] = s.externalInput;
-    house.value[UNIT_NOT_RESPONDING] = s.unitNotResponding;
-    house.value[UNIT_LINKED] = readingsLinked() ? 1 : 0;
     for (const UnitReadingRow& row : UNIT_READINGS)
-        if (row.history.asHeard)
-            house.set(row.history.quantity, heardReading(row.id));
+        house.set(row.history.quantity, readingValue(row, report));
+    for (const UnitOutputRow& row : UNIT_OUTPUTS)
+        house.value[row.history.quantity] = report.output[row.id];
+    house.value[SET_TEMPERATURE] = decimalValue(report.setTemperature);
+    house.value[TEMPERATURE_MODE] = report.temperatureMode;
+    house.value[SET_HUMIDITY] = decimalValue(report.setHumidity);
+    house.value[HUMIDITY_MODE] = report.humidityMode;
+    house.value[AUDIBLE_SWITCH] = report.audibleOn;
+    house.value[UNIT_NOT_RESPONDING] = report.unitNotResponding;
+    house.value[UNIT_LINKED] = readingsLinked() ? 1 : 0;
     return house;
 }
 

@@ -152,8 +152,9 @@ second, watches four burglar-alarm zones, a fire alarm and a panic alarm,
 switches the heating, the cooling and a humidifier to hold the operator's set
 points, and appends every event to a dated log.
 
-A log viewer and a help viewer come with it; the desktop menu starts it in a
-folder of its own, where its log is kept.")
+A log viewer, a help viewer and a plot of the house's history come with it;
+the desktop menu starts it in a folder of its own, where its log is kept, and
+a unit for the user's service manager runs it day and night with no display.")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/casa-lookout/casa-lookout)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

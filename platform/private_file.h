@@ -9,6 +9,7 @@
 
 enum class Privacy {
     Secret,   // no one else may read or change it (a code, a password)
+    Kept,     // the same, for a file the program makes anew itself when it is not so (the state files)
     Written,  // no one else may change it (the log, the history)
 };
 
@@ -16,7 +17,8 @@ enum class Privacy {
 // else may change (nor, for a secret, read); otherwise why not, as the end of
 // a sentence about the file: "it is not a regular file", "it belongs to
 // another user", "other users can read or change it (mode 0644; chmod 600
-// makes it yours alone)", "other users can change it (mode 0666)".
+// makes it yours alone)" (for a kept file, which the user need not mend:
+// "... (mode 0644)"), "other users can change it (mode 0666)".
 std::string privateFileProblem(int fd, Privacy privacy);
 
 // The same for the file at `path` (a link to it counts only when the link is

@@ -24,10 +24,12 @@ const commandline::Program PROGRAM = {
     "          (~/.local/state/casa-lookout)\n"
     "\n"
     "Boxes that only inform are said on the standard error and answered with OK;\n"
-    "a fire, a panic or a unit's failure becomes a prompt, said there, shown in\n"
-    "every window started meanwhile (its console) and published for the\n"
-    "dashboard.  SIGTERM and SIGINT stop it in order.  Exit codes: 0 stopped,\n"
-    "69 the interface unit did not respond, 75 another copy watches the house.\n",
+    "a fire or a panic becomes a prompt, said there, shown in every window\n"
+    "started meanwhile (its console) and published for the dashboard, and the\n"
+    "first OK answers it.  The unit's failure is said and published too, and\n"
+    "ends the run.  SIGTERM and SIGINT stop it in order.  Exit codes: 0 stopped,\n"
+    "1 no folder or lock, 69 the interface unit did not respond, 75 another copy\n"
+    "watches the house.\n",
     1,
 };
 

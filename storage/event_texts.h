@@ -46,6 +46,46 @@ enum AlarmKind : unsigned {
     ALARM_UNIT = 8,  // the interface unit's alert
 };
 
+// What the history's plot shows of each alarm kind: its word in a column's
+// description, its entry in the legend (the legend lists the kinds in the
+// order of their bits), the colour of its mark (0xRRGGBB), and the history's
+// quantity whose alarm it is, by its name there (a change of it to a value
+// above 0 marks it; the zones mark theirs by their in-alarm bit).  In the
+// order they give way: a column with several alarms takes the first one's
+// colour, and names them in this order.
+struct AlarmKindShown {
+    AlarmKind kind;
+    const char* word;
+    const char* legend;
+    unsigned colour;
+    const char* quantity;
+};
+
+inline constexpr AlarmKindShown ALARM_KINDS[] = {
+    {ALARM_FIRE, "fire", "Fire", 0xFF5A00, "fire"},
+    {ALARM_PANIC, "panic", "Panic", 0x9600AA, "panic"},
+    {ALARM_ZONE, "zone alarm", "Zone alarm", 0xD20000, nullptr},
+    {ALARM_UNIT, "unit not responding", "Unit not responding", 0x967800, "unit_not_responding"},
+};
+
+// Every kind's bit.
+constexpr unsigned allAlarmKinds()
+{
+    unsigned all = 0;
+    for (const AlarmKindShown& shown : ALARM_KINDS)
+        all |= shown.kind;
+    return all;
+}
+
+// What the plot shows of `kind`, or null for a kind not in the table.
+constexpr const AlarmKindShown* alarmKindShown(unsigned kind)
+{
+    for (const AlarmKindShown& shown : ALARM_KINDS)
+        if (shown.kind == kind)
+            return &shown;
+    return nullptr;
+}
+
 struct EventText {
     int code;          // its number in the history's file: never renumber one, never reuse one
     const char* text;  // as above, with its padding

@@ -40,9 +40,7 @@ bool writeInt(const char* key, int16_t value)
 void loadSettings(HWND window)
 {
     MonitorState& s = monitorState;
-    s.fireLogState = 0;
-    s.panicLatched = 0;
-    s.unitFailureHandled = 0;
+    clearAlarmRecords(s);
 
     checkLogFileAtStart(window);
 

@@ -74,7 +74,8 @@ PrivateFile readPrivateFile(const std::string& path, std::size_t longest, std::s
         *reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
         return PrivateFile::Refused;
     }
-    *reason = privateFileProblem(fd, Privacy::Secret);
+    // A refused file is written anew, its user's alone: nothing for the user to mend.
+    *reason = privateFileProblem(fd, Privacy::Kept);
     struct stat info {};
     if (reason->empty() && ::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > longest)
         *reason = "it is longer than " + std::to_string(longest) + " bytes";

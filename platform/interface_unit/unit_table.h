@@ -6,8 +6,8 @@
 // The settings reader, the link, the dashboard's discovery, the simulator,
 // the help and the history (its quantities, what it folds, what its plot
 // reads) all go by this table: a new reading is its id (interface_unit.h),
-// one row here and its meaning in the core (core/monitoring_cycle.cpp, and
-// the alarm it raises).
+// one row here and its meaning in the core (an alarm's input in
+// core/alarm_supervision.h, and the alarm it raises).
 #pragma once
 
 #include "platform/interface_unit/interface_unit.h"
@@ -69,8 +69,8 @@ struct UnitReadingRow {
     UnitKind kind;
     const char* topic;  // its state topic under sBaseTopic; also the simulator's topic under its own
     UnitState state;
-    char (SupervisorReport::*digits)[3];  // for UnitState::Digits
-    int16_t SupervisorReport::*flag;      // for UnitState::OnOff
+    char (SupervisorReport::*digits)[3];  // its digits in the report, for UnitState::Digits
+    int16_t SupervisorReport::*flag;      // an on/off reading's field in the report (published for UnitState::OnOff)
     const char* label;                    // what the simulator calls it
     UnitAnnouncement announced;           // what the dashboard is told, when its state is published
     UnitHistory history;
@@ -101,12 +101,17 @@ constexpr UnitReadingRow zone(UnitReading id, const char* key, const char* topic
     return {id, key, UnitKind::OnOff, topic, UnitState::ZoneLamp, nullptr, nullptr, label, announced, history};
 }
 
-// With no flag of the report, nothing is published for it.
 constexpr UnitReadingRow onOff(UnitReading id, const char* key, const char* topic, int16_t SupervisorReport::*flag,
                                const char* label, UnitAnnouncement announced, UnitHistory history)
 {
-    const UnitState state = flag ? UnitState::OnOff : UnitState::None;
-    return {id, key, UnitKind::OnOff, topic, state, nullptr, flag, label, announced, history};
+    return {id, key, UnitKind::OnOff, topic, UnitState::OnOff, nullptr, flag, label, announced, history};
+}
+
+// An on/off reading the report carries but nothing is published of.
+constexpr UnitReadingRow unpublishedOnOff(UnitReading id, const char* key, const char* topic,
+                                          int16_t SupervisorReport::*flag, const char* label, UnitHistory history)
+{
+    return {id, key, UnitKind::OnOff, topic, UnitState::None, nullptr, flag, label, {}, history};
 }
 
 constexpr const char* ZONE_MEANING = "bit 0 enabled, bit 1 tripped, bit 2 in alarm";
@@ -133,8 +138,9 @@ inline constexpr UnitReadingRow UNIT_READINGS[] = {
                     {14, "zone3", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
     unit_rows::zone(UNIT_ZONE4, "sZone4", "zone4", "Zone 4 tripped", {"Zone 4", "safety"},
                     {15, "zone4", unit_rows::ZONE_MEANING, HistoryKeep::Raw, false, true}),
-    unit_rows::onOff(UNIT_EXTERNAL_INPUT, "sExternalInput", "external", nullptr, "External input", {},
-                     {18, "external_input", "the external input", HistoryKeep::Raw, false, false}),
+    unit_rows::unpublishedOnOff(UNIT_EXTERNAL_INPUT, "sExternalInput", "external", &SupervisorReport::externalInput,
+                                "External input",
+                                {18, "external_input", "the external input", HistoryKeep::Raw, false, false}),
     unit_rows::onOff(UNIT_FIRE, "sFire", "fire", &SupervisorReport::fireInput, "Fire", {"Fire", "smoke"},
                      {16, "fire", "the fire input: 0 quiet, 1 fire", HistoryKeep::Raw, false, true}),
     unit_rows::onOff(UNIT_PANIC, "sPanic", "panic", &SupervisorReport::panicInput, "Panic", {"Panic", "safety"},

@@ -28,6 +28,8 @@ std::string problemOf(const struct stat& info, Privacy privacy)
     if (privacy == Privacy::Secret && (info.st_mode & 077) != 0)
         return "other users can read or change it (mode " + modeText(info.st_mode) +
                "; chmod 600 makes it yours alone)";
+    if (privacy == Privacy::Kept && (info.st_mode & 077) != 0)
+        return "other users can read or change it (mode " + modeText(info.st_mode) + ")";
     if (privacy == Privacy::Written && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return "other users can change it (mode " + modeText(info.st_mode) + ")";
     return "";

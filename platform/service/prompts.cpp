@@ -26,6 +26,23 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// The journal takes a line at a time: a box's lines are said on one.
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = trimmed(text.substr(start, end - start));
+        if (!part.empty())
+            line += (line.empty() ? "" : " ") + part;
+        start = end + 1;
+    }
+    return line;
+}
+
 // For a box with a choice: the answer that ends or changes nothing.
 int choiceAnswer(UINT type, const char** said)
 {
@@ -56,7 +73,7 @@ int MessageBox(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT style)
     const std::string message = text ? text : "";
     PromptKind kind = PromptKind::Fire;
     if (!svchost::stopRunning() && isPromptBox(caption, text, &kind)) {
-        std::fprintf(stderr, "clookout: prompt \"%s\": %s\n", trimmed(title).c_str(), trimmed(message).c_str());
+        std::fprintf(stderr, "clookout: prompt \"%s\": %s\n", trimmed(title).c_str(), oneLine(message).c_str());
         // Kept as the box has them: a console opens the same box.
         const int id = openPrompt(kind, title, message);
         if (kind == PromptKind::UnitFailure) {
@@ -71,6 +88,6 @@ int MessageBox(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT style)
     const char* said = "OK";
     const int answer = choiceAnswer(style & MB_TYPEMASK, &said);
     std::fprintf(stderr, "clookout: \"%s\" answered with %s: %s\n", trimmed(title).c_str(), said,
-                 trimmed(message).c_str());
+                 oneLine(message).c_str());
     return answer;
 }

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr int UNIT = 1;
-constexpr int PANIC = 2;
-constexpr int FIRE = 3;
-constexpr int ZONE_1 = 4;
-
 std::string raised(int id, const std::string& text)
 {
     return "raise " + std::to_string(id) + " \"" + text + "\"";
@@ -44,19 +39,19 @@ std::vector<std::string> alertsFor(const std::vector<std::string>& events)
     std::vector<std::string> out;
     for (const std::string& event : events) {
         if (event == "Interface Unit Alert   ")
-            out.push_back(raised(UNIT, "Interface Unit Alert     "));
+            out.push_back(raised(ALERT_INTERFACE_UNIT, "Interface Unit Alert     "));
         else if (event == "Panic Alarm Tripped    ")
-            out.push_back(raised(PANIC, "Panic Alarm Tripped      "));
+            out.push_back(raised(ALERT_PANIC, "Panic Alarm Tripped      "));
         else if (event == "Fire Alarm Detected    ")
-            out.push_back(raised(FIRE, "Fire Alarm Detected      "));
+            out.push_back(raised(ALERT_FIRE, "Fire Alarm Detected      "));
         else if (event == "Fire Alarm Cleared     ")
-            out.push_back(cleared(FIRE));
+            out.push_back(cleared(ALERT_FIRE));
         for (int zone = 0; zone < 4; ++zone) {
             const std::string name = "Alarm Zone " + std::to_string(zone + 1);
             if (event == name + " in alarm  ")
-                out.push_back(raised(ZONE_1 + zone, name + " in alarm    "));
+                out.push_back(raised(ALERT_ZONE + zone, name + " in alarm    "));
             else if (event == name + " cleared   ")
-                out.push_back(cleared(ZONE_1 + zone));
+                out.push_back(cleared(ALERT_ZONE + zone));
         }
     }
     return out;
@@ -97,7 +92,7 @@ const AlertCase ALERT_CASES[] = {
          monitorState.zoneEnabled[1] = 0;
          evaluate();
      },
-     {raised(ZONE_1 + 1, "Alarm Zone 2 in alarm    "), cleared(ZONE_1 + 1)}},
+     {raised(ALERT_ZONE + 1, "Alarm Zone 2 in alarm    "), cleared(ALERT_ZONE + 1)}},
     {"DelayedZoneOnlyAfterItsDelay",
      [] {
          monitorState.zoneEnabled[3] = 1;
@@ -109,7 +104,7 @@ const AlertCase ALERT_CASES[] = {
          monitorState.zoneTripped[3] = 0;
          evaluate();
      },
-     {raised(ZONE_1 + 3, "Alarm Zone 4 in alarm    "), cleared(ZONE_1 + 3)}},
+     {raised(ALERT_ZONE + 3, "Alarm Zone 4 in alarm    "), cleared(ALERT_ZONE + 3)}},
     {"FireAcknowledgedAfterNestedTicksThenOut",
      [] {
          monitorState.fireInput = 1;
@@ -123,7 +118,7 @@ const AlertCase ALERT_CASES[] = {
          monitorState.fireInput = 0;
          evaluate();
      },
-     {raised(FIRE, "Fire Alarm Detected      "), cleared(FIRE)}},
+     {raised(ALERT_FIRE, "Fire Alarm Detected      "), cleared(ALERT_FIRE)}},
     {"FireWhoseBoxCannotBeShownClearsWhenItEnds",
      [] {
          scripted::setMessageBoxAnswers({0});
@@ -133,7 +128,7 @@ const AlertCase ALERT_CASES[] = {
          monitorState.fireInput = 0;
          evaluate();
      },
-     {raised(FIRE, "Fire Alarm Detected      "), cleared(FIRE)}},
+     {raised(ALERT_FIRE, "Fire Alarm Detected      "), cleared(ALERT_FIRE)}},
     {"PanicEachTimeItIsAnnounced",
      [] {
          monitorState.panicInput = 1;
@@ -144,14 +139,14 @@ const AlertCase ALERT_CASES[] = {
          monitorState.panicInput = 1;
          evaluate();
      },
-     {raised(PANIC, "Panic Alarm Tripped      "), raised(PANIC, "Panic Alarm Tripped      ")}},
+     {raised(ALERT_PANIC, "Panic Alarm Tripped      "), raised(ALERT_PANIC, "Panic Alarm Tripped      ")}},
     {"InterfaceUnitFailureOnce",
      [] {
          monitorState.unitNotResponding = 1;
          evaluate();
          evaluate();
      },
-     {raised(UNIT, "Interface Unit Alert     ")}},
+     {raised(ALERT_INTERFACE_UNIT, "Interface Unit Alert     ")}},
     {"BurstOfFourZonesAndAFireIsOneEach",
      [] {
          for (int zone = 0; zone < 4; ++zone) {
@@ -163,9 +158,9 @@ const AlertCase ALERT_CASES[] = {
          for (int tick = 0; tick < 10; ++tick)
              evaluate();
      },
-     {raised(FIRE, "Fire Alarm Detected      "), raised(ZONE_1, "Alarm Zone 1 in alarm    "),
-      raised(ZONE_1 + 1, "Alarm Zone 2 in alarm    "), raised(ZONE_1 + 2, "Alarm Zone 3 in alarm    "),
-      raised(ZONE_1 + 3, "Alarm Zone 4 in alarm    ")}},
+     {raised(ALERT_FIRE, "Fire Alarm Detected      "), raised(ALERT_ZONE, "Alarm Zone 1 in alarm    "),
+      raised(ALERT_ZONE + 1, "Alarm Zone 2 in alarm    "), raised(ALERT_ZONE + 2, "Alarm Zone 3 in alarm    "),
+      raised(ALERT_ZONE + 3, "Alarm Zone 4 in alarm    ")}},
     {"FlagsOfTwoRaiseNothing",
      [] {
          monitorState.zoneEnabled[1] = 2;
@@ -201,7 +196,7 @@ TEST_F(AlertTest, TheInterfaceUnitAlertIsToldWhileItsBoxWaits)
     });
     monitorState.unitNotResponding = 1;
     evaluate();
-    EXPECT_EQ(toldDuringBox, std::vector<std::string>{raised(UNIT, "Interface Unit Alert     ")});
+    EXPECT_EQ(toldDuringBox, std::vector<std::string>{raised(ALERT_INTERFACE_UNIT, "Interface Unit Alert     ")});
     EXPECT_EQ(alerts(), toldDuringBox);
 }
 

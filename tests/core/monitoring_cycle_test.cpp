@@ -4,6 +4,7 @@
 #include "tests/support/monitor_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +29,46 @@ TEST_F(CycleTest, PollWritesTheFixedReadingsAndNothingElse)
     EXPECT_EQ(monitorState.fireInput, 0);
     EXPECT_EQ(monitorState.panicInput, 0);
     EXPECT_EQ(monitorState.unitNotResponding, 0);
+}
+
+// A console of the service shows the service's panel from its report: what
+// it takes back is the state the report was made of, field for field, and
+// nothing the report does not carry.
+TEST_F(CycleTest, AReportTakenBackIsTheStateItWasMadeOf)
+{
+    MonitorState& s = monitorState;
+    std::strcpy(s.currentTemperature, "71");
+    std::strcpy(s.currentHumidity, "--");
+    std::strcpy(s.setTemperature, "66");
+    std::strcpy(s.setHumidity, "45");
+    s.temperatureMode = 2;
+    s.humidityMode = 1;
+    for (int zone = 0; zone < 4; ++zone) {
+        s.zoneEnabled[zone] = zone != 1;
+        s.zoneDelayed[zone] = zone == 2;
+        s.zoneTripped[zone] = zone >= 2;
+        s.zoneInAlarm[zone] = zone == 3;
+    }
+    s.fireInput = 1;
+    s.panicInput = 1;
+    s.externalInput = 0;
+    s.heatingOn = 1;
+    s.humidifierOn = 1;
+    s.audibleOutput = 1;
+    s.audibleOn = 1;
+    s.unitNotResponding = 1;
+    s.fireLogState = 2;  // alarm supervision's own: no report carries it
+    const MonitorState made = s;
+    const SupervisorReport report = supervisorReport();
+    EXPECT_EQ(report.houseInAlarm, 1);
+
+    s = MonitorState{};
+    EXPECT_TRUE(takeReportedState(report));
+    EXPECT_EQ(supervisorReport(), report);
+    EXPECT_EQ(s.fireLogState, 0);
+    s.fireLogState = made.fireLogState;
+    EXPECT_EQ(std::memcmp(&s, &made, sizeof s), 0) << "every field set above came back";
+    EXPECT_FALSE(takeReportedState(report)) << "the same report again changes nothing";
 }
 
 TEST_F(CycleTest, StartReadsConventionsSettingsLogsStartPollsAndPaints)

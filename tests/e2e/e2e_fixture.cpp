@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/e2e/e2e_fixture.h"
 
-#include <QProcessEnvironment>
-
-#include <csignal>
 #include <regex>
 
 std::string ProgramTest::settingsFile(const std::string& sTemper, const std::string& sHumidity, int cTemper,
@@ -62,58 +59,4 @@ bool isRecord(const std::string& record, const std::string& event)
     static const std::regex stamp(R"( \d\d/\d\d/\d\d  \d\d:\d\d:\d\d \t)");
     return record.size() == 46 && std::regex_match(record.substr(0, 21), stamp) && record.substr(21, 23) == event &&
            record.substr(44) == "\r\n";
-}
-
-ProgramProcess::~ProgramProcess()
-{
-    if (running()) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-}
-
-void ProgramProcess::start(const std::string& workDir, const std::map<std::string, std::string>& environment,
-                           const std::vector<std::string>& arguments)
-{
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    variables.insert("QT_QPA_PLATFORM", "offscreen");
-    for (const auto& [name, value] : environment) {
-        if (value.empty())
-            variables.remove(QString::fromStdString(name));
-        else
-            variables.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
-    process_.setProcessEnvironment(variables);
-    process_.setChildProcessModifier([] {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGHUP, SIG_DFL);
-    });
-    process_.setWorkingDirectory(QString::fromStdString(workDir));
-    process_.setProgram(LOOKOUT_BINARY_DIR "/clookout");
-    QStringList programArguments;
-    for (const std::string& argument : arguments)
-        programArguments << QString::fromStdString(argument);
-    process_.setArguments(programArguments);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start();
-    EXPECT_TRUE(process_.waitForStarted(10000));
-}
-
-void ProgramProcess::signal(int number) const
-{
-    if (running())
-        ::kill(pid(), number);
-}
-
-bool ProgramProcess::waitForEnd(int limitMs)
-{
-    return process_.state() == QProcess::NotRunning || process_.waitForFinished(limitMs);
-}
-
-std::string ProgramProcess::errors()
-{
-    if (running())
-        process_.waitForReadyRead(50);
-    errors_ += process_.readAllStandardError().toStdString();
-    return errors_;
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "tests/e2e/program_driver.h"
+#include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 
 #include <map>
@@ -48,31 +48,3 @@ template <typename Condition> bool waitFor(Condition condition, int limitMs = 15
     }
     return true;
 }
-
-// The real program (build/clookout) in another process, on the offscreen
-// platform, in a given working folder, with the stop signals as from a
-// terminal.  Killed when it goes out of scope.
-class ProgramProcess {
-public:
-    ProgramProcess() = default;
-    ProgramProcess(const ProgramProcess&) = delete;
-    ~ProgramProcess();
-
-    // Extra or changed environment variables ("" removes one), and the
-    // program's arguments.
-    void start(const std::string& workDir, const std::map<std::string, std::string>& environment = {},
-               const std::vector<std::string>& arguments = {});
-    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
-    bool running() const { return process_.state() != QProcess::NotRunning; }
-    void signal(int number) const;
-    // True when it ended within the limit; then exitCode() and crashed() tell how.
-    bool waitForEnd(int limitMs = 10000);
-    int exitCode() const { return process_.exitCode(); }
-    bool crashed() const { return process_.exitStatus() != QProcess::NormalExit; }
-    // What it wrote to its standard error so far.
-    std::string errors();
-
-private:
-    QProcess process_;
-    std::string errors_;
-};

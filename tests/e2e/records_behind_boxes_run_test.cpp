@@ -86,6 +86,26 @@ TEST_P(RecordsBehindBoxesRun, AnAlarmBehindTheFileSizeBoxIsInTheHistoryAtOnceAnd
     EXPECT_FALSE(std::filesystem::exists(inWork("LOGFILE.BAK")));
 }
 
+// A full log at an unattended start: its box, of two lines, is answered and
+// said on one line of the terminal, which a journal reads a line at a time.
+TEST_F(ProgramTest, AnUnattendedStartSaysAFullLogsBoxOnOneLine)
+{
+    prepareFiles(defaultSettingsFile());
+    writeFile(inWork("LOGFILE.DAT"), logHeader() + std::string(46080 - logHeader().size(), 'x') + "\r\n");
+    ProgramProcess program;
+    program.start(workDir(), {}, {"--unattended-start"});
+    ASSERT_TRUE(waitFor([&] { return program.errors().find("\"File Size\" answered") != std::string::npos; }))
+        << program.errors();
+    ASSERT_TRUE(waitFor([&] { return log().find("Casa Lookout started") != std::string::npos; })) << program.errors();
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.waitForEnd()) << program.errors();
+    EXPECT_NE(program.errors().find("clookout: \"File Size\" answered with OK: Logfile.dat exceeds 45K bytes. "
+                                    "Logfile.dat will be rebuilt.\n"),
+              std::string::npos)
+        << program.errors();
+    EXPECT_TRUE(std::filesystem::exists(inWork("LOGFILE.BAK")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Starts, RecordsBehindBoxesRun,
                          ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--unattended-start"}),
                          [](const auto& info) { return info.param.empty() ? "ByHand" : "Unattended"; });

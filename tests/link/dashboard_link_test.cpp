@@ -430,6 +430,26 @@ TEST_F(DashboardLinkTest, ABrokerThatTakesTheUserNameAsClientIdStopsTakeovers)
 
 // The wrong codes are kept in the state folder: a restart inside a lock-out
 // keeps it, and commands without a code never lead to one.
+// The commands not said within the minute are told at the close, one as one.
+TEST_F(DashboardLinkTest, TheCommandsIgnoredUnsaidAreCountedAtTheClose)
+{
+    settings.dashboard.remoteControl = true;
+    Peer phone(broker, "phone");
+    ASSERT_TRUE(phone.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    const int ignored = remoteCommandsIgnored();
+    testing::internal::CaptureStderr();
+    phone.publish("casa-lookout/set/humidity/mode", "sideways");
+    phone.publish("casa-lookout/set/humidity/mode", "backwards");
+    ASSERT_TRUE(pumpUntil([&] { return remoteCommandsIgnored() == ignored + 2; }, LIMIT_MS));
+    closeInterfaceUnit();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("clookout: command ignored on casa-lookout/set/humidity/mode: "), std::string::npos) << said;
+    EXPECT_NE(said.find("clookout: 1 more command ignored since the last said, the latest: "), std::string::npos)
+        << said;
+}
+
 TEST_F(DashboardLinkTest, ARestartInsideALockOutKeepsItAndCodelessCommandsCountForNothing)
 {
     settings.dashboard.remoteControl = true;

@@ -549,6 +549,47 @@ TEST(RemoteCommands, TheCodeAsTheDashboardSendsIt)
     }
 }
 
+// The prompt's OK is read as the coded commands are: a code typed as a
+// number, blanks round the members, "None" for none.
+TEST(RemoteCommands, ThePromptsAnswerTakesTheCodeAsTheCommandsDo)
+{
+    struct Case {
+        std::string payload;
+        bool answer;
+        bool hasCode;
+        std::string code;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"OK", true, false, ""},
+             {" ok\n", true, false, ""},
+             {"{\"action\":\"OK\",\"code\":\"31-07 b\"}", true, true, "31-07 b"},
+             {"{\"action\":\"OK\",\"code\":1234}", true, true, "1234"},
+             {" { \"action\" : \"OK\" , \"code\" : 1234 } ", true, true, "1234"},
+             {"{\"value\":\"ok\",\"code\":\"1234\"}", true, true, "1234"},
+             {"{\"action\":\"OK\",\"code\":\"None\"}", true, false, ""},
+             {"{\"action\":\"OK\",\"code\":null}", true, false, ""},
+             {"{\"action\":\"OK\"}", true, false, ""},
+             {"{\"action\":\"DISARM\",\"code\":\"1234\"}", false, false, ""},
+             {"{\"action\":\"OK\",\"code\":\"1234\",\"extra\":1}", false, false, ""},
+             {"{\"action\":\"OK\",\"code\":\"1\",\"code\":\"1234\"}", false, false, ""},
+             {"{\"action\":\"OK\",\"code\":\"1234\"", false, false, ""},
+             {"CANCEL", false, false, ""},
+             {"", false, false, ""},
+             {"{\"action\":\"OK\",\"code\":\"" + std::string(300, '1') + "\"}", false, false, ""},
+         }) {
+        ParsedCommand parsed;
+        std::string reason;
+        EXPECT_EQ(parsePromptAnswer(c.payload, &parsed, &reason), c.answer) << c.payload << " " << reason;
+        if (!c.answer) {
+            EXPECT_FALSE(reason.empty()) << c.payload;
+            continue;
+        }
+        EXPECT_TRUE(parsed.lowersGuard) << c.payload;
+        EXPECT_EQ(parsed.hasCode, c.hasCode) << c.payload;
+        EXPECT_EQ(parsed.code, c.code) << c.payload;
+    }
+}
+
 TEST(RemoteCommands, CodesCompareWhole)
 {
     EXPECT_TRUE(codesEqual("4711", "4711"));
@@ -811,11 +852,13 @@ TEST_F(InstallIdTest, KeptFromRunToRunBehindTheClientIdAndTheNodeId)
     EXPECT_EQ(readInterfaceUnitSettings().clientId, "house-2");
     EXPECT_EQ(readInterfaceUnitSettings().dashboard.nodeId, first.nodeId);
 
-    // A file that is not the user's alone, or holds no id, is made anew.
+    // A file that is not the user's alone, or holds no id, is made anew, the
+    // user's alone: the line says why, and asks the user to mend nothing.
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     testing::internal::CaptureStderr();
     const InstallId remade = installId();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("made anew"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "clookout: the install id " + file + " is made anew: other users can read or change it (mode 0644)\n");
     EXPECT_NE(remade.clientId, first.clientId);
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -230,19 +230,21 @@ TEST_F(PrivateFiles, APrivateFileIsARegularFileThatNoOneElseMayChange)
         const char* what;
         std::function<bool(const std::string& path)> make;
         const char* secret;   // what is wrong with it for a secret
+        const char* kept;     // for a secret the program makes anew itself
         const char* written;  // and for a file the program writes into
     } cases[] = {
-        {"the user's own, mode 0600", [](const std::string& p) { return ::chmod(p.c_str(), 0600) == 0; }, "", ""},
+        {"the user's own, mode 0600", [](const std::string& p) { return ::chmod(p.c_str(), 0600) == 0; }, "", "", ""},
         {"one others may read", [](const std::string& p) { return ::chmod(p.c_str(), 0644) == 0; },
-         "other users can read or change it (mode 0644; chmod 600 makes it yours alone)", ""},
+         "other users can read or change it (mode 0644; chmod 600 makes it yours alone)",
+         "other users can read or change it (mode 0644)", ""},
         {"one its group may change", [](const std::string& p) { return ::chmod(p.c_str(), 0620) == 0; },
          "other users can read or change it (mode 0620; chmod 600 makes it yours alone)",
-         "other users can change it (mode 0620)"},
+         "other users can read or change it (mode 0620)", "other users can change it (mode 0620)"},
         {"one every user may change", [](const std::string& p) { return ::chmod(p.c_str(), 0666) == 0; },
          "other users can read or change it (mode 0666; chmod 600 makes it yours alone)",
-         "other users can change it (mode 0666)"},
+         "other users can read or change it (mode 0666)", "other users can change it (mode 0666)"},
         {"a FIFO", [](const std::string& p) { return ::unlink(p.c_str()) == 0 && ::mkfifo(p.c_str(), 0600) == 0; },
-         "it is not a regular file", "it is not a regular file"},
+         "it is not a regular file", "it is not a regular file", "it is not a regular file"},
     };
     for (const auto& c : cases) {
         const std::string path = inWork("secret");
@@ -252,6 +254,7 @@ TEST_F(PrivateFiles, APrivateFileIsARegularFileThatNoOneElseMayChange)
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(fd, 0) << c.what;
         EXPECT_EQ(privateFileProblem(fd, Privacy::Secret), c.secret) << c.what;
+        EXPECT_EQ(privateFileProblem(fd, Privacy::Kept), c.kept) << c.what;
         EXPECT_EQ(privateFileProblem(fd, Privacy::Written), c.written) << c.what;
         ::close(fd);
         EXPECT_EQ(privatePathProblem(path, Privacy::Written), c.written) << c.what << ", by its name";

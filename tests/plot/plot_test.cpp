@@ -172,6 +172,51 @@ TEST_F(HistoryPlotTest, TheHeatingRunsAsABandAndTheZoneAlarmIsAMarkWithItsRecord
     EXPECT_TRUE(point.contains(QStringLiteral("heating ran"))) << point.toStdString();
 }
 
+// Every alarm kind a quantity tells of marks the column where it went on in
+// the kind's own colour; a column with several alarms takes the colour of
+// the one that comes first among the kinds (the fire's over a zone's).
+TEST_F(HistoryPlotTest, EachAlarmOfAQuantityIsAMarkInItsKindsColour)
+{
+    for (const AlarmKindShown& shown : ALARM_KINDS) {
+        if (!shown.quantity)
+            continue;
+        SCOPED_TRACE(shown.quantity);
+        int q = 0;
+        for (int candidate = FIRST_QUANTITY; candidate <= LAST_QUANTITY; ++candidate)
+            if (alarmOf(candidate) == shown.kind)
+                q = candidate;
+        ASSERT_NE(q, 0);
+        path = inWork(std::string(shown.quantity) + ".sqlite");
+        {
+            HistoryHouse house(path);
+            house.begin();
+            house.started(DAY0, 70, 50, 68, 45);
+            house.change(DAY0 + 6 * 3600, q, 1);
+            house.change(DAY0 + 6 * 3600 + 300, q, 0);
+            house.commit();
+        }
+        HistoryWindow& window = openWindow();
+        const PlotWidget* plot = window.plotWidget();
+        const QImage image = picture();
+        const double y = plot->laneRect(Lane::Events).center().y();
+        EXPECT_EQ(pixelAt(image, xAt(DAY0 + 6 * 3600), y), Colours::alarm(shown.kind));
+        EXPECT_NE(pixelAt(image, xAt(DAY0 + 8 * 3600), y), Colours::alarm(shown.kind));
+    }
+
+    path = inWork("both.sqlite");
+    {
+        HistoryHouse house(path);
+        house.begin();
+        house.started(DAY0, 70, 50, 68, 45);
+        house.change(DAY0 + 6 * 3600, ZONE1, 7);
+        house.change(DAY0 + 6 * 3600, FIRE, 1);
+        house.commit();
+    }
+    HistoryWindow& window = openWindow();
+    const double y = window.plotWidget()->laneRect(Lane::Events).center().y();
+    EXPECT_EQ(pixelAt(picture(), xAt(DAY0 + 6 * 3600), y), Colours::fire());
+}
+
 TEST_F(HistoryPlotTest, TheProgramOffAndAnUnheardReadingAreGapsNotLines)
 {
     writeKnownDay();
@@ -650,6 +695,21 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "is not a history as Casa Lookout makes it: it holds a view named change_rows"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+// Started with no file, it looks in its working folder and says which.
+TEST_F(HistoryPlotTest, AMissingHistoryOfTheWorkingFolderIsNamedWithItsFolder)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(workDir());
+    MessageBoxCatcher catcher;
+    const int result = runHistoryProgram({QStringLiteral("clookout-history")});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(catcher.seen);
+    EXPECT_TRUE(catcher.text.contains(QString::fromStdString(
+        "history.sqlite is not there (" + std::filesystem::canonical(workDir()).string() + "/history.sqlite)")))
+        << catcher.text.toStdString();
+}
 
 TEST_F(HistoryPlotTest, AClosedHistoryWithoutItsWalFilesOpensReadOnly)
 {

@@ -461,6 +461,39 @@ TEST_F(PlotWindowTest, TheCsvRowsMatchTheHeaderAndTheEventsAreTheRecords)
         << lines[alarm].toStdString();
 }
 
+// A short history spreads a second over several columns: each row of the
+// CSV and of the table still ends no earlier than it begins.
+TEST_F(PlotWindowTest, ARowOfLessThanASecondEndsNoEarlierThanItBegins)
+{
+    {
+        HistoryHouse house(path);
+        house.started(NOW - 600, 70, 50);
+    }
+    HistoryWindow& shown = openAsTheProgramDoes();
+    ASSERT_GT(shown.plotWidget()->frame().columns, shown.span().length()) << "columns of less than a second";
+    const std::string csv = inWork("shown.csv");
+    QString error;
+    ASSERT_TRUE(shown.exportCsv(QString::fromStdString(csv), &error)) << error.toStdString();
+    const QStringList lines = QString::fromStdString(readFile(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 600);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(QLatin1Char(','));
+        ASSERT_GE(fields.size(), 2);
+        // ISO 8601 with one offset: their order is the text's.
+        EXPECT_LE(fields[0].toStdString(), fields[1].toStdString());
+    }
+
+    QTest::mouseClick(shown.tabs()->tabBar(), Qt::LeftButton, {}, shown.tabs()->tabBar()->tabRect(1).center());
+    QAbstractItemModel* model = shown.tableView()->model();
+    ASSERT_GT(model->rowCount(), 600);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const std::string from = model->index(row, 0).data().toString().toStdString();
+        const std::string to = model->index(row, 1).data().toString().toStdString();
+        if (from.size() == to.size())  // one day, the same clock: the text's order is the time's
+            EXPECT_LE(from, to) << row;
+    }
+}
+
 TEST_F(PlotWindowTest, EveryRawRowOfTheStretchIsExported)
 {
     writeDay();

@@ -4,6 +4,8 @@
 // the owner disabled while the box is open, and beeps.
 #include "tests/support/qt_host/host_test.h"
 
+#include "platform/qt/dialogs/box_text.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -314,28 +316,36 @@ TEST_F(MessageBoxTest, ABoxInsideABoxHasAWindowOfItsOwn)
 namespace {
 
 // The rows of a picture that hold any dark pixel (the text's ink), as bands
-// of consecutive rows: one band per line of text.
-int inkBands(const QImage& picture)
+// of consecutive rows: one band per line of text, with the column just right
+// of its rightmost ink.
+std::vector<int> inkBands(const QImage& picture)
 {
-    int bands = 0;
+    std::vector<int> rights;
     bool inBand = false;
     for (int y = 0; y < picture.height(); ++y) {
-        bool ink = false;
-        for (int x = 0; x < picture.width() && !ink; ++x)
-            ink = qGray(picture.pixel(x, y)) < 128;
-        if (ink && !inBand)
-            ++bands;
-        inBand = ink;
+        int right = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 128)
+                right = x + 1;
+        if (right > 0 && !inBand)
+            rights.push_back(0);
+        if (right > 0)
+            rights.back() = std::max(rights.back(), right);
+        inBand = right > 0;
     }
-    return bands;
+    return rights;
 }
 
 struct ShownText {
-    QRect frame;          // the box's frame on the screen
-    QString text;         // what the text label holds
-    int lines = 0;        // the lines of ink drawn
-    int laidOut = 0;      // the lines the label lays its text out in
-    bool inside = false;  // the label inside the box, tall enough for its lines
+    QRect frame;                        // the box's frame on the screen
+    QString text;                       // what the text label holds
+    int lines = 0;                      // the lines of ink drawn
+    std::vector<int> inkRights;         // where each line's ink ends
+    int laidOut = 0;                    // the lines the label lays its text out in
+    bool inside = false;                // the label inside the box, tall enough for its lines
+    std::vector<QString> wrappedLines;  // the lines of a wrapped text, as the label shows them
+    std::vector<int> lineAdvances;      // how wide each of them is
+    int textWidth = 0;                  // the width the label has for them
 };
 
 ShownText showText(HWND owner, const char* text)
@@ -347,7 +357,14 @@ ShownText showText(HWND owner, const char* text)
         shown.frame = box->frameGeometry();
         shown.text = label->text();
         const QImage picture = label->grab().toImage();
-        shown.lines = inkBands(picture);
+        shown.inkRights = inkBands(picture);
+        shown.lines = static_cast<int>(shown.inkRights.size());
+        if (auto* boxText = dynamic_cast<qthost::BoxText*>(label); boxText && boxText->wrapped()) {
+            shown.wrappedLines = boxText->lines();
+            for (const QString& line : shown.wrappedLines)
+                shown.lineAdvances.push_back(label->fontMetrics().horizontalAdvance(line));
+        }
+        shown.textWidth = label->contentsRect().width();
         const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
         const int needed = label->heightForWidth(label->width());
         shown.laidOut = needed < 0 ? 1 : qRound(double(needed) / label->fontMetrics().lineSpacing());
@@ -387,4 +404,107 @@ TEST_F(MessageBoxTest, ALongTextIsWrappedIntoABoxNoWiderThanTwoThirdsOfTheScreen
     EXPECT_LT(one.frame.width(), limit);
     EXPECT_TRUE(one.inside);
     EXPECT_EQ(one.text.toStdString(), shortText);
+}
+
+namespace {
+
+// Whether the lines give back the text, broken only where it has blanks or
+// a new line (the blanks a break falls on not shown).
+testing::AssertionResult brokenAtBlanks(const QString& text, const std::vector<QString>& lines)
+{
+    const auto isBlank = [&text](qsizetype at) {
+        return text[at] == QLatin1Char(' ') || text[at] == QLatin1Char('\t');
+    };
+    qsizetype at = 0;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const QString& line = lines[index];
+        if (text.mid(at, line.size()) != line)
+            return testing::AssertionFailure()
+                   << "line " << index << " \"" << line.toStdString() << "\" is not the text that follows";
+        at += line.size();
+        if (index + 1 == lines.size())
+            break;
+        const qsizetype gap = at;
+        while (at < text.size() && isBlank(at))
+            ++at;
+        if (at < text.size() && text[at] == QLatin1Char('\n'))
+            ++at;
+        else if (at == gap)
+            return testing::AssertionFailure()
+                   << "line " << index << " \"" << line.toStdString() << "\" ends inside a word";
+    }
+    if (at != text.size())
+        return testing::AssertionFailure() << "the text goes on after the last line";
+    return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The lines of a wrapped text, a character one unit wide: breaks at the
+// blanks only (a file name with its dots and hyphens, a path, "read-only"
+// stay whole), a word longer than a line broken where the line ends, a new
+// line kept, and the blanks of a line that fits kept as they are.
+TEST(BoxLines, BreakAtTheBlanksOnly)
+{
+    struct Case {
+        const char* text;
+        int width;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"history.sqlite cannot be written", 20, {"history.sqlite", "cannot be written"}},
+        {"moved to history.sqlite.2027-01-03T10:57:02.bad now",
+         40,
+         {"moved to", "history.sqlite.2027-01-03T10:57:02.bad", "now"}},
+        {"it or its folder is read-only: /home/op/house", 22, {"it or its folder is", "read-only:", "/home/op/house"}},
+        {"see /home/operator/xxxxxxxxxx/history.sqlite",
+         12,
+         {"see", "/home/operat", "or/xxxxxxxxx", "x/history.sq", "lite"}},
+        {" Panic Alarm Tripped !", 100, {" Panic Alarm Tripped !"}},
+        {" Panic Alarm Tripped !", 12, {" Panic Alarm", "Tripped !"}},
+        {"Not responding !   Program terminating. ", 18, {"Not responding !", "Program", "terminating. "}},
+        {"Logfile.dat exceeds 45K bytes. \nLogfile.dat will be rebuilt.",
+         100,
+         {"Logfile.dat exceeds 45K bytes. ", "Logfile.dat will be rebuilt."}},
+        {"a  b", 1, {"a", "b"}},
+    };
+    const auto units = [](const QString& line) { return static_cast<int>(line.size()); };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.text);
+        std::vector<QString> expected;
+        for (const char* line : each.lines)
+            expected.push_back(QString::fromLatin1(line));
+        const std::vector<QString> lines = qthost::boxLines(QString::fromLatin1(each.text), each.width, units);
+        EXPECT_EQ(lines, expected);
+        for (const QString& line : lines)
+            EXPECT_LE(units(line.trimmed()), each.width) << line.toStdString();
+    }
+}
+
+// A box too wide for its screen breaks its lines at the text's blanks only,
+// as the desktop's own boxes do: file names with dots and hyphens, a path
+// and "read-only" stay whole; each line drawn is a line laid out, no wider
+// than the box has room for, and the text itself is unchanged.
+TEST_F(MessageBoxTest, AWrappedTextBreaksOnlyAtItsBlanks)
+{
+    createMainWindow();
+    settle();
+    std::string text = "history.sqlite is no history this program may write: it or its folder is read-only. It "
+                       "was moved to";
+    for (int day = 1; day <= 8; ++day)
+        text += " history.sqlite.2027-01-0" + std::to_string(day) + "T10:57:02.bad";
+    text += " and a new one was begun in /home/operator/.local/state/casa-lookout.";
+    const ShownText shown = showText(window, text.c_str());
+    ASSERT_GE(shown.wrappedLines.size(), 3u);
+    EXPECT_TRUE(brokenAtBlanks(QString::fromStdString(text), shown.wrappedLines));
+    ASSERT_EQ(shown.inkRights.size(), shown.wrappedLines.size()) << "the lines drawn are not the lines laid out";
+    for (std::size_t line = 0; line < shown.wrappedLines.size(); ++line) {
+        SCOPED_TRACE(shown.wrappedLines[line].toStdString());
+        EXPECT_LE(shown.lineAdvances[line], shown.textWidth);
+        // The ink of each line ends where its text does, give or take the
+        // last letter's side bearing.
+        EXPECT_NEAR(shown.inkRights[line], shown.lineAdvances[line], 4);
+    }
+    EXPECT_EQ(shown.text.toStdString(), text);
+    EXPECT_TRUE(shown.inside);
 }

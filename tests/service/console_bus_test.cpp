@@ -6,7 +6,6 @@
 // nothing; the fire prompt answered from one of two consoles is closed for
 // both, and a second answer to it answers nothing.
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/service/service_process.h"
 
 #include "platform/qt_host.h"
 #include "storage/event_texts.h"
@@ -93,14 +92,14 @@ protected:
     }
     void startService()
     {
-        service.start(workDir(), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+        service.startService(workDir(), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
         console = std::make_unique<Console>(bus.address(), QStringLiteral("console-1"));
         ASSERT_TRUE(console->connected());
         ASSERT_TRUE(pumpUntil([&] { return console->serviceThere(); }, 20000)) << service.errors();
     }
 
     PrivateBus bus;
-    ServiceProcess service;
+    ProgramProcess service;
     std::unique_ptr<Console> console;
 };
 

@@ -10,7 +10,7 @@
 // the role its environment names and says what it sees on its standard
 // output.
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/service/service_process.h"
+#include "tests/service/notify_socket.h"
 
 #include "core/monitor_state.h"
 #include "platform/qt_host.h"
@@ -211,7 +211,7 @@ protected:
     {
         std::map<std::string, std::string> variables = environment;
         variables["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-        service.start(inWork("service"), variables);
+        service.startService(inWork("service"), variables);
         ASSERT_TRUE(
             pumpUntil([] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(NAME); }, 20000))
             << service.errors();
@@ -251,7 +251,7 @@ protected:
     }
 
     PrivateBus bus;
-    ServiceProcess service;
+    ProgramProcess service;
 };
 
 TEST_F(ConsoleProcesses, AConsoleKilledInADialogChangesNothingAndTheServiceTakesTheNext)

@@ -5,7 +5,6 @@
 // the same box (closed when answered elsewhere, answering it there when its
 // OK is pressed here), and closing the console leaves the service watching.
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/service/service_process.h"
 
 #include "core/monitor_state.h"
 #include "platform/clock.h"
@@ -25,6 +24,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -56,8 +56,12 @@ protected:
         ProgramTest::SetUp();
         ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
         ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-        // One moment for both windows, so that their date lines are the same.
-        setClockSource([] { return makeLocalTime(2027, 1, 3, 9, 30, 0); });
+        // One moment for both windows, so that their date lines are the same;
+        // each tick of a console reads it once, for its date line.
+        setClockSource([this] {
+            ++clockReads;
+            return makeLocalTime(2027, 1, 3, 9, 30, 0);
+        });
     }
     void TearDown() override
     {
@@ -66,7 +70,7 @@ protected:
     }
     void startService()
     {
-        service.start(inWork("service"), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+        service.startService(inWork("service"), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
         ASSERT_TRUE(
             pumpUntil([] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(NAME); }, 20000))
             << service.errors();
@@ -88,8 +92,52 @@ protected:
         return events;
     }
 
+    // The service ended by this signal under a console: the console says so
+    // once, and shows the last state it had until it is closed.
+    void serviceGoneIsSaidOnce(int signal)
+    {
+        prepareFiles(defaultSettingsFile());
+        startService();
+        QImage before;
+        int toldAt = 0;
+        driver.then("the console after a tick", [&] {
+            if (!findMainWindow() || clockReads < 1)
+                return false;
+            before = clientImage(mainWindow);
+            return true;
+        });
+        driver.then("the service ended", [&] {
+            service.signal(signal);
+            return true;
+        });
+        driver.then("said", [&] {
+            if (!messageBoxShows("The Casa Lookout service has stopped: this window no longer shows the house, and "
+                                 "nothing watches it until the service is started again.") ||
+                !pressMessageBoxButton(IDOK))
+                return false;
+            toldAt = clockReads;
+            return true;
+        });
+        // Each tick would say it again: two more pass with no box.
+        driver.then("said once", [&] {
+            EXPECT_EQ(activeMessageBox(), nullptr) << "said again: " << activeMessageBoxText().toStdString();
+            return activeMessageBox() != nullptr || clockReads >= toldAt + 2;
+        });
+        driver.then("the last state shown", [&] {
+            EXPECT_TRUE(clientImage(mainWindow) == before) << "the console's panel changed after the service ended";
+            return true;
+        });
+        driver.then("close", [] {
+            findMainWindow()->close();
+            return true;
+        });
+        EXPECT_EQ(driver.run(), 0);
+        EXPECT_TRUE(service.waitForEnd());
+    }
+
     PrivateBus bus;
-    ServiceProcess service;
+    ProgramProcess service;
+    std::atomic<int> clockReads{0};
 };
 
 TEST_F(ConsoleRun, ThePanelIsTheWindowProgramsAndADialogsOkLandsInTheService)
@@ -251,27 +299,17 @@ TEST_F(ConsoleRun, ThePanicPromptIsTheWindowProgramsBox)
 
 TEST_F(ConsoleRun, TheServiceGoneUnderTheConsoleIsSaidOnce)
 {
-    prepareFiles(defaultSettingsFile());
-    startService();
-    driver.then("the console", [] { return findMainWindow() != nullptr; });
-    driver.then("the service stopped", [&] {
-        service.signal(SIGTERM);
-        return true;
-    });
-    driver.then("said", [] {
-        return messageBoxShows("The Casa Lookout service has stopped: this window no longer shows the house, and "
-                               "nothing watches it until the service is started again.") &&
-               pressMessageBoxButton(IDOK);
-    });
-    driver.wait(2500);
-    driver.then("said once", [] { return activeMessageBox() == nullptr; });
-    driver.then("close", [] {
-        findMainWindow()->close();
-        return true;
-    });
-    EXPECT_EQ(driver.run(), 0);
-    EXPECT_TRUE(service.waitForEnd());
+    serviceGoneIsSaidOnce(SIGTERM);
+    EXPECT_FALSE(service.crashed());
     EXPECT_EQ(service.exitCode(), 0);
+}
+
+// Killed, with no word to anyone: the console learns it from the session bus
+// all the same.
+TEST_F(ConsoleRun, TheServiceKilledUnderTheConsoleIsSaidOnce)
+{
+    serviceGoneIsSaidOnce(SIGKILL);
+    EXPECT_TRUE(service.crashed());
 }
 
 }  // namespace

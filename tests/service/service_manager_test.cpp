@@ -4,7 +4,7 @@
 // watchdog fed from the tick (and not while the process is held), a status
 // line of the house, STOPPING=1 before the stop's record.
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/service/service_process.h"
+#include "tests/service/notify_socket.h"
 
 #include "storage/event_texts.h"
 
@@ -39,7 +39,7 @@ protected:
     }
 
     NotifySocket manager;
-    ServiceProcess service;
+    ProgramProcess service;
     std::vector<std::string> seen;
 };
 
@@ -52,8 +52,8 @@ TEST_F(ServiceManagerSide, ReadyAfterTheFirstTickTheWatchdogFromTheTickStoppingA
     const int zone2[4] = {0, 1, 0, 0};
     const int none[4] = {0, 0, 0, 0};
     prepareFiles(settingsFile("68", "50", 0, 0, zone2, none, 0));
-    service.start(workDir(),
-                  {{"NOTIFY_SOCKET", manager.address()}, {"WATCHDOG_USEC", std::to_string(WATCHDOG_MS * 1000)}});
+    service.startService(workDir(),
+                         {{"NOTIFY_SOCKET", manager.address()}, {"WATCHDOG_USEC", std::to_string(WATCHDOG_MS * 1000)}});
 
     ASSERT_EQ(nextWith("READY=1"), "READY=1") << service.errors();
     // Ready once the first tick has run: its record is in the log.
@@ -88,7 +88,7 @@ TEST_F(ServiceManagerSide, ReadyAfterTheFirstTickTheWatchdogFromTheTickStoppingA
 TEST_F(ServiceManagerSide, WithoutAManagerNothingIsSentAndTheServiceRunsAsEver)
 {
     prepareFiles(defaultSettingsFile());
-    service.start(workDir());
+    service.startService(workDir());
     ASSERT_TRUE(waitFor([&] { return loggedEvents().size() == 1; })) << service.errors();
     EXPECT_EQ(manager.next(1500), "");
     service.signal(SIGINT);

@@ -6,7 +6,6 @@
 // unit's failure ends the run with an exit code of its own and the next try
 // waits.
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/service/service_process.h"
 
 #include "storage/event_texts.h"
 #include "tests/support/mqtt_broker.h"
@@ -85,13 +84,13 @@ protected:
     MqttBroker broker;
     std::unique_ptr<Peer> phone;
     std::string codeFile;
-    ServiceProcess service;
+    ProgramProcess service;
 };
 
 TEST_F(ServiceRun, WatchesTheHouseWithNoDisplayAndTheDashboardAnswersTheFirePrompt)
 {
     prepare();
-    service.start(workDir());
+    service.startService(workDir());
     ASSERT_TRUE(phone->hears("lookout/status", "online")) << service.errors();
     EXPECT_EQ(mappedFiles(service.pid()).find("libQt6Gui"), std::string::npos) << "a toolkit of windows is loaded";
 
@@ -146,7 +145,7 @@ TEST_F(ServiceRun, AUnitThatDoesNotRespondEndsTheRunWithItsOwnCodeAndTheNextTryW
     prepareFiles(settingsFile("68", "50", 0, 0, none, none, 0) + "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" +
                  std::to_string(freeLoopbackPort()) + "\r\niOfflineLimit=1\r\n");
     const std::time_t before = std::time(nullptr);
-    service.start(workDir());
+    service.startService(workDir());
     ASSERT_TRUE(service.waitForEnd(30000)) << service.errors();
     EXPECT_FALSE(service.crashed());
     EXPECT_EQ(service.exitCode(), 69) << service.errors();
@@ -161,8 +160,8 @@ TEST_F(ServiceRun, AUnitThatDoesNotRespondEndsTheRunWithItsOwnCodeAndTheNextTryW
 
     // The manager's next start waits out the pause, and a stop meanwhile ends
     // it with nothing logged and the note kept for the try after.
-    ServiceProcess next;
-    next.start(workDir());
+    ProgramProcess next;
+    next.startService(workDir());
     ASSERT_TRUE(waitFor([&] { return next.says("the next try is in"); })) << next.errors();
     next.signal(SIGTERM);
     ASSERT_TRUE(next.waitForEnd()) << next.errors();
@@ -174,10 +173,10 @@ TEST_F(ServiceRun, AUnitThatDoesNotRespondEndsTheRunWithItsOwnCodeAndTheNextTryW
 TEST_F(ServiceRun, AnotherCopyHoldingTheHouseKeepsTheServiceOut)
 {
     prepare();
-    service.start(workDir());
+    service.startService(workDir());
     ASSERT_TRUE(phone->hears("lookout/status", "online")) << service.errors();
-    ServiceProcess second;
-    second.start(workDir() + "/elsewhere");
+    ProgramProcess second;
+    second.startService(workDir() + "/elsewhere");
     ASSERT_TRUE(second.waitForEnd()) << second.errors();
     EXPECT_EQ(second.exitCode(), 75);
     EXPECT_TRUE(second.says("another copy of Casa Lookout")) << second.errors();
@@ -185,12 +184,28 @@ TEST_F(ServiceRun, AnotherCopyHoldingTheHouseKeepsTheServiceOut)
     EXPECT_TRUE(service.running());
 }
 
+// A box of two lines, the full log's, is one line of the journal, which
+// reads a line at a time.
+TEST_F(ServiceRun, AFullLogsBoxIsSaidOnOneLineOfTheJournal)
+{
+    prepareFiles(defaultSettingsFile());
+    writeFile(inWork("LOGFILE.DAT"), logHeader() + std::string(46080 - logHeader().size(), 'x') + "\r\n");
+    service.startService(workDir());
+    ASSERT_TRUE(waitFor([&] { return service.says("\"File Size\" answered"); })) << service.errors();
+    service.signal(SIGTERM);
+    ASSERT_TRUE(service.waitForEnd()) << service.errors();
+    EXPECT_TRUE(service.says("clookout: \"File Size\" answered with OK: Logfile.dat exceeds 45K bytes. Logfile.dat "
+                             "will be rebuilt.\n"))
+        << service.errors();
+    EXPECT_TRUE(fileExists(inWork("LOGFILE.BAK")));
+}
+
 // Without a session bus no console can attach: said once in the journal,
 // not on every tick, and the house is watched as ever.
 TEST_F(ServiceRun, WithoutASessionBusTheJournalSaysOnceThatNoConsoleCanAttach)
 {
     prepareFiles(defaultSettingsFile());
-    service.start(workDir(), {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + inWork("no-bus")}});
+    service.startService(workDir(), {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + inWork("no-bus")}});
     ASSERT_TRUE(waitFor([&] { return service.says("no console can attach"); })) << service.errors();
     // A few ticks more, each of which would have said it again.
     QElapsedTimer ticks;

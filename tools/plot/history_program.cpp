@@ -5,11 +5,14 @@
 #include "tools/plot/history_window.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QThreadPool>
 
 int runHistoryProgram(const QStringList& arguments)
 {
-    const QString path = arguments.size() >= 2 ? arguments.at(1) : QStringLiteral("history.sqlite");
+    // Named whole in what it says, so that a box tells which folder it looked in.
+    const QString path =
+        QFileInfo(arguments.size() >= 2 ? arguments.at(1) : QStringLiteral("history.sqlite")).absoluteFilePath();
     // The toolkit's painting splits a long line of the window's frames (the
     // tool bar's, the tab's) into parts for this pool's threads and waits for
     // them all: on a busy machine each thread it wakes may wait for a

@@ -272,10 +272,7 @@ int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64
         ++bucket.resultRows;
         if (rows == Rows::Records) {
             bucket.records += static_cast<int>(group.count);
-            const unsigned alerts[] = {MARK_ZONE, MARK_FIRE, MARK_PANIC, MARK_UNIT};
-            for (int i = 0; i < 4; ++i)
-                if (group.flags & (1u << i))
-                    bucket.marks |= alerts[i];
+            bucket.marks |= group.flags & MARK_ALARMS;
             continue;
         }
         const int q = group.quantity;
@@ -294,18 +291,18 @@ int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64
             cell.lastMean = static_cast<int>(group.lastKey % 8192) - 4096;
             continue;
         }
-        if (q >= ZONE1 && q <= ZONE4) {
+        if (isZone(q)) {
             if (group.flags & 1)
-                bucket.marks |= MARK_ZONE;
+                bucket.marks |= ALARM_ZONE;
             continue;
         }
         if (q == CLOCK_BACK) {
             bucket.marks |= MARK_CLOCK;
             continue;
         }
-        if (q == FIRE || q == PANIC || q == UNIT_NOT_RESPONDING) {
+        if (const unsigned alarm = alarmOf(q)) {
             if (group.heard && static_cast<int>(group.high) > 0)
-                bucket.marks |= q == FIRE ? MARK_FIRE : q == PANIC ? MARK_PANIC : MARK_UNIT;
+                bucket.marks |= alarm;
             continue;
         }
         if (slotOf(q) < 0)

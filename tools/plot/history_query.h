@@ -14,6 +14,7 @@
 #pragma once
 
 #include "history/quantities.h"
+#include "storage/event_texts.h"
 
 #include <array>
 #include <cstdint>
@@ -46,15 +47,14 @@ struct Cell {
     bool hourly = false;  // made from hourly rows (older than the raw changes)
 };
 
-// The marks of one column on the event lane.
+// The marks of one column on the event lane: the bits of the alarm kinds
+// (AlarmKind, each shown as ALARM_KINDS says), and these two above them.
 enum Mark : unsigned {
-    MARK_ZONE = 1,  // a zone in alarm
-    MARK_FIRE = 2,
-    MARK_PANIC = 4,
-    MARK_UNIT = 8,     // the interface unit not responding
-    MARK_RECORD = 16,  // any record of the log
-    MARK_CLOCK = 32    // the clock went back here
+    MARK_RECORD = 1u << 30,  // any record of the log
+    MARK_CLOCK = 1u << 31    // the clock went back here
 };
+constexpr unsigned MARK_ALARMS = allAlarmKinds();
+static_assert((MARK_ALARMS & (MARK_RECORD | MARK_CLOCK)) == 0, "the alarm kinds' bits stay below the other marks");
 
 // The quantities the plot draws (the unit's table and history/quantities.h say which).
 constexpr auto PLOTTED = history::quantitiesWhere<history::countWhere(history::plotted)>(history::plotted);

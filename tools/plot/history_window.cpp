@@ -76,14 +76,9 @@ QString shareText(const Cell& cell)
 QString marksText(unsigned marks, int records)
 {
     QStringList parts;
-    if (marks & MARK_FIRE)
-        parts << QStringLiteral("fire");
-    if (marks & MARK_PANIC)
-        parts << QStringLiteral("panic");
-    if (marks & MARK_ZONE)
-        parts << QStringLiteral("zone alarm");
-    if (marks & MARK_UNIT)
-        parts << QStringLiteral("unit not responding");
+    for (const AlarmKindShown& shown : ALARM_KINDS)
+        if (marks & shown.kind)
+            parts << QString::fromLatin1(shown.word);
     if (marks & MARK_CLOCK)
         parts << QStringLiteral("the clock went back");
     if (records > 0)
@@ -162,7 +157,7 @@ public:
         const TableRow& row = rows_[index.row()];
         switch (index.column()) {
         case 0: return QString::fromStdString(formatDateTime(row.from, format_));
-        case 1: return QString::fromStdString(formatDateTime(row.to - 1, format_));
+        case 1: return QString::fromStdString(formatDateTime(std::max(row.from, row.to - 1), format_));
         }
         if (row.column < 0)
             return index.column() == 2 ? QStringLiteral("nothing heard") : QVariant();
@@ -630,7 +625,8 @@ bool HistoryWindow::exportCsv(const QString& path, QString* error)
     };
     for (const TableRow& row : tableRows(frame)) {
         QStringList fields;
-        fields << QString::fromStdString(isoLocal(row.from)) << QString::fromStdString(isoLocal(row.to - 1));
+        fields << QString::fromStdString(isoLocal(row.from))
+               << QString::fromStdString(isoLocal(std::max(row.from, row.to - 1)));
         if (row.column < 0) {
             // Nothing heard: every value empty, as many fields as the header.
             for (int i = 0; i < 11; ++i)

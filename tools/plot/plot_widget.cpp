@@ -147,19 +147,20 @@ struct LegendItem {
 
 std::vector<LegendItem> legendItems()
 {
-    return {{"Temperature", Colours::temperature(), Sample::Line},
-            {"Set temperature", Colours::setTemperature(), Sample::Line},
-            {"Humidity", Colours::humidity(), Sample::Line},
-            {"Set humidity", Colours::setHumidity(), Sample::Line},
-            {"Heating ran", Colours::heating(), Sample::Band},
-            {"Cooling ran", Colours::cooling(), Sample::Band},
-            {"Humidifier ran", Colours::humidifier(), Sample::Band},
-            {"Zone alarm", Colours::zone(), Sample::Mark},
-            {"Fire", Colours::fire(), Sample::Mark},
-            {"Panic", Colours::panic(), Sample::Mark},
-            {"Unit not responding", Colours::unit(), Sample::Mark},
-            {"Other record", Colours::record(), Sample::Tick},
-            {"Clock set back", Colours::clock(), Sample::Tick}};
+    std::vector<LegendItem> items = {{"Temperature", Colours::temperature(), Sample::Line},
+                                     {"Set temperature", Colours::setTemperature(), Sample::Line},
+                                     {"Humidity", Colours::humidity(), Sample::Line},
+                                     {"Set humidity", Colours::setHumidity(), Sample::Line},
+                                     {"Heating ran", Colours::heating(), Sample::Band},
+                                     {"Cooling ran", Colours::cooling(), Sample::Band},
+                                     {"Humidifier ran", Colours::humidifier(), Sample::Band}};
+    // The alarms in the order of their kinds' bits.
+    for (unsigned kind = 1; kind != 0 && kind <= MARK_ALARMS; kind <<= 1)
+        if (const AlarmKindShown* shown = alarmKindShown(kind))
+            items.push_back({shown->legend, Colours::alarm(kind), Sample::Mark});
+    items.push_back({"Other record", Colours::record(), Sample::Tick});
+    items.push_back({"Clock set back", Colours::clock(), Sample::Tick});
+    return items;
 }
 
 // The legend's entries flowed in rows from `left`, as wide as the lanes.
@@ -538,7 +539,7 @@ void PlotWidget::paintEvent(QPaintEvent*)
             const unsigned marks = frame_.marks[col];
             if (!marks)
                 continue;
-            const bool alarm = marks & (MARK_FIRE | MARK_PANIC | MARK_ZONE | MARK_UNIT);
+            const bool alarm = marks & MARK_ALARMS;
             if ((pass == 0) == alarm)
                 continue;  // the records first, the alarms over them
             const double x = events.left() + (col + 0.5) * columnWidth;
@@ -552,10 +553,13 @@ void PlotWidget::paintEvent(QPaintEvent*)
                                  Colours::record());
                 continue;
             }
-            const QColor colour = marks & MARK_FIRE    ? Colours::fire()
-                                  : marks & MARK_PANIC ? Colours::panic()
-                                  : marks & MARK_ZONE  ? Colours::zone()
-                                                       : Colours::unit();
+            QColor colour;
+            for (const AlarmKindShown& shown : ALARM_KINDS) {
+                if (marks & shown.kind) {
+                    colour = Colours::alarm(shown.kind);
+                    break;
+                }
+            }
             const double w = std::max(3.0, columnWidth);
             painter.fillRect(QRectF(x - w / 2, events.top() + 2, w, events.height() - 4), colour);
         }

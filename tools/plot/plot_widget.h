@@ -28,10 +28,16 @@ struct Colours {
     static QColor heating() { return QColor(240, 120, 20); }
     static QColor cooling() { return QColor(40, 170, 230); }
     static QColor humidifier() { return QColor(40, 170, 110); }
-    static QColor zone() { return QColor(210, 0, 0); }
-    static QColor fire() { return QColor(255, 90, 0); }
-    static QColor panic() { return QColor(150, 0, 170); }
-    static QColor unit() { return QColor(150, 120, 0); }
+    // An alarm kind's mark, as ALARM_KINDS has it (black for a kind not there).
+    static QColor alarm(unsigned kind)
+    {
+        const AlarmKindShown* shown = alarmKindShown(kind);
+        return shown ? QColor(QRgb(shown->colour)) : QColor(0, 0, 0);
+    }
+    static QColor zone() { return alarm(ALARM_ZONE); }
+    static QColor fire() { return alarm(ALARM_FIRE); }
+    static QColor panic() { return alarm(ALARM_PANIC); }
+    static QColor unit() { return alarm(ALARM_UNIT); }
     static QColor record() { return QColor(140, 140, 140); }
     static QColor clock() { return QColor(40, 60, 160); }
     static QColor background() { return QColor(255, 255, 255); }

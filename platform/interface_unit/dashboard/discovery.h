@@ -14,8 +14,8 @@
 // One message to publish, retained: a topic and its payload.
 using TopicPayload = std::pair<std::string, std::string>;
 
-// The alarm panel's state: disarmed, armed_away, armed_custom_bypass,
-// pending or triggered, from what the core's alarm rule reports.
+// The alarm panel's state in the dashboard's words, from what the core's
+// alarm rule reports.
 std::string alarmPanelState(const SupervisorReport& report);
 
 // The dashboard's state topics under the base topic (the first topics,

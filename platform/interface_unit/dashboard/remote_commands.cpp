@@ -314,6 +314,33 @@ bool parseRemoteCommand(const std::string& base, const std::string& topic, const
     return false;
 }
 
+bool parsePromptAnswer(const std::string& payload, ParsedCommand* parsed, std::string* reason)
+{
+    // The prompt's OK silences a fire, so it asks for the code as the
+    // commands that lower the guard do, read as theirs are.
+    parsed->lowersGuard = true;
+    if (payload.size() > LONGEST_COMMAND_PAYLOAD) {
+        *reason = "a payload of " + std::to_string(payload.size()) + " bytes, more than " +
+                  std::to_string(LONGEST_COMMAND_PAYLOAD);
+        return false;
+    }
+    std::string value = trimmed(payload);
+    if (!value.empty() && value[0] == '{') {
+        std::string json;
+        json.swap(value);
+        const bool ok = jsonCommand(json, &value, &parsed->hasCode, &parsed->code, reason);
+        wipe(json);
+        if (!ok)
+            return false;
+        value = trimmed(value);
+    }
+    if (lower(value) != "ok") {
+        *reason = "not an answer to the prompt (OK)";
+        return false;
+    }
+    return true;
+}
+
 bool codesEqual(const std::string& given, const std::string& code)
 {
     if (code.empty())

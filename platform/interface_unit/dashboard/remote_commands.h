@@ -34,6 +34,11 @@ struct ParsedCommand {
 bool parseRemoteCommand(const std::string& base, const std::string& topic, const std::string& payload,
                         ParsedCommand* parsed, std::string* reason);
 
+// The answer to an open prompt on `<base>/set/prompt`: "OK", or a JSON object
+// as a command's with the action (or value) OK and the code.  False with the
+// reason for anything else.
+bool parsePromptAnswer(const std::string& payload, ParsedCommand* parsed, std::string* reason);
+
 // Equal texts, in a time that depends only on the length of `given`.
 bool codesEqual(const std::string& given, const std::string& code);
 

@@ -11,10 +11,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
 
 #include <cstdio>
 #include <deque>
@@ -191,9 +187,8 @@ void DashboardLink::tellIgnored(bool closing)
     for (auto& [kind, told] : told_) {
         if (told.unsaid == 0 || (!closing && now - told.saidMs < IGNORED_LINE_MS))
             continue;
-        std::fprintf(stderr,
-                     "clookout: %d more commands ignored since the last said, the latest: %s (%d ignored so far)\n",
-                     told.unsaid, told.reason.c_str(), ignored_);
+        std::fprintf(stderr, "clookout: %d more %s ignored since the last said, the latest: %s (%d ignored so far)\n",
+                     told.unsaid, told.unsaid == 1 ? "command" : "commands", told.reason.c_str(), ignored_);
         told.unsaid = 0;
         told.saidMs = now;
     }
@@ -309,24 +304,9 @@ bool DashboardLink::passesGate(const std::string& topic, const QByteArray& paylo
 void DashboardLink::answerPrompt(const std::string& topic, const QByteArray& payload)
 {
     ParsedCommand parsed;
-    parsed.lowersGuard = true;
-    const QByteArray trimmed = payload.trimmed();
-    if (trimmed.startsWith('{')) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
-        const QJsonObject object = document.object();
-        const QJsonValue action = object.contains(QStringLiteral("action")) ? object.value(QStringLiteral("action"))
-                                                                            : object.value(QStringLiteral("value"));
-        if (error.error != QJsonParseError::NoError || !document.isObject() ||
-            action.toString().compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0) {
-            ignore(topic, payload, "not an answer to the prompt (OK)");
-            return;
-        }
-        const QJsonValue code = object.value(QStringLiteral("code"));
-        parsed.hasCode = code.isString();
-        parsed.code = code.toString().toStdString();
-    } else if (trimmed.compare("OK", Qt::CaseInsensitive) != 0) {
-        ignore(topic, payload, "not an answer to the prompt (OK)");
+    std::string reason;
+    if (!parsePromptAnswer(payload.toStdString(), &parsed, &reason)) {
+        ignore(topic, payload, reason);
         return;
     }
     if (!currentPrompt()) {

@@ -6,6 +6,7 @@
 #include "platform/qt/dialogs/message_box.h"
 
 #include "platform/qt/desktop/accessible_factory.h"
+#include "platform/qt/dialogs/box_text.h"
 
 #include "platform/console.h"
 #include "platform/prompts.h"
@@ -126,7 +127,7 @@ public:
             picture->setObjectName(QStringLiteral("icon"));
             message->addWidget(picture);
         }
-        auto* label = new QLabel(this);
+        auto* label = new BoxText(this);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setObjectName(QStringLiteral("text"));
@@ -280,12 +281,12 @@ int beeps = 0;
 constexpr int WIDEST_BOX_THIRDS = 2;
 
 // Sized for its contents on one line each; a box that would be wider than
-// the limit, frame and all, has its text wrapped at the spaces (anywhere in
-// a word longer than a line) to the width that brings it within.  The text
-// itself stays as it was given.
+// the limit, frame and all, has its text wrapped at the blanks (anywhere in
+// a word longer than a line: boxLines) to the width that brings it within.
+// The text itself stays as it was given.
 void sizeForText(QWidget* box, const QScreen* screen)
 {
-    auto* label = box->findChild<QLabel*>(QStringLiteral("text"));
+    auto* label = dynamic_cast<BoxText*>(box->findChild<QLabel*>(QStringLiteral("text")));
     box->adjustSize();
     if (!label || !screen)
         return;
@@ -294,7 +295,7 @@ void sizeForText(QWidget* box, const QScreen* screen)
     if (over <= 0)
         return;
     int width = label->sizeHint().width();
-    label->setWordWrap(true);
+    label->wrap();
     // The box's layout may add to the label's width: narrowed until it fits.
     const int narrowest = label->fontMetrics().averageCharWidth() * 10;
     for (int tries = 0; tries < 4 && over > 0 && width > narrowest; ++tries) {
@@ -324,6 +325,16 @@ void placeOver(QWidget* box, const Window* owner)
     if (area.isValid())
         moveFrameTo(box, area.center() - QPoint(size.width() / 2, size.height() / 2));
     placeForShowing(box);
+}
+
+// Said where someone reads it later, a line at a time: a box's lines on one.
+QString oneLine(const QString& text)
+{
+    QStringList parts;
+    for (const QString& part : QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n')))
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    return parts.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -380,7 +391,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     // choice still waits for the operator.
     if (unattendedStartRunning() && (style & MB_TYPEMASK) == MB_OK) {
         std::fprintf(stderr, "clookout: \"%s\" answered with OK: %s\n", title.trimmed().toLocal8Bit().constData(),
-                     message.trimmed().toLocal8Bit().constData());
+                     oneLine(message).toLocal8Bit().constData());
         return IDOK;
     }
 
