@@ -57,6 +57,24 @@ static void usage(void)
     exit(2);
 }
 
+/* How many windows are on the screen (mapped children of the root). */
+static int shown_windows(Display* display, Window root)
+{
+    Window parent = 0, top = 0, *children = NULL;
+    unsigned int count = 0;
+    int shown = 0;
+    if (!XQueryTree(display, root, &top, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            ++shown;
+    }
+    if (children)
+        XFree(children);
+    return shown;
+}
+
 static void stop_child(void)
 {
     if (child <= 0)
@@ -193,7 +211,11 @@ int main(int argc, char** argv)
     /* The last run's pixels stay on a virtual display (its root has no
      * background), and a window is not cleared when mapped: a program that
      * paints the same frame as the run before would be seen whole before its
-     * own first paint.  A white screen instead, in which the marker is not. */
+     * own first paint.  A white screen instead, in which the marker is not,
+     * once the server has taken the last run's window away (it does so after
+     * the program has ended). */
+    for (int i = 0; i < 500 && shown_windows(display, root) > 0; ++i)
+        usleep(10000);
     XSetWindowBackground(display, root, WhitePixel(display, DefaultScreen(display)));
     XClearWindow(display, root);
     XSync(display, False);
