@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The history plot's draw time by range on a synthetic house of ten years
-// (hourly rows for all but the last 31 days, then a change a minute): the
-// grouped read and the painting of a 1000 by 600 window, at device pixel
-// ratios 1 and 2, the median of several draws.  Goals: any range at most
-// 50 ms, a year's at most twice a day's.
+// The history plot's draw time by range on two houses of ten years: the
+// synthetic one (hourly rows for all but the last 31 days, then a change a
+// minute) and history_benchmark's realistic one, written through the store
+// and its folding: the grouped read and the painting of a 1000 by 600
+// window, at device pixel ratios 1 and 2, the median of several draws.
+// Goals: any range at most 50 ms; a year's and all ten years' first draw at
+// most twice a day's.
 //
 // Two figures for each: the first draw of a range (nothing kept yet, as
 // when the range is chosen) and the draws that follow it (the stretch moved
 // on by two seconds, as the follow timer does, with the buckets that can no
 // longer change kept).
+#include "bench/bench_houses.h"
 #include "tests/support/history_house.h"
 #include "tools/plot/history_query.h"
 #include "tools/plot/history_window.h"
@@ -118,41 +121,22 @@ double plotFirstFrame(const std::string& path)
     return untilPainted(window.plotWidget(), watch, timer);
 }
 
-}  // namespace
+// Each range's first draw (nothing kept) and the draws that follow it, on
+// the history at `path` whose newest rows are at `now`, printed as a table.
+struct RangeFigures {
+    double worstFirst = 0, worstFollowing = 0, day = 0, year = 0, dayFirst = 0, yearFirst = 0, allFirst = 0;
+};
 
-int main(int argc, char** argv)
+RangeFigures drawRanges(const std::string& path, std::int64_t now, const char* house)
 {
-    // plot_benchmark --write-ten-years PATH: only the synthetic ten years, for
-    // desktop_bench's first frame of the plot's window.
-    if (argc == 3 && std::string(argv[1]) == "--write-ten-years") {
-        HistoryHouse house(argv[2]);
-        house.synthetic(static_cast<std::int64_t>(std::time(nullptr)), 10);
-        return 0;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    char folder[] = "/tmp/lookout-plot-bench-XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string path = std::string(folder) + "/history.sqlite";
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-    QElapsedTimer writing;
-    writing.start();
-    {
-        HistoryHouse house(path);
-        house.synthetic(now, 10);
-    }
-    std::printf("plot_benchmark: a synthetic ten-year history of %.1f MB written in %.1f s\n",
-                std::filesystem::file_size(path) / 1e6, writing.elapsed() / 1000.0);
-
+    RangeFigures figures;
     plot::HistoryDatabase database;
     std::string error;
     if (!database.open(path, error)) {
         std::fprintf(stderr, "plot_benchmark: %s\n", error.c_str());
-        return 1;
+        std::exit(1);
     }
+    std::printf("%s house:\n", house);
     struct Range {
         const char* name;
         std::int64_t seconds;
@@ -162,7 +146,12 @@ int main(int argc, char** argv)
                             {"a year ago, a day", -1}};
     std::printf("%-18s %5s %8s %12s %12s %10s %10s %8s\n", "range", "ratio", "columns", "first ms", "following ms",
                 "query ms", "paint ms", "rows");
-    double worstFirst = 0, worstFollowing = 0, day = 0, year = 0, dayFirst = 0, yearFirst = 0;
+    double& worstFirst = figures.worstFirst;
+    double& worstFollowing = figures.worstFollowing;
+    double& day = figures.day;
+    double& year = figures.year;
+    double& dayFirst = figures.dayFirst;
+    double& yearFirst = figures.yearFirst;
     for (const double ratio : {1.0, 2.0}) {
         for (const Range& range : ranges) {
             plot::PlotWidget widget;
@@ -221,7 +210,79 @@ int main(int argc, char** argv)
                 year = q + p;
                 yearFirst = first;
             }
+            if (ratio == 1.0 && range.seconds == 3650 * 86400)
+                figures.allFirst = first;
         }
+    }
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // plot_benchmark --write-ten-years PATH: only the synthetic ten years, for
+    // desktop_bench's first frame of the plot's window.
+    if (argc == 3 && std::string(argv[1]) == "--write-ten-years") {
+        HistoryHouse house(argv[2]);
+        house.synthetic(static_cast<std::int64_t>(std::time(nullptr)), 10);
+        return 0;
+    }
+    // --unsummed: a file of an earlier writer, whose readings' hours of the
+    // raw window are not summed (every long range walks their raw changes).
+    const bool summed = !(argc >= 2 && std::string(argv[1]) == "--unsummed");
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    char folder[] = "/tmp/lookout-plot-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string path = std::string(folder) + "/history.sqlite";
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    QElapsedTimer writing;
+    writing.start();
+    {
+        HistoryHouse house(path);
+        house.synthetic(now, 10, 31, summed);
+    }
+    std::printf("plot_benchmark: a synthetic ten-year history of %.1f MB written in %.1f s%s\n",
+                std::filesystem::file_size(path) / 1e6, writing.elapsed() / 1000.0,
+                summed ? "" : ", the raw window's hours not summed");
+    // The realistic house of history_benchmark, ten years written through
+    // the store and its folding (a few minutes); --realistic PATH keeps it
+    // there, or reads the one an earlier run kept there.
+    std::string realisticPath = std::string(folder) + "/realistic.sqlite";
+    std::int64_t realisticNow = 0;
+    if (argc == 3 && std::string(argv[1]) == "--realistic")
+        realisticPath = argv[2];
+    if (!std::filesystem::exists(realisticPath)) {
+        writing.restart();
+        bench_houses::RealisticHouse house;
+        bench_houses::writeHouse(house, realisticPath, 10);
+        std::printf("plot_benchmark: the realistic house's ten years, %.1f MB, written through the store in %.1f s\n",
+                    std::filesystem::file_size(realisticPath) / 1e6, writing.elapsed() / 1000.0);
+    }
+    {
+        plot::HistoryDatabase reader;
+        plot::Span extent;
+        std::string error;
+        if (!reader.open(realisticPath, error) || !reader.extent(extent, error)) {
+            std::fprintf(stderr, "plot_benchmark: %s\n", error.c_str());
+            return 1;
+        }
+        realisticNow = extent.to;
+    }
+
+    const RangeFigures synthetic = drawRanges(path, now, "synthetic");
+    const RangeFigures realistic = drawRanges(realisticPath, realisticNow, "realistic");
+    const double worstFirst = std::max(synthetic.worstFirst, realistic.worstFirst);
+    const double worstFollowing = std::max(synthetic.worstFollowing, realistic.worstFollowing);
+    plot::HistoryDatabase database;
+    std::string error;
+    if (!database.open(path, error)) {
+        std::fprintf(stderr, "plot_benchmark: %s\n", error.c_str());
+        return 1;
     }
     // What the window does at its open: a reader of its own goes ahead on a
     // thread for the year and the whole history; the first draw of either
@@ -315,10 +376,16 @@ int main(int argc, char** argv)
                 worstFollowing <= 50 ? "met" : "NOT met");
     std::printf("first draws (nothing kept): slowest %.2f ms (goal at most 50 ms): %s\n", worstFirst,
                 worstFirst <= 50 ? "met" : "NOT met: a long range's first draw reads its rows once");
-    std::printf("a year's draw against a day's: %.2fx following, %.2fx first with nothing kept, %.2fx first in the "
-                "window (goal at most 2x): %s, %s, %s\n",
-                year / day, yearFirst / dayFirst, windowYear / windowDay, year <= 2 * day ? "met" : "NOT met",
-                yearFirst <= 2 * dayFirst ? "met" : "NOT met", windowYear <= 2 * windowDay ? "met" : "NOT met");
+    for (const auto& [name, f] : {std::pair{"synthetic", synthetic}, std::pair{"realistic", realistic}}) {
+        std::printf("%s house, against a day's first draw (%.2f ms), nothing kept (goal at most 2x): a year's %.2f ms "
+                    "%.2fx %s, all ten years' %.2f ms %.2fx %s; following draws: a year's %.2fx a day's %s\n",
+                    name, f.dayFirst, f.yearFirst, f.yearFirst / f.dayFirst,
+                    f.yearFirst <= 2 * f.dayFirst ? "met" : "NOT met", f.allFirst, f.allFirst / f.dayFirst,
+                    f.allFirst <= 2 * f.dayFirst ? "met" : "NOT met", f.year / f.day,
+                    f.year <= 2 * f.day ? "met" : "NOT met");
+    }
+    std::printf("a year's first draw in the window, once read ahead: %.2fx a day's (goal at most 2x): %s\n",
+                windowYear / windowDay, windowYear <= 2 * windowDay ? "met" : "NOT met");
     std::filesystem::remove_all(folder);
     return 0;
 }

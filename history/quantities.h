@@ -146,6 +146,13 @@ constexpr bool foldedAsOutput(int q)
     return knownQuantity(q) && quantityEntry(q).keep == HistoryKeep::Output;
 }
 
+// A folded reading: its hours are summed as each hour ends (the writer's
+// summaries of the raw window), its raw changes kept until they leave it.
+constexpr bool foldedAsReading(int q)
+{
+    return folded(q) && !foldedAsOutput(q);
+}
+
 // Quantities the plot draws.
 constexpr bool plotted(int q)
 {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "history/schema.h"
 
+#include "history/period_sums.h"
 #include "history/quantities.h"
+#include "history/quarter_rows.h"
 #include "history/row_keys.h"
 #include "history/schema_check.h"
 #include "storage/event_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -168,6 +171,40 @@ CREATE VIEW hourly_named AS
   FROM hourly h JOIN quantities q ON q.id = h.quantity;
 )sql";
 
+// From version 3 to version 4: each folded quantity's hours six to a row
+// (history/quarter_rows.h), so that the hours take fewer bytes; and what a
+// long range draws of each quarter and each day, every quantity and the
+// records in one row (history/period_sums.h).  The view `hourly` reads as it
+// did.
+const std::string& version4Tables()
+{
+    static const std::string sql = [] {
+        std::string columns;
+        for (int hour = 0; hour < QUARTER_HOURS; ++hour) {
+            const std::string h = "h" + std::to_string(hour);
+            columns += ",\n  " + h + "_low INTEGER, " + h + "_mean INTEGER, " + h + "_spread_missing INTEGER";
+        }
+        return "CREATE TABLE quarter_rows(\n  key INTEGER PRIMARY KEY,\n  low INTEGER NOT NULL" + columns +
+               "\n);\nCREATE TABLE quarter_sums(key INTEGER PRIMARY KEY, records INTEGER NOT NULL DEFAULT 0, "
+               "alarms INTEGER NOT NULL DEFAULT 0, sums BLOB NOT NULL DEFAULT x'');\nCREATE TABLE day_sums(key "
+               "INTEGER PRIMARY KEY, records INTEGER NOT NULL DEFAULT 0, alarms INTEGER NOT NULL DEFAULT 0, sums BLOB "
+               "NOT NULL DEFAULT x'');\n";
+    }();
+    return sql;
+}
+
+const std::string& version4Views()
+{
+    static const std::string sql =
+        "DROP VIEW hourly_named;\nDROP VIEW hourly;\nDROP TABLE hour_rows;\nCREATE VIEW hourly AS " + hourlyViewSql() +
+        ";\n" + R"sql(CREATE VIEW hourly_named AS
+  SELECT datetime(h.hour, 'unixepoch', 'localtime') AS local_hour, h.hour, q.name, h.low, h.mean_milli / 1000.0 AS mean,
+         h.high, h.seconds
+  FROM hourly h JOIN quantities q ON q.id = h.quantity ORDER BY h.hour, h.quantity;
+)sql";
+    return sql;
+}
+
 static_assert(LAST_QUANTITY <= HOUR_QUANTITY_MASK, "every quantity has its place in an hour's key");
 
 constexpr bool eventCodesFit()
@@ -179,7 +216,16 @@ constexpr bool eventCodesFit()
 }
 static_assert(eventCodesFit(), "every event text's number has its place in a record's key (0, 63: texts of their own)");
 
-const char* const MIGRATIONS[SCHEMA_VERSION] = {CREATE_VERSION_1, VERSION_2, VERSION_3_TABLES};
+const char* migrationStep(int from)
+{
+    switch (from) {
+    case 0: return CREATE_VERSION_1;
+    case 1: return VERSION_2;
+    case 2: return VERSION_3_TABLES;
+    case 3: return version4Tables().c_str();
+    }
+    return "";
+}
 
 bool exec(sqlite3* db, const char* sql, int& code, std::string& error)
 {
@@ -356,14 +402,120 @@ bool copyIntoVersion3(sqlite3* db, int& code, std::string& error)
     return ok;
 }
 
+// The third version's hours copied six to a row, in the order of their keys.
+bool copyIntoVersion4(sqlite3* db, int& code, std::string& error)
+{
+    sqlite3_stmt* write = nullptr;
+    code = sqlite3_prepare_v2(
+        db, ("INSERT INTO quarter_rows(key, " + quarterColumnsSql() + ") VALUES " + quarterValuesSql()).c_str(), -1,
+        &write, nullptr);
+    if (code != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    std::int64_t current = -1;
+    std::array<Quarter, HOUR_QUANTITY_MASK + 1> quarters;
+    auto flush = [&]() {
+        for (int q = 0; q <= static_cast<int>(HOUR_QUANTITY_MASK); ++q) {
+            if (quarters[q].empty())
+                continue;
+            bindQuarter(write, quarterKey(q, current), quarters[q]);
+            const int result = sqlite3_step(write);
+            sqlite3_reset(write);
+            quarters[q] = Quarter{};
+            if (result != SQLITE_DONE)
+                return sqlite3_errcode(db);
+        }
+        return SQLITE_OK;
+    };
+    bool ok = eachRow(db,
+                      "SELECT key, low, low * 1000 + mean_above_low, low + (spread_missing & 4294967295), 3600 - "
+                      "(spread_missing >> 32) FROM hour_rows ORDER BY key",
+                      code, error, [&](sqlite3_stmt* row) {
+                          const std::int64_t key = sqlite3_column_int64(row, 0);
+                          const std::int64_t start = hourStart(key);
+                          int result = SQLITE_OK;
+                          if (quarterOf(start) != current) {
+                              if (current >= 0)
+                                  result = flush();
+                              current = quarterOf(start);
+                          }
+                          quarters[hourQuantity(key)].hours[(start - current) / HOUR_SECONDS] =
+                              HourSums{sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2),
+                                       sqlite3_column_int64(row, 3), sqlite3_column_int64(row, 4)};
+                          return result;
+                      });
+    if (ok && current >= 0 && (code = flush()) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        ok = false;
+    }
+    sqlite3_finalize(write);
+    return ok;
+}
+
+// The records of each quarter and each day: how many, and which alarms
+// among them.
+const char* const VERSION_4_RECORDS = R"sql(
+INSERT INTO quarter_sums(key, records, alarms)
+  SELECT t / 21600, count(*), max(alarm & 1) | max(alarm & 2) | max(alarm & 4) | max(alarm & 8)
+  FROM events WHERE true GROUP BY t / 21600
+  ON CONFLICT(key) DO UPDATE SET records = excluded.records, alarms = excluded.alarms;
+INSERT INTO day_sums(key, records, alarms)
+  SELECT t / 86400, count(*), max(alarm & 1) | max(alarm & 2) | max(alarm & 4) | max(alarm & 8)
+  FROM events WHERE true GROUP BY t / 86400
+  ON CONFLICT(key) DO UPDATE SET records = excluded.records, alarms = excluded.alarms;
+)sql";
+
+// The quarters' and the days' sums of the hours copied, and their records
+// counted.
+bool sumPeriods(sqlite3* db, int& code, std::string& error)
+{
+    std::int64_t first = -1, last = -1;
+    bool ok = eachRow(db, "SELECT min(key), max(key) FROM quarter_rows", code, error, [&](sqlite3_stmt* row) {
+        if (sqlite3_column_type(row, 0) != SQLITE_NULL) {
+            first = quarterStart(sqlite3_column_int64(row, 0));
+            last = quarterStart(sqlite3_column_int64(row, 1));
+        }
+        return SQLITE_OK;
+    });
+    if (ok && first >= 0 && (code = remakeSums(db, first, last + QUARTER_SECONDS)) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    return ok && exec(db, VERSION_4_RECORDS, code, error);
+}
+
+// What follows a migration step's tables: the rows copied into them, then
+// the views over them.
+bool completeStep(sqlite3* db, int from, int& code, std::string& error)
+{
+    if (from == 2)
+        return fillEventTexts(db, code, error) && copyIntoVersion3(db, code, error) &&
+               exec(db, VERSION_3_VIEWS, code, error);
+    if (from == 3)
+        return copyIntoVersion4(db, code, error) && sumPeriods(db, code, error) &&
+               exec(db, version4Views().c_str(), code, error);
+    return true;
+}
+
 }  // namespace
 
 const char* migrationSql(int from)
 {
-    return from >= 0 && from < SCHEMA_VERSION ? MIGRATIONS[from] : "";
+    return from >= 0 && from < SCHEMA_VERSION ? migrationStep(from) : "";
 }
 
-Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
+bool makeSchema(sqlite3* db, int version)
+{
+    int code = SQLITE_OK;
+    std::string error;
+    for (int from = 0; from < version && from < SCHEMA_VERSION; ++from)
+        if (!exec(db, migrationStep(from), code, error) || !completeStep(db, from, code, error))
+            return false;
+    return true;
+}
+
+Fitness prepareSchema(sqlite3* db, int& code, std::string& error, int target)
 {
     code = SQLITE_OK;
     int applicationId = 0;
@@ -396,7 +548,7 @@ Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
         if (!holdsOurSchema(db, version, error, code))
             return code == SQLITE_OK ? Fitness::Altered : Fitness::Ours;
     }
-    if (version == SCHEMA_VERSION) {
+    if (version >= target) {
         // A build that knows more quantities or event texts than the one that
         // made the file names them too: the plot reads a quantity only by its
         // name's row, and a record's text by its number's.
@@ -422,18 +574,14 @@ Fitness prepareSchema(sqlite3* db, int& code, std::string& error)
         return Fitness::Ours;
     if (!exec(db, "BEGIN IMMEDIATE", code, error))
         return Fitness::Ours;
-    for (int from = version; from < SCHEMA_VERSION; ++from) {
-        bool done = exec(db, MIGRATIONS[from], code, error);
-        if (done && from == 2)
-            done = fillEventTexts(db, code, error) && copyIntoVersion3(db, code, error) &&
-                   exec(db, VERSION_3_VIEWS, code, error);
-        if (!done) {
+    for (int from = version; from < target; ++from) {
+        if (!exec(db, migrationStep(from), code, error) || !completeStep(db, from, code, error)) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return Fitness::Ours;
         }
     }
     const std::string stamp = "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
-                              "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
+                              "; PRAGMA user_version = " + std::to_string(target) + ";";
     if (!fillQuantities(db, code, error) || !fillEventTexts(db, code, error) || !exec(db, stamp.c_str(), code, error) ||
         !exec(db, "COMMIT", code, error)) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

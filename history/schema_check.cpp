@@ -59,8 +59,8 @@ const std::set<Entry>* reference(int version)
         std::string error;
         ok = prepareSchema(db, code, error) == Fitness::Ours && code == SQLITE_OK;
     }
-    for (int from = 0; ok && version < SCHEMA_VERSION && from < version; ++from)
-        ok = sqlite3_exec(db, migrationSql(from), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok && version < SCHEMA_VERSION)
+        ok = makeSchema(db, version);
     std::set<Entry> entries;
     ok = ok && readEntries(db, entries) == SQLITE_OK;
     sqlite3_close(db);

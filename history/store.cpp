@@ -2,6 +2,8 @@
 #include "history/store.h"
 
 #include "history/log_past.h"
+#include "history/period_sums.h"
+#include "history/quarter_rows.h"
 #include "history/row_keys.h"
 #include "history/schema.h"
 #include "history/schema_check.h"
@@ -32,6 +34,7 @@ std::int64_t steadyMs()
 namespace {
 
 constexpr std::int64_t HOUR = 3600;
+constexpr std::int64_t DAY = 86400;
 
 // What the operator is told of a failure, after "history.sqlite cannot be written: " (a file
 // name keeps its own case, even at the start of a sentence).
@@ -560,6 +563,8 @@ bool Store::openDatabase()
         {"INSERT INTO event_notes(key, text, imported) VALUES (?1, ?2, ?3)", &insertNote_},
         {"SELECT max(key) FROM change_rows WHERE key >= ?1 AND key < ?2", &newestChange_},
         {"SELECT max(key) FROM event_rows WHERE key >= ?1 AND key < ?2", &newestEvent_},
+        {countRecordSql(false), &countQuarter_},
+        {countRecordSql(true), &countDay_},
     };
     for (const auto& [sql, statement] : statements)
         if (code == SQLITE_OK)
@@ -576,6 +581,11 @@ bool Store::openDatabase()
     }
     foldedUntil_ = getMeta("folded_until").value_or(0);
     loadFoldState();
+    // A file whose readings were not summed ahead (an earlier build's) is
+    // summed from where its folding stands.
+    summedUntil_ = std::max(foldedUntil_, getMeta("summed_until").value_or(foldedUntil_));
+    summaryCarry_ = valuesAt(summedUntil_);
+    lateFrom_.reset();
     const FileId before = opened_;
     opened_ = fileId(path);
     openedWal_ = fileId(path + "-wal");
@@ -596,8 +606,8 @@ bool Store::openDatabase()
 
 void Store::closeDatabase(bool checkpoint)
 {
-    for (sqlite3_stmt** statement :
-         {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_, &setMeta_}) {
+    for (sqlite3_stmt** statement : {&insertChange_, &insertEvent_, &insertNote_, &newestChange_, &newestEvent_,
+                                     &countQuarter_, &countDay_, &setMeta_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -807,6 +817,10 @@ int Store::insertChange(const Item& item)
     const std::int64_t key = freeKey(newestChange_, changeKey(item.quantity, item.t));
     if (key < 0)
         return sqlite3_errcode(db_);
+    // Among hours already summed (a clock set back, a killed run's end): they
+    // are summed again.
+    if ((folded(item.quantity) || item.quantity == RUNNING) && item.t < summedUntil_)
+        lateFrom_ = std::min(lateFrom_.value_or(item.t), item.t);
     sqlite3_bind_int64(insertChange_, 1, key);
     if (item.value)
         sqlite3_bind_int(insertChange_, 2, *item.value);
@@ -828,6 +842,16 @@ int Store::insertEvent(std::int64_t t, const std::string& text, bool imported)
     sqlite3_bind_int64(insertEvent_, 1, key);
     int code = sqlite3_step(insertEvent_) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
     sqlite3_reset(insertEvent_);
+    // Counted in its quarter and its day, for the long ranges (the log's
+    // past and a clock set back count where they fall).
+    for (const auto& [count, length] : {std::pair{countQuarter_, QUARTER_SECONDS}, std::pair{countDay_, DAY}}) {
+        if (code != SQLITE_OK)
+            break;
+        sqlite3_bind_int64(count, 1, keptTime(t) / length);
+        sqlite3_bind_int(count, 2, known ? static_cast<int>(known->alarm) : 0);
+        code = sqlite3_step(count) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        sqlite3_reset(count);
+    }
     if (code == SQLITE_OK && (!known || imported)) {
         sqlite3_bind_int64(insertNote_, 1, key);
         if (known)
@@ -956,32 +980,225 @@ std::optional<std::int64_t> Store::firstChangeFrom(std::int64_t t)
     return first;
 }
 
+// The values of the folded quantities and the runs in force at `t` (at or
+// after the folding's end): the last change before it, or what the folding
+// kept.
+std::array<std::optional<int>, QUANTITY_SLOTS> Store::valuesAt(std::int64_t t)
+{
+    std::array<std::optional<int>, QUANTITY_SLOTS> value = carry_;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM change_rows WHERE key >= ?1 AND key < ?2 ORDER BY key DESC LIMIT 1",
+                           -1, &statement, nullptr) != SQLITE_OK)
+        return value;
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+        if (!foldReads(q) || t <= foldedUntil_)
+            continue;
+        sqlite3_bind_int64(statement, 1, changeKey(q, foldedUntil_));
+        sqlite3_bind_int64(statement, 2, changeKey(q, t));
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            if (sqlite3_column_type(statement, 0) == SQLITE_NULL)
+                value[q].reset();
+            else
+                value[q] = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// Hours already summed that a late change falls in are summed again: their
+// rows and their days' rows go, and the summing goes back to the first.
+bool Store::rewindSummaries()
+{
+    if (!lateFrom_)
+        return true;
+    const std::int64_t from = std::max(hourOf(*lateFrom_), foldedUntil_);
+    lateFrom_.reset();
+    if (from >= summedUntil_)
+        return true;
+    int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    // Each quarter's hours from `from` on go; a quarter left with none, its row.
+    for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
+        if (!folded(q))
+            continue;
+        for (std::int64_t quarter = quarterOf(from); code == SQLITE_OK && quarter < summedUntil_;
+             quarter += QUARTER_SECONDS) {
+            Quarter hours;
+            code = loadQuarter(q, quarter, hours);
+            for (int hour = 0; hour < QUARTER_HOURS; ++hour)
+                if (quarter + hour * HOUR >= from)
+                    hours.hours[hour].reset();
+            if (code == SQLITE_OK)
+                code = saveQuarter(q, quarter, hours);
+        }
+    }
+    if (code == SQLITE_OK)
+        code = refreshDays(folded, from, summedUntil_, from);
+    if (code == SQLITE_OK)
+        code = remakeSums(db_, from, summedUntil_);
+    if (code == SQLITE_OK && !setMeta("summed_until", from))
+        code = sqlite3_errcode(db_);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        lateFrom_ = from;
+        return false;
+    }
+    summedUntil_ = from;
+    summaryCarry_ = valuesAt(from);
+    return true;
+}
+
+// The daily rows of the quantities `pick` takes, for the days of the hours
+// [from, to), made again from their hours' rows before `until` (a day none
+// has, none).
+int Store::refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to, std::int64_t until)
+{
+    sqlite3_stmt* erase = nullptr;
+    sqlite3_stmt* make = nullptr;
+    sqlite3_stmt* quarters = nullptr;
+    int code = sqlite3_prepare_v2(db_, "DELETE FROM daily WHERE quantity = ?1 AND day = ?2", -1, &erase, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_,
+                                  "INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                                  -1, &make, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db_,
+                                  ("SELECT key, " + quarterColumnsSql() +
+                                   " FROM quarter_rows WHERE key >= ?1 AND key < ?2 AND (key & 31) = ?3")
+                                      .c_str(),
+                                  -1, &quarters, nullptr);
+    const std::int64_t firstDay = from - ((from % 86400) + 86400) % 86400;
+    for (std::int64_t day = firstDay; code == SQLITE_OK && day < to; day += 86400) {
+        for (int q = FIRST_QUANTITY; code == SQLITE_OK && q <= LAST_QUANTITY; ++q) {
+            if (!pick(q))
+                continue;
+            sqlite3_bind_int(erase, 1, q);
+            sqlite3_bind_int64(erase, 2, day);
+            code = sqlite3_step(erase) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+            sqlite3_reset(erase);
+            // The day's hours before `until`, summed as a day's row sums them:
+            // the mean weighted by the seconds, in whole thousandths.
+            std::int64_t low = 0, high = 0, seconds = 0, weighted = 0;
+            bool any = false;
+            sqlite3_bind_int64(quarters, 1, quarterKey(0, day));
+            sqlite3_bind_int64(quarters, 2, quarterKey(0, std::min(day + 86400, until) + QUARTER_SECONDS - 1));
+            sqlite3_bind_int(quarters, 3, q);
+            int step;
+            while (code == SQLITE_OK && (step = sqlite3_step(quarters)) == SQLITE_ROW) {
+                const std::int64_t start = quarterStart(sqlite3_column_int64(quarters, 0));
+                const Quarter quarter = readQuarter(quarters, 1);
+                for (int hour = 0; hour < QUARTER_HOURS; ++hour) {
+                    const auto& sums = quarter.hours[hour];
+                    if (!sums || start + hour * HOUR >= until || start + hour * HOUR >= day + 86400)
+                        continue;
+                    low = any ? std::min(low, sums->low) : sums->low;
+                    high = any ? std::max(high, sums->high) : sums->high;
+                    seconds += sums->seconds;
+                    weighted += sums->meanMilli * sums->seconds;
+                    any = true;
+                }
+            }
+            if (code == SQLITE_OK && step != SQLITE_DONE)
+                code = step;
+            sqlite3_reset(quarters);
+            if (code != SQLITE_OK || !any || seconds == 0)
+                continue;
+            sqlite3_bind_int64(make, 1, day);
+            sqlite3_bind_int(make, 2, q);
+            sqlite3_bind_int64(make, 3, low);
+            sqlite3_bind_int64(make, 4, weighted / seconds);
+            sqlite3_bind_int64(make, 5, high);
+            sqlite3_bind_int64(make, 6, seconds);
+            code = sqlite3_step(make) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+            sqlite3_reset(make);
+        }
+    }
+    sqlite3_finalize(erase);
+    sqlite3_finalize(make);
+    sqlite3_finalize(quarters);
+    return code;
+}
+
+// Quantity `q`'s quarter that begins at `quarter` (none: no hours).
+int Store::loadQuarter(int q, std::int64_t quarter, Quarter& hours)
+{
+    hours = Quarter{};
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(db_, ("SELECT " + quarterColumnsSql() + " FROM quarter_rows WHERE key = ?1").c_str(),
+                                  -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, quarterKey(q, quarter));
+        const int step = sqlite3_step(statement);
+        if (step == SQLITE_ROW)
+            hours = readQuarter(statement, 0);
+        else if (step != SQLITE_DONE)
+            code = sqlite3_errcode(db_);
+    }
+    sqlite3_finalize(statement);
+    return code;
+}
+
+// Writes the quarter's row anew, or takes it away when it has no hours.
+int Store::saveQuarter(int q, std::int64_t quarter, const Quarter& hours)
+{
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = hours.empty() ? std::string("DELETE FROM quarter_rows WHERE key = ?1")
+                                          : "INSERT OR REPLACE INTO quarter_rows(key, " + quarterColumnsSql() +
+                                                ") VALUES " + quarterValuesSql();
+    int code = sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        if (hours.empty())
+            sqlite3_bind_int64(statement, 1, quarterKey(q, quarter));
+        else
+            bindQuarter(statement, quarterKey(q, quarter), hours);
+        code = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    }
+    sqlite3_finalize(statement);
+    return code;
+}
+
+// Each pass sums the readings' hours that have ended (so that a long range
+// reads their hours, not their raw changes), then folds what has left the
+// raw window: the outputs' hours are summed and the raw changes go.
 int Store::foldSteps(int steps)
 {
-    if (!db_)
+    if (!db_ || !rewindSummaries())
         return 0;
     const std::int64_t cutoff = hourOf(now() - static_cast<std::int64_t>(options_.rawDays) * 86400);
+    const std::int64_t ended = hourOf(now());
+    // Nothing known and nothing running carries into an hour without
+    // changes: the summing or the folding goes straight to the next change.
+    auto anyKnown = [](const std::array<std::optional<int>, QUANTITY_SLOTS>& carry, bool (*pick)(int)) {
+        if (carry[RUNNING] != 1)
+            return false;
+        for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
+            if (pick(q) && carry[q].has_value())
+                return true;
+        return false;
+    };
     int done = 0;
-    while (done < steps && foldedUntil_ < cutoff) {
-        // Nothing known and nothing running carries into an hour without
-        // changes: the folding goes straight to the next change.
-        bool anyKnown = carry_[RUNNING] == 1;
-        if (anyKnown) {
-            anyKnown = false;
-            for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q)
-                anyKnown = anyKnown || (folded(q) && carry_[q].has_value());
-        }
-        if (!anyKnown) {
-            const auto next = firstChangeFrom(foldedUntil_);
-            const std::int64_t hour = next ? hourOf(*next) : cutoff;
-            if (hour > foldedUntil_) {
-                foldedUntil_ = std::min(hour, cutoff);
-                if (!setMeta("folded_until", foldedUntil_))
+    while (done < steps) {
+        // The folding never passes the summing.
+        const bool folding = foldedUntil_ < std::min(cutoff, summedUntil_);
+        if (!folding && summedUntil_ >= ended)
+            break;
+        std::int64_t& until = folding ? foldedUntil_ : summedUntil_;
+        const std::int64_t limit = folding ? std::min(cutoff, summedUntil_) : ended;
+        if (!anyKnown(folding ? carry_ : summaryCarry_, folding ? foldedAsOutput : foldedAsReading)) {
+            const auto next = firstChangeFrom(until);
+            const std::int64_t hour = next ? hourOf(*next) : limit;
+            if (hour > until) {
+                until = std::min(hour, limit);
+                if (!setMeta(folding ? "folded_until" : "summed_until", until))
                     return done;
                 continue;
             }
         }
-        if (!foldHour(foldedUntil_))
+        if (!foldHour(until, !folding))
             break;
         ++done;
     }
@@ -990,7 +1207,7 @@ int Store::foldSteps(int steps)
     return done;
 }
 
-bool Store::foldHour(std::int64_t hour)
+bool Store::foldHour(std::int64_t hour, bool summing)
 {
     const std::int64_t end = hour + HOUR;
     struct Sum {
@@ -1000,7 +1217,11 @@ bool Store::foldHour(std::int64_t hour)
         int high = INT32_MIN;
     };
     Sum sums[QUANTITY_SLOTS];
-    std::array<std::optional<int>, QUANTITY_SLOTS> value = carry_;
+    // Summing: the hour as it ends, so that the hours' rows are appended in
+    // the order of their keys; the readings' days take it in at once, the
+    // outputs' once it is folded (their raw changes are drawn till then).
+    // Folding: the raw changes go.
+    std::array<std::optional<int>, QUANTITY_SLOTS> value = summing ? summaryCarry_ : carry_;
     std::int64_t cursor = hour;
     auto account = [&](std::int64_t until) {
         if (until <= cursor)
@@ -1049,48 +1270,47 @@ bool Store::foldHour(std::int64_t hour)
     }
     sqlite3_finalize(rows);
 
-    // Each quantity's sums of the hour as one row of a table: the hour's own,
-    // then the day's, which takes the hour in.  An output that stayed off all
-    // hour has no row: its share is 0 wherever the readings' rows show the
+    // Each quantity's sums of the hour in its quarter's row, and its day's
+    // row made again with the hour in.  An output that stayed off all hour
+    // has no hour: its share is 0 wherever the readings' rows show the
     // supervisor ran.
-    // The hour's own row keeps its mean and its high above its low and the
-    // seconds it missed of the hour: mostly 0 or 1, which take no byte.
-    auto writeSums = [&](const char* sql, bool hourRow) {
-        sqlite3_stmt* write = nullptr;
-        if (code == SQLITE_OK)
-            code = sqlite3_prepare_v2(db_, sql, -1, &write, nullptr);
-        for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
-            if (code != SQLITE_OK || !folded(q) || sums[q].seconds == 0 || (foldedAsOutput(q) && sums[q].high == 0))
-                continue;
-            const Sum& sum = sums[q];
+    for (int q = FIRST_QUANTITY; q <= LAST_QUANTITY; ++q) {
+        if (code != SQLITE_OK || !summing || !folded(q))
+            continue;
+        const Sum& sum = sums[q];
+        std::optional<HourSums> hourSums;
+        if (sum.seconds > 0 && !(foldedAsOutput(q) && sum.high == 0)) {
             const std::int64_t meanMilli = std::llround(sum.total * 1000.0 / static_cast<double>(sum.seconds));
-            if (hourRow) {
-                sqlite3_bind_int64(write, 1, hourKey(q, hour));
-                sqlite3_bind_int(write, 2, sum.low);
-                sqlite3_bind_int64(write, 3, std::max<std::int64_t>(meanMilli - std::int64_t{sum.low} * 1000, 0));
-                sqlite3_bind_int64(write, 4, spreadMissing(std::int64_t{sum.high} - sum.low, HOUR - sum.seconds));
-            } else {
-                sqlite3_bind_int64(write, 1, hour - ((hour % 86400) + 86400) % 86400);
-                sqlite3_bind_int(write, 2, q);
-                sqlite3_bind_int(write, 3, sum.low);
-                sqlite3_bind_int64(write, 4, meanMilli);
-                sqlite3_bind_int(write, 5, sum.high);
-                sqlite3_bind_int64(write, 6, sum.seconds);
-            }
-            code = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-            sqlite3_reset(write);
+            hourSums = HourSums{sum.low, std::max<std::int64_t>(meanMilli, std::int64_t{sum.low} * 1000), sum.high,
+                                sum.seconds};
         }
-        sqlite3_finalize(write);
-    };
-    writeSums("INSERT OR REPLACE INTO hour_rows(key, low, mean_above_low, spread_missing) "
-              "VALUES (?1, ?2, ?3, ?4)",
-              true);
-    writeSums("INSERT INTO daily(day, quantity, low, mean_milli, high, seconds) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(quantity, day) DO UPDATE SET "
-              "low = min(low, excluded.low), high = max(high, excluded.high), "
-              "mean_milli = (mean_milli * seconds + excluded.mean_milli * excluded.seconds) / "
-              "(seconds + excluded.seconds), seconds = seconds + excluded.seconds",
-              false);
+        const std::int64_t quarter = quarterOf(hour);
+        const int slot = static_cast<int>((hour - quarter) / HOUR);
+        Quarter hours;
+        code = loadQuarter(q, quarter, hours);
+        if (code == SQLITE_OK && hours.hours[slot] != hourSums) {
+            hours.hours[slot] = hourSums;
+            code = saveQuarter(q, quarter, hours);
+        }
+    }
+    if (code == SQLITE_OK && summing)
+        code = refreshDays(folded, hour, end, end);
+    if (code == SQLITE_OK && summing)
+        code = remakeSums(db_, hour, end);
+    if (summing) {
+        if (code == SQLITE_OK && !setMeta("summed_until", end))
+            code = sqlite3_errcode(db_);
+        if (code == SQLITE_OK)
+            code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (code != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        summaryCarry_ = value;
+        summedUntil_ = end;
+        dirtySinceCheckpoint_ = true;
+        return true;
+    }
 
     sqlite3_stmt* erase = nullptr;
     if (code == SQLITE_OK)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "history/quantities.h"
+#include "history/quarter_rows.h"
 
 #include <array>
 #include <atomic>
@@ -128,7 +129,12 @@ private:
     void checkpoint(bool force);
     int foldSteps(int steps);
     std::optional<std::int64_t> idleWakeMs();
-    bool foldHour(std::int64_t hour);
+    bool foldHour(std::int64_t hour, bool summing);
+    int refreshDays(bool (*pick)(int), std::int64_t from, std::int64_t to, std::int64_t until);
+    bool rewindSummaries();
+    int loadQuarter(int q, std::int64_t quarter, Quarter& hours);
+    int saveQuarter(int q, std::int64_t quarter, const Quarter& hours);
+    std::array<std::optional<int>, QUANTITY_SLOTS> valuesAt(std::int64_t t);
     void loadFoldState();
     std::optional<std::int64_t> firstChangeFrom(std::int64_t t);
     void fail(int code, const std::string& detail);
@@ -175,9 +181,16 @@ private:
     sqlite3_stmt* insertNote_ = nullptr;
     sqlite3_stmt* newestChange_ = nullptr;  // the last key taken in a second
     sqlite3_stmt* newestEvent_ = nullptr;
+    sqlite3_stmt* countQuarter_ = nullptr;  // a record counted in its quarter's and its day's sums
+    sqlite3_stmt* countDay_ = nullptr;
     sqlite3_stmt* setMeta_ = nullptr;
     std::int64_t foldedUntil_ = 0;
     std::array<std::optional<int>, QUANTITY_SLOTS> carry_{};  // values at foldedUntil_
+    // The readings' hours are summed as each ends, ahead of the folding:
+    // summed up to summedUntil_, with the values in force there.
+    std::int64_t summedUntil_ = 0;
+    std::array<std::optional<int>, QUANTITY_SLOTS> summaryCarry_{};
+    std::optional<std::int64_t> lateFrom_;  // a change written among hours already summed
     std::int64_t lastCommitMs_ = 0;
     std::string logPast_;
     bool pastPending_ = false;

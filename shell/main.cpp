@@ -18,9 +18,12 @@ const char* const SERVICE = "--service";
 
 // --help and --version are answered before the toolkit starts: no display,
 // no one-copy lock, no file is read or written.
+// Its usage names both of its forms, the window's and the service's, as its
+// manual page does; the second line stands under the first.
 const commandline::Program PROGRAM = {
     "clookout",
-    "[--help | --version | --unattended-start]",
+    "[--help | --version | --unattended-start]\n"
+    "       clookout --service [FOLDER]",
     "Casa Lookout, a desktop supervisor for a house: it watches the alarm zones,\n"
     "the fire and panic alarms, holds the temperature and humidity set points\n"
     "and logs every event.  Started without arguments it opens its window.\n"

@@ -6,6 +6,7 @@
 #include "tests/e2e/e2e_fixture.h"
 
 #include "core/monitor_state.h"
+#include "history/schema.h"
 #include "history/store.h"
 #include "history/supervisor.h"
 #include "platform/qt_host.h"
@@ -110,7 +111,7 @@ TEST_F(HistoryRun, ABadHistoryIsToldOnceMovedAsideAndBegunAgain)
             EXPECT_NE(boxes[0].find(entry.path().filename().string()), std::string::npos) << "the box names it";
         }
     EXPECT_EQ(aside, 1);
-    EXPECT_EQ(count("PRAGMA user_version"), "3");
+    EXPECT_EQ(count("PRAGMA user_version"), std::to_string(history::SCHEMA_VERSION));
 }
 
 // Another program holds the history locked: the box says it is paused, and

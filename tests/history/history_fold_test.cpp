@@ -5,10 +5,17 @@
 // at a time; what changes seldom keeps its raw rows; a stop is a gap.
 #include "tests/history/history_fixture.h"
 
+#include "history/period_sums.h"
+#include "history/quarter_rows.h"
+#include "history/row_keys.h"
 #include "history/schema.h"
 #include "history/store.h"
+#include "storage/event_texts.h"
 
 #include <atomic>
+#include <iterator>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -113,12 +120,17 @@ TEST_F(Folding, FoldsInStepsOfAnHourEachItsOwnTransaction)
 {
     for (int minute = 0; minute < 6 * 60; ++minute)
         store->observe(H0 + minute * 60, house(60 + minute % 20, minute / 30 % 2));
+    store->stopped(H0 + 6 * 3600);
     ASSERT_TRUE(store->flush(20000));
     clock = H0 + 6 * 3600 + DAY;
+    // The readings' hours are summed first, their raw changes kept.
     store->foldNow(1);
-    EXPECT_EQ(store->status().foldedHours, 1u);
+    EXPECT_EQ(store->status().foldedHours, 0u);
     EXPECT_EQ(queryFile(inWork("history.sqlite"), "SELECT count(*) FROM hourly_named WHERE name = 'temperature'"),
               (Rows{{"1"}}));
+    EXPECT_EQ(queryFile(inWork("history.sqlite"),
+                        "SELECT count(*) FROM changes WHERE quantity = 1 AND t < " + std::to_string(H0 + 3600)),
+              (Rows{{"60"}}));
     store->foldNow(100);
     EXPECT_EQ(store->status().foldedHours, 6u);
     EXPECT_EQ(
@@ -176,6 +188,131 @@ TEST(HistoryMigration, AFirstVersionFileIsMigratedAndKeepsItsRows)
               (Rows{{"Alarm Zone 2 in alarm", "1"}, {"Humidifier on", "0"}, {"Humidifier off", "0"}}));
     // The migrated records keep their times, and the new one follows them.
     EXPECT_EQ(queryFile(path, "SELECT t FROM events ORDER BY seq"), (Rows{{"1000"}, {"1001"}, {"2001"}}));
+    std::filesystem::remove_all(folder);
+}
+
+// A history of the third version (each hour a row of its own): migrated in
+// one transaction, every view reads as it read before, the hours now six to a
+// row, and each quarter's records counted.
+TEST(HistoryMigration, AThirdVersionFileReadsTheSameThroughEveryView)
+{
+    char pattern[] = "/tmp/lookout-migration-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string path = folder + "/history.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    int code = SQLITE_OK;
+    std::string error;
+    ASSERT_EQ(history::prepareSchema(db, code, error, 3), history::Fitness::Ours) << error;
+    ASSERT_EQ(queryFile(path, "PRAGMA user_version"), (Rows{{"3"}}));
+    // Hours of three quantities over three quarters, with hours missing (an
+    // output off, a reading not heard), part hours, a negative low, means in
+    // thousandths; changes, records of known texts, an alarm and a text of
+    // its own.
+    std::string sql = "BEGIN;";
+    const std::int64_t h0 = 1798070400;
+    for (int hour = 0; hour < 18; ++hour) {
+        const std::int64_t key = (h0 / 3600 + hour) << 5;
+        if (hour != 4)
+            sql += "INSERT INTO hour_rows VALUES (" + std::to_string(key | 1) + ", " + std::to_string(60 + hour % 5) +
+                   ", " + std::to_string(hour * 37) + ", " +
+                   std::to_string((hour % 3) | (hour == 7 ? std::int64_t{1200} << 32 : 0)) + ");";
+        if (hour % 4 == 1)
+            sql += "INSERT INTO hour_rows VALUES (" + std::to_string(key | 7) + ", 0, " + std::to_string(hour * 50) +
+                   ", 1);";
+        sql += "INSERT INTO hour_rows VALUES (" + std::to_string(key | 2) + ", " + std::to_string(-3 + hour % 2) +
+               ", 999, " + std::to_string(2 | (hour == 17 ? std::int64_t{3599} << 32 : 0)) + ");";
+    }
+    sql += "INSERT INTO daily SELECT hour - hour % 86400, quantity, min(low), sum(mean_milli * seconds) / "
+           "sum(seconds), max(high), sum(seconds) FROM hourly GROUP BY quantity, hour - hour % 86400;";
+    for (const auto& [t, q, value] :
+         {std::tuple{h0 + 70, 1, "71"}, std::tuple{h0 + 70, 3, "68"}, std::tuple{h0 + 900, 1, "NULL"}})
+        sql += "INSERT INTO change_rows VALUES (" + std::to_string(history::changeKey(q, t)) + ", " + value + ");";
+    const EventText* alarm = findEventText(EVENT_ZONE_IN_ALARM[1]);
+    const EventText* known = findEventText(EVENT_HEATING_STARTED);
+    ASSERT_NE(alarm, nullptr);
+    ASSERT_NE(known, nullptr);
+    for (const auto& [key, own] : {std::pair{history::eventKey(h0 + 100), true},
+                                   std::pair{history::eventKey(h0 + 100) + 64 + known->code, false},
+                                   std::pair{history::eventKey(h0 + 30000), true},
+                                   std::pair{history::eventKey(h0 + 50000) + alarm->code, false}}) {
+        sql += "INSERT INTO event_rows VALUES (" + std::to_string(key) + ");";
+        if (own)
+            sql += "INSERT INTO event_notes(key, text) VALUES (" + std::to_string(key) + ", 'a text of its own');";
+    }
+    ASSERT_EQ(sqlite3_exec(db, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+
+    const char* const VIEWS[] = {
+        "SELECT * FROM hourly ORDER BY hour, quantity",
+        "SELECT * FROM hourly_named ORDER BY hour, name",
+        "SELECT * FROM daily ORDER BY day, quantity",
+        "SELECT * FROM changes ORDER BY seq",
+        "SELECT * FROM changes_named ORDER BY seq",
+        "SELECT * FROM events ORDER BY seq",
+        "SELECT * FROM events_local ORDER BY seq",
+        "SELECT local_hour, low, mean, high FROM hourly_named WHERE name = 'humidity' AND hour >= 0 ORDER BY hour",
+    };
+    std::vector<Rows> before;
+    for (const char* view : VIEWS)
+        before.push_back(queryFile(path, view));
+    ASSERT_EQ(before[0].size(), 17u + 18u + 5u);
+
+    ASSERT_EQ(history::prepareSchema(db, code, error), history::Fitness::Ours) << error;
+    ASSERT_EQ(code, SQLITE_OK) << error;
+    sqlite3_close(db);
+    EXPECT_EQ(queryFile(path, "PRAGMA user_version"), (Rows{{std::to_string(history::SCHEMA_VERSION)}}));
+    for (std::size_t i = 0; i < std::size(VIEWS); ++i)
+        EXPECT_EQ(queryFile(path, VIEWS[i]), before[i]) << VIEWS[i];
+    EXPECT_EQ(queryFile(path, "SELECT count(*) FROM quarter_rows"), (Rows{{"9"}}))
+        << "three quantities, three quarters";
+    EXPECT_EQ(queryFile(path, "SELECT count(*) FROM sqlite_master WHERE name = 'hour_rows'"), (Rows{{"0"}}));
+    // Each quarter's and day's sums are those of its hours, and its records
+    // counted.
+    std::vector<std::string> quarters, days;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    for (const auto& [table, into] : {std::pair{"quarter_sums", &quarters}, std::pair{"day_sums", &days}}) {
+        sqlite3_stmt* rows = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(
+                      db, (std::string("SELECT key, sums, records, alarms FROM ") + table + " ORDER BY key").c_str(),
+                      -1, &rows, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            std::vector<history::PeriodEntry> entries;
+            EXPECT_TRUE(history::decodeSums(sqlite3_column_blob(rows, 1), sqlite3_column_bytes(rows, 1), entries));
+            std::string text = std::to_string(sqlite3_column_int64(rows, 0)) + ": records " +
+                               std::to_string(sqlite3_column_int64(rows, 2)) + " " +
+                               std::to_string(sqlite3_column_int64(rows, 3));
+            for (const history::PeriodEntry& e : entries)
+                text += " q" + std::to_string(e.quantity) + " " + std::to_string(e.low) + " " +
+                        std::to_string(e.meanMilli) + " " + std::to_string(e.high) + " " + std::to_string(e.lastHour) +
+                        " " + std::to_string(e.lastMeanMilli);
+            into->push_back(text);
+        }
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close(db);
+    auto expected = [&](std::int64_t from, std::int64_t length, const std::string& records) {
+        std::string text = std::to_string(from / length) + ":" + records;
+        for (const int q : {1, 2, 7}) {
+            const std::string where = " FROM hourly WHERE quantity = " + std::to_string(q) +
+                                      " AND hour >= " + std::to_string(from) + " AND hour < " +
+                                      std::to_string(from + length);
+            const Rows sums = queryFile(path, "SELECT min(low), sum(mean_milli * seconds) / sum(seconds), max(high), "
+                                              "max(hour) - " +
+                                                  std::to_string(from) + where);
+            if (sums.empty() || sums[0][0].empty())
+                continue;
+            const Rows last = queryFile(path, "SELECT mean_milli" + where + " ORDER BY hour DESC LIMIT 1");
+            text += " q" + std::to_string(q) + " " + sums[0][0] + " " + sums[0][1] + " " + sums[0][2] + " " +
+                    sums[0][3] + " " + last[0][0];
+        }
+        return text;
+    };
+    const std::string alarmed = " records 1 " + std::to_string(alarm->alarm);
+    EXPECT_EQ(quarters, (std::vector<std::string>{expected(h0, 21600, " records 2 0"),
+                                                  expected(h0 + 21600, 21600, " records 1 0"),
+                                                  expected(h0 + 43200, 21600, alarmed)}));
+    EXPECT_EQ(days, (std::vector<std::string>{expected(h0, 86400, " records 4 " + std::to_string(alarm->alarm))}));
     std::filesystem::remove_all(folder);
 }
 

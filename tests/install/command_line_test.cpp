@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,13 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "clookout",
                 {"--help"},
                 0,
-                "Usage: clookout [--help | --version | --unattended-start]\n",
+                "Usage: clookout [--help | --version | --unattended-start]\n"
+                "       clookout --service [FOLDER]\n",
                 ""},
         RunCase{"ProgramHelpBesideTheStartSwitch",
                 "clookout",
                 {"--unattended-start", "--help"},
                 0,
-                "Usage: clookout [--help | --version | --unattended-start]\n",
+                "Usage: clookout [--help | --version | --unattended-start]\n"
+                "       clookout --service [FOLDER]\n",
                 ""},
         RunCase{"ProgramVersion", "clookout", {"--version"}, 0, "clookout (Casa Lookout) " LOOKOUT_VERSION "\n", ""},
         RunCase{"ProgramUnknownOption",
@@ -157,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "clookout: unexpected argument '--bogus'\n"
-                "Usage: clookout [--help | --version | --unattended-start]\n"},
+                "Usage: clookout [--help | --version | --unattended-start]\n"
+                "       clookout --service [FOLDER]\n"},
         RunCase{"ProgramTakesNoFile", "clookout", {"LOGFILE.DAT"}, 2, "", "unexpected argument 'LOGFILE.DAT'"},
         RunCase{"ViewerHelp",
                 "tools/clookout-viewer",
@@ -286,6 +291,99 @@ TEST(ProgramFiles, HelpAndManualNameEveryFileTheProgramKeeps)
         EXPECT_NE(help.find(file), std::string::npos) << file << " is not in --help:\n" << help;
         EXPECT_NE(manual.find(file), std::string::npos) << file << " is not among the manual's files";
     }
+}
+
+// The forms of a command line in a manual page's synopsis, as they read: a
+// form ends at .br; .B joins its words with spaces, the alternating macros
+// (.RB, .RI, ...) without; escaped hyphens plain.
+std::vector<std::string> synopsisForms(const std::string& manual)
+{
+    std::vector<std::string> forms;
+    std::istringstream lines(manual);
+    bool inSynopsis = false;
+    std::string form;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".SH", 0) == 0) {
+            inSynopsis = line == ".SH SYNOPSIS";
+            continue;
+        }
+        if (!inSynopsis)
+            continue;
+        if (line == ".br") {
+            forms.push_back(form);
+            form.clear();
+            continue;
+        }
+        const std::string macro = line.substr(0, line.find(' '));
+        std::vector<std::string> words;
+        for (std::size_t at = macro.size(); at < line.size();) {
+            if (line[at] == ' ') {
+                ++at;
+            } else if (line[at] == '"') {
+                const std::size_t end = line.find('"', at + 1);
+                words.push_back(line.substr(at + 1, end - at - 1));
+                at = end + 1;
+            } else {
+                const std::size_t end = std::min(line.find(' ', at), line.size());
+                words.push_back(line.substr(at, end - at));
+                at = end;
+            }
+        }
+        std::string text;
+        for (const std::string& word : words)
+            text += (text.empty() || macro.size() > 2 ? "" : " ") + word;
+        form += (form.empty() ? "" : " ") + text;
+    }
+    if (!form.empty())
+        forms.push_back(form);
+    for (std::string& each : forms)
+        for (std::string::size_type at; (at = each.find("\\-")) != std::string::npos;)
+            each.erase(at, 1);
+    return forms;
+}
+
+// The forms a --help gives: its usage line and the lines standing under it.
+std::vector<std::string> usageForms(const std::string& help)
+{
+    std::vector<std::string> forms;
+    std::istringstream lines(help);
+    std::string line;
+    if (!std::getline(lines, line) || line.rfind("Usage: ", 0) != 0)
+        return forms;
+    forms.push_back(line.substr(7));
+    while (std::getline(lines, line) && line.rfind("       ", 0) == 0 && line.size() > 7 && line[7] != ' ')
+        forms.push_back(line.substr(7));
+    return forms;
+}
+
+std::string helpOf(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(LOOKOUT_BINARY_DIR "/clookout"), arguments);
+    if (!process.waitForFinished(20000))
+        return "still running";
+    return process.readAllStandardOutput().toStdString();
+}
+
+// The program's usage names every form its manual page's synopsis gives it,
+// the service's among them, as the service's own --help and its page in the
+// documentation write it.
+using ProgramUsage = TempFolderTest;
+
+TEST_F(ProgramUsage, HelpManualAndServiceGiveTheSameForms)
+{
+    std::vector<std::string> manual;
+    for (const std::string& form : synopsisForms(readFile(LOOKOUT_SOURCE_DIR "/packaging/man/clookout.1.in")))
+        if (form.rfind("clookout ", 0) == 0)
+            manual.push_back(form);
+    const std::vector<std::string> expected = {"clookout [--help | --version | --unattended-start]",
+                                               "clookout --service [FOLDER]"};
+    EXPECT_EQ(manual, expected);
+    const std::string help = helpOf({QStringLiteral("--help")});
+    EXPECT_EQ(usageForms(help), manual) << help;
+    const std::string service = helpOf({QStringLiteral("--service"), QStringLiteral("--help")});
+    EXPECT_EQ(usageForms(service), std::vector<std::string>{"clookout --service [FOLDER]"}) << service;
+    EXPECT_NE(readFile(LOOKOUT_SOURCE_DIR "/docs/service.md").find("`clookout --service [FOLDER]`"), std::string::npos);
 }
 
 // What monitors where there is no display is said alike wherever the operator

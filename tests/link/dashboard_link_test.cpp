@@ -7,6 +7,7 @@
 #include "platform/interface_unit/interface_unit.h"
 #include "platform/interface_unit/link/dashboard_link.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
+#include "platform/interface_unit/link/rate_limited_lines.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
 #include "tests/support/linked_unit.h"
@@ -20,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -428,8 +430,6 @@ TEST_F(DashboardLinkTest, ABrokerThatTakesTheUserNameAsClientIdStopsTakeovers)
     EXPECT_EQ(sessionsOf(broker, "dashboard"), 6) << broker.log();
 }
 
-// The wrong codes are kept in the state folder: a restart inside a lock-out
-// keeps it, and commands without a code never lead to one.
 // The commands not said within the minute are told at the close, one as one.
 TEST_F(DashboardLinkTest, TheCommandsIgnoredUnsaidAreCountedAtTheClose)
 {
@@ -450,6 +450,42 @@ TEST_F(DashboardLinkTest, TheCommandsIgnoredUnsaidAreCountedAtTheClose)
         << said;
 }
 
+// Once the minute is over, the poll says how many went unsaid, on the clock
+// the lines of the bad readings go by too.
+TEST_F(DashboardLinkTest, TheCommandsIgnoredUnsaidAreCountedOnceTheMinuteIsOver)
+{
+    std::int64_t nowMs = 0;
+    setLineClock([&nowMs] { return nowMs; });
+    struct ProgramClock {
+        ~ProgramClock() { setLineClock({}); }
+    } programClock;
+    settings.dashboard.remoteControl = true;
+    Peer phone(broker, "phone");
+    ASSERT_TRUE(phone.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    const int ignored = remoteCommandsIgnored();
+    testing::internal::CaptureStderr();
+    for (const char* mode : {"sideways", "backwards", "upwards"})
+        phone.publish("casa-lookout/set/humidity/mode", mode);
+    ASSERT_TRUE(pumpUntil([&] { return remoteCommandsIgnored() == ignored + 3; }, LIMIT_MS));
+    nowMs += 59999;
+    InterfaceUnitReadings readings{};
+    takeInterfaceUnitReadings(&readings);
+    const std::string within = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    nowMs += 1;
+    takeInterfaceUnitReadings(&readings);
+    const std::string after = testing::internal::GetCapturedStderr();
+    EXPECT_NE(within.find("clookout: command ignored on casa-lookout/set/humidity/mode: "), std::string::npos)
+        << within;
+    EXPECT_EQ(within.find(" more command"), std::string::npos) << within;
+    EXPECT_NE(after.find("clookout: 2 more commands ignored since the last said, the latest: "), std::string::npos)
+        << after;
+}
+
+// The wrong codes are kept in the state folder: a restart inside a lock-out
+// keeps it, and commands without a code never lead to one.
 TEST_F(DashboardLinkTest, ARestartInsideALockOutKeepsItAndCodelessCommandsCountForNothing)
 {
     settings.dashboard.remoteControl = true;

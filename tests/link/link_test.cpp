@@ -4,6 +4,7 @@
 // and the link alive while a message box runs its loop.
 #include "platform/interface_unit/interface_unit.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
+#include "platform/interface_unit/link/rate_limited_lines.h"
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/qt_host.h"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -118,6 +120,73 @@ TEST_F(LinkTest, BadPayloadsAreIgnoredAndCounted)
     EXPECT_EQ(readings.heard[UNIT_HUMIDITY], 0);
     EXPECT_EQ(readings.heard[UNIT_ZONE1], 0);
     EXPECT_EQ(readings.unitNotResponding, 0);
+}
+
+// How often `line` stands in `text`.
+int occurrences(const std::string& text, const std::string& line)
+{
+    int count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+// A faulty sensor flooding its topic: each kind of bad payload said at once,
+// the rest counted, their count said once the minute is over and at the
+// close; the readings stay as they were.
+TEST_F(LinkTest, AFloodOfBadReadingsIsSaidOnceAMinuteAndCounted)
+{
+    std::int64_t nowMs = 0;
+    setLineClock([&nowMs] { return nowMs; });
+    struct ProgramClock {
+        ~ProgramClock() { setLineClock({}); }
+    } programClock;
+    Peer house(broker);
+    ASSERT_TRUE(house.connect());
+    open();
+    ASSERT_TRUE(linkConnects());
+    house.publish("house/temperature", "68");
+    ASSERT_TRUE(pollShows(UNIT_TEMPERATURE, 68));
+    const int before = interfaceUnitIgnoredCount();
+    testing::internal::CaptureStderr();
+    // In rounds, so that the broker's queue for the link never overflows.
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 100; ++i)
+            house.publish("house/temperature", "garbage " + std::to_string(round * 100 + i));
+        ASSERT_TRUE(pumpUntil([&] { return interfaceUnitIgnoredCount() == before + (round + 1) * 100; }, LIMIT_MS));
+    }
+    house.publish("house/temperature", "150");  // another kind: said at once
+    house.publish("house/zone1", "perhaps");    // another topic: said at once
+    ASSERT_TRUE(pumpUntil([&] { return interfaceUnitIgnoredCount() == before + 2002; }, LIMIT_MS));
+    nowMs += 59999;
+    EXPECT_EQ(poll().value[UNIT_TEMPERATURE], 68);
+    nowMs += 1;
+    poll();  // the minute is over
+    nowMs += 1000;
+    house.publish("house/temperature", "garbage 2000");
+    house.publish("house/temperature", "garbage 2001");
+    ASSERT_TRUE(pumpUntil([&] { return interfaceUnitIgnoredCount() == before + 2004; }, LIMIT_MS));
+    EXPECT_EQ(poll().value[UNIT_TEMPERATURE], 68);
+    closeInterfaceUnit();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(occurrences(said, "\n"), 5) << said;
+    EXPECT_EQ(occurrences(said, "clookout: ignored on house/temperature: not a number: \"garbage 0\" ("), 1) << said;
+    EXPECT_EQ(occurrences(said, "clookout: ignored on house/temperature: 150 is outside 0 to 99: \"150\" ("), 1)
+        << said;
+    EXPECT_EQ(occurrences(said, "clookout: ignored on house/zone1: neither on nor off: \"perhaps\" ("), 1) << said;
+    EXPECT_EQ(occurrences(said, "clookout: 1999 more ignored since the last said, the latest on house/temperature: "
+                                "not a number: \"garbage 1999\" (" +
+                                    std::to_string(before + 2002) + " ignored so far)\n"),
+              1)
+        << said;
+    EXPECT_EQ(occurrences(said, "clookout: 2 more ignored since the last said, the latest on house/temperature: "
+                                "not a number: \"garbage 2001\" (" +
+                                    std::to_string(before + 2004) + " ignored so far)\n"),
+              1)
+        << said;
+    // The count of the minute comes after its first line, the close's last.
+    EXPECT_LT(said.find("\"garbage 0\""), said.find("1999 more")) << said;
 }
 
 TEST_F(LinkTest, OutputsFollowTheReportAndAreRetainedOnlyWhenAsked)

@@ -235,7 +235,7 @@ TEST_P(GroupedReadTest, TheWalkGivesTheGroupsTheAggregateQueryGave)
         ASSERT_EQ(sqlite3_exec(db, stamp.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         int code = 0;
         std::string error;
-        ASSERT_EQ(prepareSchema(db, code, error), Fitness::Ours) << error;
+        ASSERT_EQ(prepareSchema(db, code, error, version), Fitness::Ours) << error;
         ASSERT_EQ(code, SQLITE_OK) << error;
     }
     std::string changesSql = GROUPED_CHANGES;
@@ -264,6 +264,10 @@ TEST_P(GroupedReadTest, TheWalkGivesTheGroupsTheAggregateQueryGave)
     EXPECT_GT(groups, 2000) << "the fixture has rows to group";
     // ... and SQLite walks each table in the order of its key, sorting
     // nothing first (what made a long range's first draw slow).
+    if (version >= 4) {
+        kinds.push_back({Rows::Quarters, nullptr});
+        kinds.push_back({Rows::RecordQuarters, nullptr});
+    }
     for (const Kind& kind : kinds) {
         sqlite3_stmt* plan = nullptr;
         const std::string explain = std::string("EXPLAIN QUERY PLAN ") + groupedReadSql(kind.rows, version);
@@ -319,15 +323,23 @@ TEST_F(GroupedReadTest, AFirstVersionFileDrawsAsTheSameRowsMigrated)
             ASSERT_TRUE(current.query(Span{s.from, s.to}, columns, b, error)) << error;
             const std::string where = "[" + std::to_string(s.from - T0) + ", " + std::to_string(s.to - T0) + ") in " +
                                       std::to_string(columns);
+            // Columns of six hours or more are drawn from the quarters'
+            // sums: the same values from fewer rows (an output's share there
+            // the mean of its quarters, each weighted by the seconds known,
+            // where it was the mean of its hours).
+            const bool sameRows = s.to - s.from < 6 * 3600 * static_cast<std::int64_t>(columns);
             EXPECT_EQ(a.marks, b.marks) << where;
             EXPECT_EQ(a.records, b.records) << where;
-            EXPECT_EQ(a.rowsReturned, b.rowsReturned) << where;
+            if (sameRows)
+                EXPECT_EQ(a.rowsReturned, b.rowsReturned) << where;
             for (const int q : PLOTTED) {
                 for (int col = 0; col < columns; ++col) {
                     const Cell &x = a.cell(q, col), &y = b.cell(q, col);
-                    EXPECT_TRUE(x.known == y.known && x.low == y.low && x.high == y.high && x.share == y.share &&
-                                x.rows == y.rows && x.hourly == y.hourly)
-                        << where << ", quantity " << q << ", column " << col;
+                    EXPECT_TRUE(x.known == y.known && x.low == y.low && x.high == y.high &&
+                                (!sameRows || (x.share == y.share && x.rows == y.rows)) && x.hourly == y.hourly)
+                        << where << ", quantity " << q << ", column " << col << ": " << x.known << " " << x.low << "-"
+                        << x.high << " " << x.share << " " << x.rows << " " << x.hourly << " against " << y.known << " "
+                        << y.low << "-" << y.high << " " << y.share << " " << y.rows << " " << y.hourly;
                     compared += x.known;
                 }
             }
@@ -336,7 +348,7 @@ TEST_F(GroupedReadTest, AFirstVersionFileDrawsAsTheSameRowsMigrated)
     EXPECT_GT(compared, 10000) << "cells with something in them";
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, GroupedReadTest, testing::Values(1, 2, 3),
+INSTANTIATE_TEST_SUITE_P(Versions, GroupedReadTest, testing::Values(1, 2, 3, 4),
                          [](const testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });

@@ -319,8 +319,10 @@ TEST_F(HistoryPlotTest, TenYearsComeAsAtMostAFewRowsPerColumnAndDrawWithoutGaps)
         }
     }
     EXPECT_EQ(known, columns);
-    // The last month's columns come from the raw changes.
-    EXPECT_FALSE(frame.cell(TEMPERATURE, columns - 1).hourly);
+    // The last month's columns come from the readings' hours the writer
+    // summed ahead, and from the heating's raw changes.
+    EXPECT_TRUE(frame.cell(TEMPERATURE, columns - 1).hourly);
+    EXPECT_FALSE(frame.cell(HEATING, columns - 1).hourly);
     EXPECT_TRUE(frame.cell(TEMPERATURE, columns / 2).hourly);
     // The heating ran part of the winters: bands of a part's strength.
     bool someShare = false;

@@ -19,6 +19,12 @@ enum class Rows {
     Hours,    // the hourly rows of the readings and the outputs
     Days,     // the day's rows of the same
     Records,  // the log's records
+    // From the fourth version on, for buckets of six hours or more, every
+    // quantity of a quarter or a day in one row (history/period_sums.h):
+    Quarters,        // each quarter's sums of the readings and the outputs, and its records
+    RecordQuarters,  // each quarter's count of records and their alarms
+    DaySums,         // each day's sums of the readings and the outputs, and its records
+    RecordDays,      // each day's count of records and their alarms
 };
 
 // What the rows of one quantity (or the records) in one column give.
@@ -45,7 +51,16 @@ struct Group {
 
 // The walk's statement for `rows` in a history of schema version `version`
 // (the order its key gives, so that SQLite never sorts); bind ?1 and ?2 as
-// the stretch [from, to).  Null when the version has no such rows.
+// the stretch [from, to).  From the third version on, the changes' and the
+// hours' walks take ?3, the time the summed hours reach: the folded
+// quantities' raw changes are walked from there, their hours up to it; the
+// hours' walk ?4, where the outputs' hours end (unbound: all of each); the
+// changes' walk ?4, the folding's end, before which a folded quantity's raw
+// changes (written late, among hours folded already) are walked too.  The
+// quarters' and the days' sums hold the hours summed, as the `daily` rows do,
+// and their walks hand on the records' groups (quantity 0) beside the
+// quantities'.  Null when the version
+// has no such rows.
 const char* groupedReadSql(Rows rows, int version);
 
 // Walks the stretch [from, to) in `columns` equal columns (the column of a

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plot/history_query.h"
 
+#include "history/quarter_rows.h"
 #include "history/row_keys.h"
 #include "history/schema.h"
 #include "history/schema_check.h"
@@ -35,7 +36,11 @@ constexpr std::int64_t DAY = 86400;
 // The buckets a long stretch is grouped in, longest first: the raw changes
 // are dense (a month of them is some 90,000 rows), the hourly rows less so.
 constexpr std::int64_t RAW_LEVELS[] = {DAY, 6 * HOUR, HOUR, 20 * 60, 5 * 60};
-constexpr std::int64_t HOURLY_LEVELS[] = {DAY, 6 * HOUR, 2 * HOUR};
+// The hours' buckets are those of the raw changes (from an hour up), so that
+// a column draws the same from either.
+constexpr std::int64_t HOURLY_LEVELS[] = {DAY, 6 * HOUR, HOUR};
+// Columns at least this long take the readings' summed hours.
+constexpr std::int64_t SUMMED_COLUMN = 2 * HOUR;
 
 // The values carried into a stretch are found again from the last stretch's
 // by the changes in between, while that is at most this far back.
@@ -66,6 +71,7 @@ std::string readSql(Read read, int version)
 {
     const std::string clockBack = std::to_string(CLOCK_BACK);
     const std::string foldedUntil = "coalesce((SELECT value FROM meta WHERE key = 'folded_until'), 0)";
+    const std::string summedUntil = "(SELECT value FROM meta WHERE key = 'summed_until')";
     if (version < 3) {
         auto tableEnd = [](const char* aggregate, const char* column, const char* table) {
             return perQuantity(aggregate, std::string("SELECT ") + aggregate + "(" + column + ") FROM " + table +
@@ -82,7 +88,7 @@ std::string readSql(Read read, int version)
         case Read::Limits:
             return "SELECT " + tableEnd("max", "t", "changes") + ", (SELECT max(t) FROM events), max(" + foldedUntil +
                    ", coalesce(" + tableEnd("max", "hour", "hourly") +
-                   " + 3600, 0)), (SELECT count(*) FROM changes WHERE quantity = " + clockBack + ")";
+                   " + 3600, 0)), (SELECT count(*) FROM changes WHERE quantity = " + clockBack + "), NULL";
         case Read::Forward:
             return "SELECT quantity, value FROM changes WHERE t >= ?1 AND t < ?2 AND quantity IN " +
                    quantityList(plotted) + " ORDER BY t, quantity, seq";
@@ -102,6 +108,16 @@ std::string readSql(Read read, int version)
                                           quantityEnd);
     };
     auto hourEnd = [&](const char* aggregate) {
+        if (version >= 4) {
+            // The first (last) hour of the first (last) quarter's rows.
+            const bool first = std::string(aggregate) == "min";
+            const std::string start = "(key >> " + std::to_string(HOUR_QUANTITY_BITS) + ") * " +
+                                      std::to_string(QUARTER_SECONDS) + " + 3600 * (" +
+                                      (first ? firstHourSlotSql() : lastHourSlotSql()) + ")";
+            return "(SELECT " + std::string(aggregate) + "(" + start + ") FROM quarter_rows WHERE key >= (SELECT " +
+                   aggregate + "(key) FROM quarter_rows) & ~31 AND key <= (SELECT " + aggregate +
+                   "(key) FROM quarter_rows) | 31)";
+        }
         return "(SELECT " + hourStartSql(std::string(aggregate) + "(key)") + " FROM hour_rows)";
     };
     switch (read) {
@@ -110,6 +126,11 @@ std::string readSql(Read read, int version)
                " AND key < " + changeKeySql("?1", "?2") + " ORDER BY key DESC LIMIT 1";
     case Read::LastHour:
         // Only an hour that reaches ?2 tells a value: the hour before it.
+        if (version >= 4)
+            return "SELECT key, " + quarterColumnsSql() + " FROM quarter_rows WHERE key >= ((?2 - 3600) / " +
+                   std::to_string(QUARTER_SECONDS) + ") << " + std::to_string(HOUR_QUANTITY_BITS) +
+                   " AND key <= ((?2 + 3599) / " + std::to_string(QUARTER_SECONDS) + ") << " +
+                   std::to_string(HOUR_QUANTITY_BITS) + " | 31 AND (key & 31) = ?1 ORDER BY key DESC";
         return "SELECT " + hourStartSql("key") +
                ", (low * 1000 + mean_above_low + 500) / 1000 FROM hour_rows WHERE key >= " +
                hourKeySql("(?2 - 3600) / 3600") + " AND key < " + hourKeySql("(?2 + 3599) / 3600") + " AND " +
@@ -120,9 +141,13 @@ std::string readSql(Read read, int version)
                eventCodeSql("e.key") + " LEFT JOIN event_notes n ON n.key = e.key WHERE e.key >= " + eventKeySql("?1") +
                " AND e.key < " + eventKeySql("?2") + " ORDER BY e.key LIMIT ?3";
     case Read::Limits:
-        return "SELECT " + changeEnd("max") + ", (SELECT " + eventTimeSql("max(key)") + " FROM event_rows), max(" +
-               foldedUntil + ", coalesce(" + hourEnd("max") + " + 3600, 0)), (SELECT count(*) FROM change_rows WHERE " +
-               "key >= " + changeKeySql(clockBack, "0") + " AND key < " + changeKeySql(clockBack + " + 1", "0") + ")";
+        // A writer that sums the readings' hours ahead says how far
+        // (summed_until); the folding's end is then its own.
+        return "SELECT " + changeEnd("max") + ", (SELECT " + eventTimeSql("max(key)") +
+               " FROM event_rows), CASE WHEN " + summedUntil + " IS NULL THEN max(" + foldedUntil + ", coalesce(" +
+               hourEnd("max") + " + 3600, 0)) ELSE " + foldedUntil +
+               " END, (SELECT count(*) FROM change_rows WHERE key >= " + changeKeySql(clockBack, "0") + " AND key < " +
+               changeKeySql(clockBack + " + 1", "0") + "), " + summedUntil;
     case Read::Forward:
         return "SELECT q.id, c.value FROM quantities q JOIN change_rows c ON c.key >= " + changeKeySql("q.id", "?1") +
                " AND c.key < " + changeKeySql("q.id", "?2") + " WHERE q.id IN " + quantityList(plotted) + " ORDER BY " +
@@ -270,7 +295,7 @@ int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64
     for (const Group& group : groups) {
         Bucket& bucket = bucketOf(std::clamp<std::int64_t>(group.col, 0, columns - 1));
         ++bucket.resultRows;
-        if (rows == Rows::Records) {
+        if (rows == Rows::Records || rows == Rows::RecordQuarters || rows == Rows::RecordDays || group.quantity == 0) {
             bucket.records += static_cast<int>(group.count);
             bucket.marks |= group.flags & MARK_ALARMS;
             continue;
@@ -278,7 +303,7 @@ int runGrouped(sqlite3_stmt* statement, Rows rows, std::int64_t from, std::int64
         const int q = group.quantity;
         if (q < FIRST_QUANTITY || q > LAST_QUANTITY)
             continue;
-        if (rows == Rows::Hours || rows == Rows::Days) {
+        if (rows == Rows::Hours || rows == Rows::Days || rows == Rows::Quarters || rows == Rows::DaySums) {
             if (slotOf(q) < 0)
                 continue;
             HourCell& cell = bucket.hour[slotOf(q)];
@@ -335,6 +360,10 @@ struct HistoryDatabase::Kept {
     std::vector<Level> raw, hourly, records;
     std::uint64_t queries = 0;
     std::int64_t clockJumps = 0;  // the clock's jumps back when these were kept
+    // The folding's end and how far the readings' hours were summed, when
+    // these were kept.
+    std::int64_t keptFoldedUntil = 0;
+    std::int64_t keptSummedUntil = 0;
     // The values in force at `at`, from the last query.
     bool carryValid = false;
     std::int64_t carryAt = 0;
@@ -427,9 +456,17 @@ void HistoryDatabase::adoptKept(HistoryDatabase& other)
                 mine[i] = std::move(theirs[i]);
         }
     };
-    adopt(kept_->raw, other.kept_->raw);
-    adopt(kept_->hourly, other.kept_->hourly);
-    adopt(kept_->records, other.kept_->records);
+    Kept& mine = *kept_;
+    const Kept& theirs = *other.kept_;
+    adopt(mine.raw, other.kept_->raw);
+    // Hours kept up to another folding's end would be asked for afresh.
+    if (mine.keptFoldedUntil == 0 || mine.keptFoldedUntil == theirs.keptFoldedUntil) {
+        adopt(mine.hourly, other.kept_->hourly);
+        mine.keptFoldedUntil = theirs.keptFoldedUntil;
+    }
+    mine.keptSummedUntil =
+        mine.keptSummedUntil == 0 ? theirs.keptSummedUntil : std::min(mine.keptSummedUntil, theirs.keptSummedUntil);
+    adopt(mine.records, other.kept_->records);
 }
 
 void HistoryDatabase::interrupt()
@@ -442,7 +479,7 @@ void HistoryDatabase::interrupt()
 void HistoryDatabase::finalize()
 {
     for (sqlite3_stmt** statement : {&raw_, &hourly_, &lastBefore_, &lastHour_, &recordCounts_, &records_, &limits_,
-                                     &foldState_, &forward_, &daily_}) {
+                                     &foldState_, &forward_, &daily_, &quarters_, &recordQuarters_, &recordDays_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -589,9 +626,16 @@ bool HistoryDatabase::prepare(int version)
         sqlite3_prepare_v3(db_, groupedReadSql(Rows::Records, 1), -1, SQLITE_PREPARE_PERSISTENT, &recordCounts_,
                            nullptr) != SQLITE_OK)
         return false;
-    if (const char* days = groupedReadSql(Rows::Days, version);
+    if (const char* days = groupedReadSql(version >= 4 ? Rows::DaySums : Rows::Days, version);
         !days || sqlite3_prepare_v3(db_, days, -1, SQLITE_PREPARE_PERSISTENT, &daily_, nullptr) != SQLITE_OK)
         daily_ = nullptr;
+    for (const auto& [rows, statement] :
+         {std::pair{Rows::Quarters, &quarters_}, std::pair{Rows::RecordQuarters, &recordQuarters_},
+          std::pair{Rows::RecordDays, &recordDays_}}) {
+        const char* sql = groupedReadSql(rows, version);
+        if (sql && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
+            return false;
+    }
     return true;
 }
 
@@ -660,11 +704,31 @@ bool HistoryDatabase::carriedIn(std::int64_t before, std::int64_t foldedUntil, s
             sqlite3_reset(lastHour_);
             sqlite3_bind_int(lastHour_, 1, q);
             sqlite3_bind_int64(lastHour_, 2, before);
-            code = sqlite3_step(lastHour_);
-            if (code == SQLITE_ROW) {
-                heard[q] = sqlite3_column_int64(lastHour_, 0) + HOUR >= before;
-                value[q] = sqlite3_column_int(lastHour_, 1);
-                code = SQLITE_DONE;
+            if (version_ >= 4) {
+                // The latest hour of the quarters it may be in that begins
+                // at most an hour before and before the hour after.
+                const std::int64_t first = before - HOUR, end = (before + HOUR - 1) / HOUR * HOUR;
+                bool found = false;
+                while (!found && (code = sqlite3_step(lastHour_)) == SQLITE_ROW) {
+                    const std::int64_t start = quarterStart(sqlite3_column_int64(lastHour_, 0));
+                    const Quarter quarter = readQuarter(lastHour_, 1);
+                    for (int hour = QUARTER_HOURS - 1; hour >= 0 && !found; --hour) {
+                        const std::int64_t t = start + hour * HOUR;
+                        if (!quarter.hours[hour] || t < first || t >= end)
+                            continue;
+                        heard[q] = true;
+                        value[q] = static_cast<int>((quarter.hours[hour]->meanMilli + 500) / 1000);
+                        found = true;
+                    }
+                }
+                code = found || code == SQLITE_DONE ? SQLITE_DONE : code;
+            } else {
+                code = sqlite3_step(lastHour_);
+                if (code == SQLITE_ROW) {
+                    heard[q] = sqlite3_column_int64(lastHour_, 0) + HOUR >= before;
+                    value[q] = sqlite3_column_int(lastHour_, 1);
+                    code = SQLITE_DONE;
+                }
             }
             sqlite3_reset(lastHour_);
             if (code != SQLITE_DONE)
@@ -706,7 +770,7 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         return false;
     }
     int code = SQLITE_OK;
-    std::int64_t newestChange = INT64_MIN, newestRecord = INT64_MIN, foldedUntil = 0;
+    std::int64_t newestChange = INT64_MIN, newestRecord = INT64_MIN, foldedUntil = 0, summedUntil = 0;
     sqlite3_reset(limits_);
     if ((code = sqlite3_step(limits_)) == SQLITE_ROW) {
         if (sqlite3_column_type(limits_, 0) != SQLITE_NULL)
@@ -714,6 +778,8 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         if (sqlite3_column_type(limits_, 1) != SQLITE_NULL)
             newestRecord = sqlite3_column_int64(limits_, 1);
         foldedUntil = sqlite3_column_int64(limits_, 2);
+        if (sqlite3_column_type(limits_, 4) != SQLITE_NULL)
+            summedUntil = std::max<std::int64_t>(foldedUntil, sqlite3_column_int64(limits_, 4));
         // A clock that went back writes among times already kept: what was
         // kept is asked for afresh.
         const std::int64_t clockJumps = sqlite3_column_int64(limits_, 3);
@@ -731,6 +797,78 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         code = sqlite3_errcode(db_);
 
     const double columnSeconds = static_cast<double>(span.length()) / columns;
+    // Long columns take the hours the writer summed ahead of the folding
+    // (the same least and greatest as their raw changes); shorter ones their
+    // raw changes.  A file of the third version sums only the readings so.
+    const bool summed = summedUntil > foldedUntil && columnSeconds >= SUMMED_COLUMN && summedUntil > span.from;
+    const std::int64_t readingsHourly = summed ? summedUntil : foldedUntil;
+    // The hours kept were gathered up to the folding's end, or the summing
+    // went back: kept afresh.
+    auto forgetLevels = [](std::vector<Level>& levels) {
+        for (Level& level : levels) {
+            level.buckets.clear();
+            level.from = level.to = 0;
+        }
+    };
+    if (kept.keptFoldedUntil != foldedUntil || summedUntil < kept.keptSummedUntil) {
+        forgetLevels(kept.hourly);
+        if (summedUntil < kept.keptSummedUntil)
+            forgetLevels(kept.raw);
+    }
+    kept.keptFoldedUntil = foldedUntil;
+    kept.keptSummedUntil = summedUntil;
+    // Where the summed hours end, for each folded quantity.
+    auto summedAhead = [&](int q) { return version_ >= 4 ? folded(q) : foldedAsReading(q); };
+    if (version_ >= 3) {
+        sqlite3_reset(raw_);
+        sqlite3_reset(hourly_);
+        sqlite3_bind_int64(raw_, 3, summed ? summedUntil : INT64_MIN);
+        if (version_ >= 4) {
+            if (summed)
+                sqlite3_bind_int64(raw_, 4, foldedUntil);
+            else
+                sqlite3_bind_null(raw_, 4);
+        }
+        sqlite3_bind_int64(hourly_, 3, readingsHourly);
+        sqlite3_bind_int64(hourly_, 4, version_ >= 4 ? readingsHourly : foldedUntil);
+        if (quarters_) {
+            sqlite3_reset(quarters_);
+            sqlite3_bind_int64(quarters_, 3, readingsHourly);
+        }
+    }
+    // The readings' values where their summed hours end, for the line that
+    // goes on from there.
+    std::array<int, QUANTITY_SLOTS> atSummedEnd{};
+    std::array<bool, QUANTITY_SLOTS> heardAtSummedEnd{};
+    if (summed && code == SQLITE_OK) {
+        for (const int q : PLOTTED) {
+            if (!summedAhead(q))
+                continue;
+            sqlite3_reset(lastBefore_);
+            sqlite3_bind_int(lastBefore_, 1, q);
+            sqlite3_bind_int64(lastBefore_, 2, summedUntil);
+            const int step = sqlite3_step(lastBefore_);
+            if (step == SQLITE_ROW) {
+                heardAtSummedEnd[q] = sqlite3_column_type(lastBefore_, 1) != SQLITE_NULL;
+                atSummedEnd[q] = sqlite3_column_int(lastBefore_, 1);
+            }
+            sqlite3_reset(lastBefore_);
+            if (step == SQLITE_DONE) {
+                // No change since the folding's end: the value it kept.
+                sqlite3_reset(foldState_);
+                sqlite3_bind_int(foldState_, 1, q);
+                if (sqlite3_step(foldState_) == SQLITE_ROW) {
+                    heardAtSummedEnd[q] = sqlite3_column_type(foldState_, 0) != SQLITE_NULL;
+                    atSummedEnd[q] = sqlite3_column_int(foldState_, 0);
+                }
+                sqlite3_reset(foldState_);
+            } else if (step != SQLITE_ROW) {
+                code = step;
+                break;
+            }
+        }
+    }
+    bool recordsWithHours = false;
     auto gather = [&](Source source, sqlite3_stmt* statement, std::vector<Level>& levels, std::int64_t stableUntil) {
         if (code != SQLITE_OK)
             return;
@@ -762,7 +900,19 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         const std::int64_t length = level->length;
         if (source == Source::Hourly && length == DAY && daily_) {
             statement = daily_;
-            rows = Rows::Days;
+            rows = version_ >= 4 ? Rows::DaySums : Rows::Days;
+        } else if (source == Source::Hourly && length == 6 * HOUR && quarters_) {
+            statement = quarters_;
+            rows = Rows::Quarters;
+        }
+        if (rows == Rows::Quarters || rows == Rows::DaySums)
+            recordsWithHours = true;
+        else if (source == Source::Records && length == DAY && recordDays_) {
+            statement = recordDays_;
+            rows = Rows::RecordDays;
+        } else if (source == Source::Records && length == 6 * HOUR && recordQuarters_) {
+            statement = recordQuarters_;
+            rows = Rows::RecordQuarters;
         }
         const std::int64_t from = floorTo(span.from, length);
         const std::int64_t to = ceilTo(span.to, length);
@@ -770,10 +920,16 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         auto fetch = [&](std::int64_t a, std::int64_t b, std::map<std::int64_t, Bucket>& into) {
             if (code != SQLITE_OK || b <= a)
                 return;
+            // The groups come mostly in the order of their buckets: each
+            // is looked for beside the last one first.
+            auto last = into.end();
             code = runGrouped(statement, rows, a, b, (b - a) / length, [&](std::int64_t col) -> Bucket& {
-                Bucket& bucket = into[a / length + col];
-                bucket.made = thisQuery;
-                return bucket;
+                const std::int64_t key = a / length + col;
+                if (last == into.end() || last->first != key)
+                    last = last != into.end() && last->first < key ? into.try_emplace(std::next(last), key)
+                                                                   : into.try_emplace(key).first;
+                last->second.made = thisQuery;
+                return last->second;
             });
         };
         // What can no longer change is kept; a new stretch far from what
@@ -808,10 +964,10 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
                 if (bucket.made == thisQuery)
                     into.resultRows += bucket.resultRows;
                 into.marks |= bucket.marks;
-                if (source == Source::Records) {
-                    into.records += bucket.records;
+                // (The quarters' and days' sums bring their records along.)
+                into.records += bucket.records;
+                if (source == Source::Records)
                     continue;
-                }
                 for (std::size_t slot = 0; slot < PLOTTED.size(); ++slot) {
                     if (source == Source::Raw)
                         mergeRaw(into.raw[slot], bucket.raw[slot]);
@@ -824,9 +980,12 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
         place(fresh, stable, to);
     };
     gather(Source::Raw, raw_, kept.raw, newestChange);
-    if (foldedUntil > span.from)
-        gather(Source::Hourly, hourly_, kept.hourly, foldedUntil);
-    gather(Source::Records, recordCounts_, kept.records, newestRecord);
+    if (readingsHourly > span.from)
+        gather(Source::Hourly, hourly_, kept.hourly, readingsHourly);
+    // Where the hours came from the quarters' or the days' sums, their
+    // records came with them, in the same walk.
+    if (!recordsWithHours)
+        gather(Source::Records, recordCounts_, kept.records, newestRecord);
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         kept_ = std::make_unique<Kept>();  // nothing half-fetched is kept
@@ -880,7 +1039,8 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
             Cell& out = frame.cells[q][col];
             const std::int64_t start = frame.columnStart(col);
             const std::int64_t end = frame.columnStart(col + 1);
-            const bool hourlyStretch = folded(q) && start < foldedUntil;
+            const std::int64_t hourlyUntil = summedAhead(q) ? readingsHourly : foldedUntil;
+            const bool hourlyStretch = folded(q) && start < hourlyUntil;
             if (hourlyStretch) {
                 const HourCell& hour = collected[col].hour[slotOf(q)];
                 if (hour.any) {
@@ -891,8 +1051,13 @@ bool HistoryDatabase::query(Span span, int columns, Frame& frame, std::string& e
                     out.share = isOutput(q) ? std::clamp(hour.meanSum / hour.rows, 0.0, 1.0) : 0;
                     // The line goes on from the last hour only where it
                     // reaches the raw changes.
-                    known = hour.lastHour + HOUR >= std::min(end, foldedUntil);
+                    known = hour.lastHour + HOUR >= std::min(end, hourlyUntil);
                     state = hour.lastMean;
+                    if (summed && summedAhead(q) && hour.lastHour + HOUR >= summedUntil) {
+                        // Reaching the raw changes: the value in force there.
+                        known = known && heardAtSummedEnd[q];
+                        state = atSummedEnd[q];
+                    }
                     coverUntil = hour.lastHour + HOUR;
                     coverLow = hour.low;
                     coverHigh = hour.high;

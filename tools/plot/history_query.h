@@ -160,6 +160,9 @@ private:
     sqlite3_stmt* foldState_ = nullptr;
     sqlite3_stmt* forward_ = nullptr;
     sqlite3_stmt* daily_ = nullptr;
+    sqlite3_stmt* quarters_ = nullptr;        // the quarters' sums (from the fourth version on)
+    sqlite3_stmt* recordQuarters_ = nullptr;  // the records counted by quarters
+    sqlite3_stmt* recordDays_ = nullptr;      // and by days
     std::unique_ptr<Kept> kept_;
     int readLimitMs_ = READ_LIMIT_MS;
     std::int64_t deadlineMs_ = 0;  // of the look under way (steady clock)

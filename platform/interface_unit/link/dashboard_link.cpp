@@ -10,8 +10,8 @@
 #include "platform/prompts.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 
@@ -28,18 +28,6 @@ namespace {
 std::deque<RemoteCommand> waiting;
 constexpr std::size_t MOST_REFUSALS_WAITING = 64;
 int ignoredCount = 0;
-
-// Said at most once a minute for each reason; the rest are counted and the
-// count said when the minute is over, on a steady clock of the program's own.
-constexpr std::int64_t IGNORED_LINE_MS = 60000;
-
-std::int64_t steadyMs()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-}
 
 // The wrong codes are kept across restarts: on the wall clock.
 std::int64_t wallClockMs()
@@ -102,7 +90,13 @@ void addWaiting(HWND owner, const RemoteCommand& command)
 
 }  // namespace
 
-DashboardLink::DashboardLink(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), settings_(settings)
+DashboardLink::DashboardLink(HWND owner, const InterfaceUnitSettings& settings)
+    : owner_(owner),
+      settings_(settings),
+      lines_([this](int unsaid, const std::string& latest) {
+          std::fprintf(stderr, "clookout: %d more %s ignored since the last said, the latest: %s (%d ignored so far)\n",
+                       unsaid, unsaid == 1 ? "command" : "commands", latest.c_str(), ignored_);
+      })
 {
     waiting.clear();
     ignoredCount = 0;
@@ -149,49 +143,15 @@ void DashboardLink::addState(const SupervisorReport& report,
         (*wanted)[topic] = {QByteArray::fromStdString(payload), true};
 }
 
-// The reason without its numbers: one kind of ignored command whatever the
-// sizes it names.
-std::string DashboardLink::reasonKind(const std::string& reason)
-{
-    std::string kind;
-    for (const char c : reason)
-        if (c < '0' || c > '9')
-            kind += c;
-    return kind;
-}
-
-// True when a line may be said now for this kind; otherwise counted.
+// Said at most once a minute for each kind of reason; the rest are counted.
 bool DashboardLink::mayTell(const std::string& reason)
 {
-    const std::string kind = reasonKind(reason);
-    const std::int64_t now = steadyMs();
-    auto found = told_.find(kind);
-    if (found == told_.end()) {
-        // A bounded table: reasons beyond it share one entry.
-        const std::string key = told_.size() < 32 ? kind : std::string("other reasons");
-        found = told_.try_emplace(key, Told{now - IGNORED_LINE_MS, 0, reason}).first;
-    }
-    Told& told = found->second;
-    if (now - told.saidMs >= IGNORED_LINE_MS && told.unsaid == 0) {
-        told.saidMs = now;
-        return true;
-    }
-    ++told.unsaid;
-    told.reason = reason;
-    return false;
+    return lines_.mayTell(RateLimitedLines::reasonKind(reason), reason);
 }
 
 void DashboardLink::tellIgnored(bool closing)
 {
-    const std::int64_t now = steadyMs();
-    for (auto& [kind, told] : told_) {
-        if (told.unsaid == 0 || (!closing && now - told.saidMs < IGNORED_LINE_MS))
-            continue;
-        std::fprintf(stderr, "clookout: %d more %s ignored since the last said, the latest: %s (%d ignored so far)\n",
-                     told.unsaid, told.unsaid == 1 ? "command" : "commands", told.reason.c_str(), ignored_);
-        told.unsaid = 0;
-        told.saidMs = now;
-    }
+    lines_.tellUnsaid(closing);
 }
 
 void DashboardLink::ignore(const std::string& topic, const QByteArray& payload, const std::string& reason)

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "platform/interface_unit/interface_unit.h"
+#include "platform/interface_unit/link/rate_limited_lines.h"
 
 #include <QByteArray>
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,16 +41,7 @@ public:
     void tellIgnored(bool closing = false);
 
 private:
-    // What was said on stderr of one kind of ignored command: when, and how
-    // many of it since went unsaid.
-    struct Told {
-        std::int64_t saidMs = 0;
-        int unsaid = 0;
-        std::string reason;
-    };
-
     void ignore(const std::string& topic, const QByteArray& payload, const std::string& reason);
-    static std::string reasonKind(const std::string& reason);
     bool mayTell(const std::string& reason);
     void queue(const RemoteCommand& command);
     void answerPrompt(const std::string& topic, const QByteArray& payload);
@@ -62,7 +53,7 @@ private:
     std::unique_ptr<CodeGate> gate_;
     std::string commandTopics_;  // <base>/set/#, empty without remote control
     int ignored_ = 0;
-    std::map<std::string, Told> told_;  // by kind of reason
+    RateLimitedLines lines_;  // by kind of reason
 };
 
 // What tests see: commands ignored (bad, retained, too early) and refused

@@ -8,6 +8,7 @@
 #include "platform/qt/base/unattended_start.h"
 
 #include "platform/interface_unit/link/dashboard_link.h"
+#include "platform/interface_unit/link/rate_limited_lines.h"
 #include "platform/interface_unit/link/unit_payload.h"
 #include "platform/interface_unit/mqtt/mqtt_client.h"
 #include "platform/interface_unit/unit_table.h"
@@ -126,6 +127,7 @@ private:
     bool unitOffline_ = false;
     bool told_ = false;
     QString lastTold_;
+    RateLimitedLines ignoredLines_;  // by topic and kind of reason
     bool closed_ = false;
     // The outputs and state topics: what the supervisor says now and what was
     // last sent on this connection.
@@ -143,7 +145,13 @@ void forgetLink()
     theLink = nullptr;
 }
 
-Link::Link(HWND owner, const InterfaceUnitSettings& settings) : owner_(owner), settings_(settings)
+Link::Link(HWND owner, const InterfaceUnitSettings& settings)
+    : owner_(owner),
+      settings_(settings),
+      ignoredLines_([this](int unsaid, const std::string& latest) {
+          std::fprintf(stderr, "clookout: %d more ignored since the last said, the latest on %s (%d ignored so far)\n",
+                       unsaid, latest.c_str(), ignored);
+      })
 {
     sinceOpen_.start();
     sinceReading_.start();
@@ -295,9 +303,13 @@ void Link::connected_()
 void Link::ignore(const std::string& topic, const QByteArray& payload, const QString& reason)
 {
     ++ignored;
-    std::fprintf(stderr, "clookout: ignored on %s: %s: \"%s\" (%d ignored so far)\n",
-                 printableText(QByteArray::fromStdString(topic)).toLocal8Bit().constData(),
-                 reason.toLocal8Bit().constData(), payloadExcerpt(payload).toLocal8Bit().constData(), ignored);
+    // A faulty sensor or a hostile publisher may send a flood of them: each
+    // kind on each topic is said at once, then counted.
+    const std::string said = printableText(QByteArray::fromStdString(topic)).toLocal8Bit().toStdString() + ": " +
+                             reason.toLocal8Bit().toStdString() + ": \"" +
+                             payloadExcerpt(payload).toLocal8Bit().toStdString() + "\"";
+    if (ignoredLines_.mayTell(topic + '\n' + RateLimitedLines::reasonKind(reason.toStdString()), said))
+        std::fprintf(stderr, "clookout: ignored on %s (%d ignored so far)\n", said.c_str(), ignored);
 }
 
 void Link::message(const std::string& topic, const QByteArray& payload)
@@ -350,6 +362,7 @@ void Link::message(const std::string& topic, const QByteArray& payload)
 void Link::take(InterfaceUnitReadings* readings)
 {
     ++polls;
+    ignoredLines_.tellUnsaid();
     if (dashboard_)
         dashboard_->tellIgnored();
     *readings = readings_;
@@ -443,6 +456,7 @@ void Link::close()
     if (closed_)
         return;
     closed_ = true;
+    ignoredLines_.tellUnsaid(true);
     if (dashboard_)
         dashboard_->tellIgnored(true);
     if (client_) {
