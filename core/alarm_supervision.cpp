@@ -4,6 +4,7 @@
 #include "core/monitor_state.h"
 #include "core/monitoring_stop.h"  // on the interface unit's failure
 #include "platform/alerts.h"
+#include "platform/prompts.h"  // the boxes that wait for the operator
 #include "storage/event_log.h"
 #include "storage/event_texts.h"
 #include "storage/settings_file.h"
@@ -27,7 +28,7 @@ void superviseUnitFailure(HWND window)
         // program ends as soon as the box is answered.
         RaiseAlert(ALERT_INTERFACE_UNIT, EVENT_UNIT_ALERT);
         MessageBox(window, " The Interface Unit is not responding !   Program terminating. ", " Interface Unit ",
-                   MB_OK | MB_ICONHAND);
+                   MB_OK | MB_ICONHAND | MB_ASKS_OPERATOR | MB_ENDS_RUN);
         logText(window, EVENT_UNIT_ALERT);
         stopMonitoring(window);
         PostMessage(window, WM_QUIT, 0, 0);
@@ -40,8 +41,8 @@ void promptFire(HWND window)
     if (s.fireInput == 1 && s.firePromptShown == 0) {
         s.firePromptShown = 1;
         s.firePromptOpen = 1;
-        const int result =
-            MessageBox(window, "A Fire Alarm has been detected !", "Fire Alarm Detection", MB_OK | MB_ICONHAND);
+        const int result = MessageBox(window, "A Fire Alarm has been detected !", "Fire Alarm Detection",
+                                      MB_OK | MB_ICONHAND | MB_ASKS_OPERATOR);
         s.firePromptOpen = 0;
         if (result == IDOK) {
             s.fireAcknowledged = 1;
@@ -61,7 +62,7 @@ void supervisePanic(HWND window)
         s.panicLatched = 1;
         logText(window, EVENT_PANIC);
         RaiseAlert(ALERT_PANIC, EVENT_PANIC);
-        MessageBox(window, " Panic Alarm Tripped !", " Panic Alarm ", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(window, " Panic Alarm Tripped !", " Panic Alarm ", MB_OK | MB_ICONEXCLAMATION | MB_ASKS_OPERATOR);
     }
 }
 

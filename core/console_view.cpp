@@ -16,13 +16,6 @@ ServiceView shown;
 bool goneTold = false;
 int promptOpen = 0;  // the service's prompt this console's box shows
 
-UINT promptIcon(const ServiceView& view)
-{
-    PromptKind kind = PromptKind::Fire;
-    isPromptBox(view.promptCaption.c_str(), view.promptText.c_str(), &kind);
-    return kind == PromptKind::Panic ? MB_ICONEXCLAMATION : MB_ICONHAND;
-}
-
 // The service's prompt as the same box; its OK answers it there.  A box
 // answered elsewhere closes here.
 void showPrompt(HWND window, const ServiceView& view)
@@ -34,7 +27,8 @@ void showPrompt(HWND window, const ServiceView& view)
     if (view.promptId == 0 || promptOpen != 0)
         return;
     promptOpen = view.promptId;
-    MessageBox(window, view.promptText.c_str(), view.promptCaption.c_str(), MB_OK | promptIcon(view));
+    MessageBox(window, view.promptText.c_str(), view.promptCaption.c_str(),
+               (view.promptStyle & MB_ICONMASK) | MB_OK | MB_ASKS_OPERATOR);
     answerServicePrompt(promptOpen);
     promptOpen = 0;
 }

@@ -13,6 +13,7 @@
 struct ServiceView {
     SupervisorReport house{};  // the panel's state, as the service's tick last reported it
     int promptId = 0;          // the open prompt, 0 when none
+    UINT promptStyle = 0;      // its box's type and icon, as the service raised it
     std::string promptCaption;
     std::string promptText;
     std::string folder;  // the service's log and history

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -32,42 +31,14 @@ void tell()
         watcher();
 }
 
-// The boxes of the run that ask the operator, by their caption and text as
-// the program writes them.
-struct AskingBox {
-    const char* caption;
-    const char* text;
-    PromptKind kind;
-};
-
-constexpr AskingBox ASKING_BOXES[] = {
-    {"Fire Alarm Detection", "A Fire Alarm has been detected !", PromptKind::Fire},
-    {" Panic Alarm ", " Panic Alarm Tripped !", PromptKind::Panic},
-    {" Interface Unit ", " The Interface Unit is not responding !   Program terminating. ", PromptKind::UnitFailure},
-};
-
 }  // namespace
 
-bool isPromptBox(const char* caption, const char* text, PromptKind* kind)
-{
-    if (!caption || !text)
-        return false;
-    for (const AskingBox& box : ASKING_BOXES) {
-        if (std::strcmp(box.caption, caption) == 0 && std::strcmp(box.text, text) == 0) {
-            if (kind)
-                *kind = box.kind;
-            return true;
-        }
-    }
-    return false;
-}
-
-int openPrompt(PromptKind kind, const std::string& caption, const std::string& text)
+int openPrompt(UINT style, const std::string& caption, const std::string& text)
 {
     Board& b = board();
     Open entry;
     entry.prompt.id = ++b.lastId;
-    entry.prompt.kind = kind;
+    entry.prompt.style = style;
     entry.prompt.caption = caption;
     entry.prompt.text = text;
     b.open.push_back(entry);

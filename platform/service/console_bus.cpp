@@ -4,6 +4,7 @@
 #include "platform/interface_unit/dashboard.h"
 #include "platform/interface_unit/interface_unit.h"
 #include "platform/interface_unit/link/interface_unit_link.h"
+#include "platform/kernel/report_fields.h"
 #include "platform/prompts.h"
 #include "platform/service/service_host.h"
 
@@ -139,6 +140,16 @@ QString ConsoleBus::prompt() const
 {
     const Prompt* open = currentPrompt();
     return open ? QString::fromStdString(open->text) : QString();
+}
+
+uint ConsoleBus::promptStyle() const
+{
+    const Prompt* open = currentPrompt();
+    return open ? open->style : 0;
+}
+QVariantMap ConsoleBus::wholeReport() const
+{
+    return reportByName(report());
 }
 
 QVariantMap ConsoleBus::snapshot() const

@@ -2,7 +2,7 @@
 // The service on the user's session bus, for its consoles and for scripts:
 // the well-known name io.github.casa_lookout.CasaLookout, one object whose
 // properties carry the panel's state (PropertiesChanged after each tick that
-// changed them), and a method for each dialog's OK and for the prompt's.
+// changed them), the whole report in one of them for the consoles, and a method for each dialog's OK and for the prompt's.
 // Only the same user reaches that bus, so no code is asked for; a call with
 // bad arguments gets an error and changes nothing.
 #pragma once
@@ -48,6 +48,8 @@ class ConsoleBus : public QObject, protected QDBusContext {
     Q_PROPERTY(QString PromptCaption READ promptCaption)
     Q_PROPERTY(QString Prompt READ prompt)
     Q_PROPERTY(QString Folder READ folder)
+    Q_PROPERTY(uint PromptStyle READ promptStyle)
+    Q_PROPERTY(QVariantMap Report READ wholeReport)
 
 public:
     explicit ConsoleBus(const QString& folder);
@@ -75,6 +77,10 @@ public:
     QString promptCaption() const;
     QString prompt() const;
     QString folder() const { return folder_; }
+    // The open prompt's box: its type and icon as MessageBox flags (0 when none).
+    uint promptStyle() const;
+    // Every field of the report by name, as a console takes it.
+    QVariantMap wholeReport() const;
 
     // Tells the bus what changed since the last time.
     void tellChanges();

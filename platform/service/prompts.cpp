@@ -71,12 +71,11 @@ int MessageBox(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT style)
 {
     const std::string title = caption ? caption : "Error";
     const std::string message = text ? text : "";
-    PromptKind kind = PromptKind::Fire;
-    if (!svchost::stopRunning() && isPromptBox(caption, text, &kind)) {
+    if (!svchost::stopRunning() && isPromptBox(style)) {
         std::fprintf(stderr, "clookout: prompt \"%s\": %s\n", trimmed(title).c_str(), oneLine(message).c_str());
         // Kept as the box has them: a console opens the same box.
-        const int id = openPrompt(kind, title, message);
-        if (kind == PromptKind::UnitFailure) {
+        const int id = openPrompt(style, title, message);
+        if (style & MB_ENDS_RUN) {
             unitFailed = true;
             answerPrompt(id, "the service, which ends its run to be started again");
             svchost::notifyStopping();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/alarm_supervision.h"
 #include "core/monitoring_cycle.h"
+#include "platform/prompts.h"
 #include "storage/event_log.h"
 #include "tests/support/monitor_fixture.h"
 
@@ -213,7 +214,7 @@ TEST_F(AlarmTest, APanicThatStaysIsAnnouncedOnce)
     EXPECT_EQ(box.owner, window);
     EXPECT_EQ(box.text, " Panic Alarm Tripped !");
     EXPECT_EQ(box.caption, " Panic Alarm ");
-    EXPECT_EQ(box.style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(box.style, MB_OK | MB_ICONEXCLAMATION | MB_ASKS_OPERATOR) << "it waits for the operator";
     // Beeps, then the record, then the box.
     EXPECT_EQ(loggedWhenBoxShown, std::vector<std::string>{"Panic Alarm Tripped    "});
     const auto calls = scripted::callTexts();
@@ -309,7 +310,8 @@ TEST_F(AlarmTest, UnitFailureLogsAlertThenStopThenTheRestOfTheTick)
     EXPECT_EQ(box.owner, window);
     EXPECT_EQ(box.text, " The Interface Unit is not responding !   Program terminating. ");
     EXPECT_EQ(box.caption, " Interface Unit ");
-    EXPECT_EQ(box.style, MB_OK | MB_ICONHAND);
+    EXPECT_EQ(box.style, MB_OK | MB_ICONHAND | MB_ASKS_OPERATOR | MB_ENDS_RUN)
+        << "it waits for the operator, and its OK ends the run";
     EXPECT_TRUE(loggedWhenBoxShown.empty());
     EXPECT_EQ(scripted::callTexts()[0], "MessageBeep(0)");
     EXPECT_EQ(scripted::beepCount(), 3);
@@ -367,7 +369,7 @@ TEST_F(FireTest, ConfirmedAfterNestedTicksKeepsBeepsRecordsAndOrder)
     scripted::setMessageBoxAnswer([&](const scripted::MessageBoxCall& box) {
         EXPECT_EQ(box.text, "A Fire Alarm has been detected !");
         EXPECT_EQ(box.caption, "Fire Alarm Detection");
-        EXPECT_EQ(box.style, MB_OK | MB_ICONHAND);
+        EXPECT_EQ(box.style, MB_OK | MB_ICONHAND | MB_ASKS_OPERATOR) << "it waits for the operator";
         EXPECT_EQ(box.owner, window);
         nestedOpen = monitorState.firePromptOpen;
         evaluateReadings(window);

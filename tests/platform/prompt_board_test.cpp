@@ -1,46 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The service's prompts: which boxes ask, and the first answer taken by the
-// innermost one, as on the screen.
+// The service's prompts: the first answer taken by the innermost one, as on
+// the screen.
 #include "platform/prompts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(PromptBoard, OnlyTheBoxesThatAskDuringTheRunArePrompts)
-{
-    const struct {
-        const char* caption;
-        const char* text;
-        bool asks;
-        PromptKind kind;
-    } cases[] = {
-        {"Fire Alarm Detection", "A Fire Alarm has been detected !", true, PromptKind::Fire},
-        {" Panic Alarm ", " Panic Alarm Tripped !", true, PromptKind::Panic},
-        {" Interface Unit ", " The Interface Unit is not responding !   Program terminating. ", true,
-         PromptKind::UnitFailure},
-        {"File Error", "Logfile.dat not found. New Logfile created.", false, PromptKind::Fire},
-        {"File Size", "A Fire Alarm has been detected !", false, PromptKind::Fire},
-        {"Interface Unit", "The broker refused the login.", false, PromptKind::Fire},
-        {nullptr, "A Fire Alarm has been detected !", false, PromptKind::Fire},
-    };
-    for (const auto& c : cases) {
-        PromptKind kind = PromptKind::Fire;
-        EXPECT_EQ(isPromptBox(c.caption, c.text, &kind), c.asks) << (c.caption ? c.caption : "(none)");
-        if (c.asks)
-            EXPECT_EQ(kind, c.kind) << c.caption;
-    }
-}
-
 TEST(PromptBoard, TheInnermostIsAnsweredFirstAndAStaleAnswerChangesNothing)
 {
     int told = 0;
     watchPrompts([&told] { ++told; });
-    const int fire = openPrompt(PromptKind::Fire, "Fire Alarm Detection", "A Fire Alarm has been detected !");
-    const int panic = openPrompt(PromptKind::Panic, "Panic Alarm", "Panic Alarm Tripped !");
+    const int fire =
+        openPrompt(MB_OK | MB_ICONHAND | MB_ASKS_OPERATOR, "Fire Alarm Detection", "A Fire Alarm has been detected !");
+    const int panic = openPrompt(MB_OK | MB_ICONEXCLAMATION | MB_ASKS_OPERATOR, "Panic Alarm", "Panic Alarm Tripped !");
     EXPECT_EQ(told, 2);
     ASSERT_NE(currentPrompt(), nullptr);
     EXPECT_EQ(currentPrompt()->id, panic);
+    EXPECT_EQ(currentPrompt()->style, MB_OK | MB_ICONEXCLAMATION | MB_ASKS_OPERATOR) << "its box as raised";
 
     EXPECT_FALSE(answerPrompt(fire, "a console")) << "the outer box waits for the inner one";
     EXPECT_FALSE(promptAnswered(fire));

@@ -4,6 +4,8 @@
 // the owner disabled while the box is open, and beeps.
 #include "tests/support/qt_host/host_test.h"
 
+#include "platform/console.h"
+#include "platform/prompts.h"
 #include "platform/qt/dialogs/box_text.h"
 
 #include <QImage>
@@ -293,6 +295,40 @@ TEST_F(MessageBoxTest, ABoxAfterOtherBoxesLooksAsItDidTheFirstTime)
                                         "text:Clookout.ini cannot be written. The settings of this run are "
                                         "not saved.",
                                         "OK"}));
+}
+
+// A box that waits for the operator says so when it is raised: on the
+// screen it is the same box, pixel for pixel, and only such a box is closed
+// as a console closes the service's prompt answered elsewhere, whatever its
+// text.
+TEST_F(MessageBoxTest, ABoxThatAsksLooksAsAnyAndIsClosedAsAPromptByWhatItSaysNotItsText)
+{
+    createMainWindow();
+    settle();
+    const char* fire = "A Fire Alarm has been detected !";
+    const SeenBox plain = seeBox(window, fire, MB_OK | MB_ICONHAND, IDOK);
+    const SeenBox asking = seeBox(window, fire, MB_OK | MB_ICONHAND | MB_ASKS_OPERATOR, IDOK);
+    EXPECT_EQ(asking.texts, plain.texts);
+    EXPECT_EQ(asking.pixels, plain.pixels);
+
+    // Closed, a box is answered as its title bar's Close answers it (Cancel
+    // here); one left open takes the OK pressed after.
+    const struct {
+        const char* text;
+        UINT style;
+        int answer;
+    } cases[] = {
+        {fire, MB_OKCANCEL | MB_ICONHAND, IDOK},
+        {"Water is on the floor !", MB_OKCANCEL | MB_ICONHAND | MB_ASKS_OPERATOR, IDCANCEL},
+        {" Panic Alarm Tripped !", MB_OKCANCEL | MB_ICONEXCLAMATION | MB_ASKS_OPERATOR, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        whenModalOpen([](HWND) {
+            closePromptBox();
+            pressMessageBoxButton(IDOK);
+        });
+        EXPECT_EQ(MessageBox(window, c.text, "Caption", c.style), c.answer) << c.text;
+    }
 }
 
 // A box opened while another is open gets a window of its own, and each

@@ -7,12 +7,14 @@
 // both, and a second answer to it answers nothing.
 #include "tests/e2e/e2e_fixture.h"
 
+#include "platform/prompts.h"
 #include "platform/qt_host.h"
 #include "storage/event_texts.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/mqtt_peer.h"
 #include "tests/support/notification_service.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -65,6 +67,9 @@ public:
         const QDBusMessage reply = bus_.call(message);
         return reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : QString();
     }
+
+    // The report whole, each field by its name.
+    QVariantMap report() const { return qdbus_cast<QVariantMap>(property("Report")); }
 
     // Every value PropertiesChanged told, latest last.
     QVariantMap told;
@@ -148,6 +153,49 @@ TEST_F(ConsoleBusRun, ADialogsOkLandsInTheSettingsAtOnceAndBadArgumentsChangeNot
     pumpUntil([] { return false; }, 1500);  // a tick or so for anything queued
     EXPECT_EQ(settings(), wanted);
 
+    // The report whole, told with the rest, says what the named properties say.
+    const QVariantMap told = qdbus_cast<QVariantMap>(console->told.value("Report"));
+    EXPECT_EQ(told.value("set_temperature").toString(), "72") << "told with the tick";
+    const QVariantMap whole = console->report();
+    const struct {
+        const char* property;
+        const char* field;
+    } same[] = {
+        {"Temperature", "temperature"},
+        {"Humidity", "humidity"},
+        {"SetTemperature", "set_temperature"},
+        {"SetHumidity", "set_humidity"},
+        {"TemperatureMode", "temperature_mode"},
+        {"HumidityMode", "humidity_mode"},
+        {"Fire", "fire"},
+        {"Panic", "panic"},
+        {"ExternalInput", "external_input"},
+        {"Heating", "heating"},
+        {"Cooling", "cooling"},
+        {"Humidifier", "humidifier"},
+        {"AudibleOn", "audible_on"},
+        {"AudibleOutput", "audible_output"},
+        {"UnitNotResponding", "unit_not_responding"},
+    };
+    for (const auto& pair : same) {
+        const QVariant named = console->property(pair.property);
+        const QVariant field = whole.value(QString::fromLatin1(pair.field));
+        ASSERT_TRUE(field.isValid()) << pair.field;
+        if (named.typeId() == QMetaType::QString)
+            EXPECT_EQ(field.toString(), named.toString()) << pair.property;
+        else
+            EXPECT_EQ(field.toInt(), named.toInt()) << pair.property;
+    }
+    const QList<int> enabled = qdbus_cast<QList<int>>(console->property("ZoneEnabled"));
+    const QList<int> delayed = qdbus_cast<QList<int>>(console->property("ZoneDelayed"));
+    ASSERT_EQ(enabled.size(), 4);
+    ASSERT_EQ(delayed.size(), 4);
+    for (int zone = 0; zone < 4; ++zone) {
+        const QString name = QStringLiteral("zone%1_").arg(zone + 1);
+        EXPECT_EQ(whole.value(name + "enabled").toInt(), enabled[zone]) << zone;
+        EXPECT_EQ(whole.value(name + "delayed").toInt(), delayed[zone]) << zone;
+    }
+
     service.signal(SIGTERM);
     ASSERT_TRUE(service.waitForEnd()) << service.errors();
     EXPECT_EQ(loggedEvents(), (std::vector<std::string>{event(EVENT_STARTED), event(EVENT_STOPPED)}));
@@ -177,6 +225,8 @@ TEST_F(ConsoleBusRun, TheFirePromptAnsweredFromOneConsoleClosesForEveryConsole)
     ASSERT_TRUE(
         pumpUntil([&] { return other.told.value("Prompt").toString() == "A Fire Alarm has been detected !"; }, 20000));
     EXPECT_EQ(console->property("PromptCaption").toString(), "Fire Alarm Detection");
+    EXPECT_EQ(console->property("PromptStyle").toUInt(), uint{MB_OK | MB_ICONHAND | MB_ASKS_OPERATOR})
+        << "its box as the alarm raised it";
     const uint id = console->property("PromptId").toUInt();
     ASSERT_NE(id, 0u);
 
@@ -187,6 +237,8 @@ TEST_F(ConsoleBusRun, TheFirePromptAnsweredFromOneConsoleClosesForEveryConsole)
     EXPECT_EQ(console->call("AnswerPrompt", {id}), "io.github.casa_lookout.CasaLookout.Error.NoSuchPrompt");
     EXPECT_TRUE(service.says("\"Fire Alarm Detection\" answered with OK from a console"));
     ASSERT_TRUE(waitFor([&] { return settings().find("audibleon=0") != std::string::npos; })) << settings();
+    EXPECT_TRUE(pumpUntil([&] { return console->report().value("fire").toInt() == 1; }, 20000))
+        << "the report whole tells the fire";
 
     service.signal(SIGTERM);
     ASSERT_TRUE(service.waitForEnd()) << service.errors();

@@ -224,7 +224,8 @@ protected:
         const QDBusReply<QVariantMap> reply = QDBusConnection::sessionBus().call(getAll);
         return reply.isValid() ? reply.value() : QVariantMap();
     }
-    // Every property, one "name=value" a line (the zones' arrays as digits).
+    // Every property, one "name=value" a line (the zones' arrays as digits, the
+    // whole report as its fields by name).
     std::string stateText()
     {
         std::string text;
@@ -233,8 +234,15 @@ protected:
             QString value = it.value().toString();
             if (it.value().canConvert<QDBusArgument>()) {
                 value.clear();
-                for (const int flag : qdbus_cast<QList<int>>(it.value()))
-                    value += QString::number(flag);
+                const QString signature = it.value().value<QDBusArgument>().currentSignature();
+                if (signature == QLatin1String("ai")) {
+                    for (const int flag : qdbus_cast<QList<int>>(it.value()))
+                        value += QString::number(flag);
+                } else {
+                    const QVariantMap fields = qdbus_cast<QVariantMap>(it.value());
+                    for (auto field = fields.cbegin(); field != fields.cend(); ++field)
+                        value += field.key() + ":" + field.value().toString() + " ";
+                }
             }
             text += it.key().toStdString() + "=" + value.toStdString() + "\n";
         }

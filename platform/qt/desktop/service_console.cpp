@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A console follows the service's object on the session bus: its properties
-// read once when attaching and then from PropertiesChanged, its name watched
+// (the report whole in one, taken field by field by its name) read once when
+// attaching and then from PropertiesChanged, its name watched
 // so that the console knows when the service has gone.  Calls go out without
 // waiting: a service that hangs never freezes the console.
 #include "platform/qt/desktop/service_console.h"
 
 #include "platform/console.h"
+#include "platform/kernel/report_fields.h"
 #include "platform/qt/base/wake_up.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,8 +19,6 @@
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariantMap>
-
-#include <cstring>
 
 namespace qthost {
 
@@ -32,73 +33,19 @@ bool attached = false;
 bool gone = false;
 ServiceView view;
 
-void copyDigits(char (&field)[3], const QVariant& value)
-{
-    const QByteArray text = value.toString().toLatin1();
-    field[0] = text.size() > 0 ? text[0] : '-';
-    field[1] = text.size() > 1 ? text[1] : '-';
-    field[2] = '\0';
-}
-
-void copyFlags(int16_t (&field)[4], const QVariant& value)
-{
-    const QList<int> values = qdbus_cast<QList<int>>(value);
-    for (int i = 0; i < 4; ++i)
-        field[i] = static_cast<int16_t>(i < values.size() && values[i] == 1 ? 1 : 0);
-}
-
-int16_t flag(const QVariant& value)
-{
-    return value.toBool() ? 1 : 0;
-}
-
-// The properties the service told, into the view.
+// The properties the service told, into the view: the report whole, and its
+// prompt.
 void take(const QVariantMap& values)
 {
-    SupervisorReport& h = view.house;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString& name = it.key();
         const QVariant& value = it.value();
-        if (name == QLatin1String("Temperature"))
-            copyDigits(h.temperature, value);
-        else if (name == QLatin1String("Humidity"))
-            copyDigits(h.humidity, value);
-        else if (name == QLatin1String("SetTemperature"))
-            copyDigits(h.setTemperature, value);
-        else if (name == QLatin1String("SetHumidity"))
-            copyDigits(h.setHumidity, value);
-        else if (name == QLatin1String("TemperatureMode"))
-            h.temperatureMode = static_cast<int16_t>(value.toInt());
-        else if (name == QLatin1String("HumidityMode"))
-            h.humidityMode = static_cast<int16_t>(value.toInt());
-        else if (name == QLatin1String("ZoneEnabled"))
-            copyFlags(h.zoneEnabled, value);
-        else if (name == QLatin1String("ZoneDelayed"))
-            copyFlags(h.zoneDelayed, value);
-        else if (name == QLatin1String("ZoneTripped"))
-            copyFlags(h.zoneTripped, value);
-        else if (name == QLatin1String("ZoneInAlarm"))
-            copyFlags(h.zoneInAlarm, value);
-        else if (name == QLatin1String("Fire"))
-            h.fireInput = flag(value);
-        else if (name == QLatin1String("Panic"))
-            h.panicInput = flag(value);
-        else if (name == QLatin1String("ExternalInput"))
-            h.externalInput = flag(value);
-        else if (name == QLatin1String("Heating"))
-            h.output[UNIT_HEATING] = flag(value);
-        else if (name == QLatin1String("Cooling"))
-            h.output[UNIT_COOLING] = flag(value);
-        else if (name == QLatin1String("Humidifier"))
-            h.output[UNIT_HUMIDIFIER] = flag(value);
-        else if (name == QLatin1String("AudibleOutput"))
-            h.output[UNIT_AUDIBLE] = flag(value);
-        else if (name == QLatin1String("AudibleOn"))
-            h.audibleOn = flag(value);
-        else if (name == QLatin1String("UnitNotResponding"))
-            h.unitNotResponding = flag(value);
+        if (name == QLatin1String("Report"))
+            view.house = reportFromNames(qdbus_cast<QVariantMap>(value));
         else if (name == QLatin1String("PromptId"))
             view.promptId = static_cast<int>(value.toUInt());
+        else if (name == QLatin1String("PromptStyle"))
+            view.promptStyle = static_cast<UINT>(value.toUInt());
         else if (name == QLatin1String("PromptCaption"))
             view.promptCaption = value.toString().toStdString();
         else if (name == QLatin1String("Prompt"))

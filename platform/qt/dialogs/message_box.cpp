@@ -451,8 +451,6 @@ void closePromptBox()
     const OpenMessageBox* box = topMessageBox();
     if (!box)
         return;
-    const std::string caption = box->caption.toStdString();
-    const std::string text = box->text.toStdString();
-    if (isPromptBox(caption.c_str(), text.c_str(), nullptr))
+    if (isPromptBox(box->style))
         static_cast<MessageBoxWidget*>(box->widget)->close();
 }
