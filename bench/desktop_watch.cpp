@@ -6,6 +6,9 @@
  * paint draws) and the window's pixels then stay unchanged for a while; the
  * time reported is that of the first poll that showed those final pixels.
  *
+ * The screen is made white first, so that nothing left of an earlier run
+ * passes for the program's frame.
+ *
  * The clock line changes every second, so --ignore leaves a rectangle of it
  * out of the comparison (the marker still counts its pixels); --dump writes
  * the final frame as a PPM file, to check the marker and the rectangle by eye.
@@ -52,6 +55,24 @@ static void usage(void)
     fprintf(stderr, "usage: desktop_watch --title T --marker X,Y,W,H[,N] [--ignore X,Y,W,H] [--stable-ms MS] "
                     "[--timeout-ms MS] [--dump FILE] [--keep] -- PROGRAM [ARGS...]\n");
     exit(2);
+}
+
+/* How many windows are on the screen (mapped children of the root). */
+static int shown_windows(Display* display, Window root)
+{
+    Window parent = 0, top = 0, *children = NULL;
+    unsigned int count = 0;
+    int shown = 0;
+    if (!XQueryTree(display, root, &top, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            ++shown;
+    }
+    if (children)
+        XFree(children);
+    return shown;
 }
 
 static void stop_child(void)
@@ -187,6 +208,16 @@ int main(int argc, char** argv)
     XSetErrorHandler(ignore_x_error);
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
+    /* The last run's pixels stay on a virtual display (its root has no
+     * background), and a window is not cleared when mapped: a program that
+     * paints the same frame as the run before would be seen whole before its
+     * own first paint.  A white screen instead, in which the marker is not,
+     * once the server has taken the last run's window away (it does so after
+     * the program has ended). */
+    for (int i = 0; i < 500 && shown_windows(display, root) > 0; ++i)
+        usleep(10000);
+    XSetWindowBackground(display, root, WhitePixel(display, DefaultScreen(display)));
+    XClearWindow(display, root);
     XSync(display, False);
 
     signal(SIGTERM, on_signal);

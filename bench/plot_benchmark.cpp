@@ -106,13 +106,14 @@ double floorFirstFrame()
 
 double plotFirstFrame(const std::string& path)
 {
+    // As the program opens it: the file opened while the window is made.
     QElapsedTimer timer;
     timer.start();
-    plot::HistoryWindow window;
+    plot::HistoryWindow window(QString::fromStdString(path));
     window.resize(1000, 600);
     PaintWatch watch(window.plotWidget());
     QString error;
-    if (!window.openDatabase(QString::fromStdString(path), &error)) {
+    if (!window.opened(&error)) {
         std::fprintf(stderr, "plot_benchmark: %s\n", error.toLocal8Bit().constData());
         std::exit(1);
     }

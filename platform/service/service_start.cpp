@@ -2,6 +2,7 @@
 #include "platform/service/service_start.h"
 
 #include "platform/instance_lock.h"
+#include "platform/kernel/start_memory.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
 #include "platform/qt/base/unattended_start.h"
@@ -115,6 +116,7 @@ int runService(const std::string& folder)
                  folder.c_str());
 
     usePrompts(true);
+    releaseStartMemoryLater();
     watchTicks([] { notifyTicked(); });
     // Offered to the consoles once there is a house to show, and only then:
     // the watchers are called through copies, so the flag is shared.

@@ -15,7 +15,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -77,15 +79,30 @@ protected:
         house.commit();
     }
 
-    // As the program opens it: the file first, then the window shown.
+    // As the program opens it: the file opened while the window is made,
+    // then the window shown.
     HistoryWindow& openAsTheProgramDoes(QSize size = QSize(1000, 600))
+    {
+        window = std::make_unique<HistoryWindow>(QString::fromStdString(path));
+        window->setClock([this] { return clock; });
+        window->resize(size);
+        QString error;
+        EXPECT_TRUE(window->opened(&error)) << error.toStdString();
+        showActive(window.get());
+        QApplication::processEvents();
+        return *window;
+    }
+
+    // The window shown first, then the file opened and read at once.
+    HistoryWindow& openOnAShownWindow(QSize size = QSize(1000, 600))
     {
         window = std::make_unique<HistoryWindow>();
         window->setClock([this] { return clock; });
         window->resize(size);
+        showActive(window.get());
+        QApplication::processEvents();
         QString error;
         EXPECT_TRUE(window->openDatabase(QString::fromStdString(path), &error)) << error.toStdString();
-        showActive(window.get());
         QApplication::processEvents();
         return *window;
     }
@@ -94,6 +111,16 @@ protected:
     {
         const PlotWidget* plot = window->plotWidget();
         return plot->columnX(plot->frame().columnOf(t));
+    }
+
+    // What the screen shows of a widget (not painted anew, as grab() would).
+    static QImage onScreen(QWidget* widget)
+    {
+        const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+        return widget->screen()
+            ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
 
     QImage grabPlot() const { return window->plotWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -127,6 +154,64 @@ TEST_F(PlotWindowTest, TheFirstReadIsOneAtTheWidthShownAndThePlotHasTheKeys)
     EXPECT_EQ(shown.tabs()->currentWidget(), plot);
     EXPECT_FALSE(shown.following());
     EXPECT_EQ(shown.span().to, NOW + 1 - 86400 / 4);
+}
+
+TEST_F(PlotWindowTest, TheFirstReadOnItsOwnThreadPaintsWhatAReadAtOnceDoes)
+{
+    writeDay();
+    const QImage atOnce = onScreen(openOnAShownWindow().plotWidget());
+    window.reset();
+    HistoryWindow& shown = openAsTheProgramDoes();
+    EXPECT_EQ(shown.readsMade(), 1);
+    EXPECT_EQ(shown.statusLabel()->text(), QStringLiteral("Following new data"));
+    const QImage image = onScreen(shown.plotWidget());
+    ASSERT_EQ(image.size(), atOnce.size());
+    EXPECT_TRUE(image == atOnce) << "the same frame, pixel for pixel";
+    // The plot with its data, not an empty frame: the day's 70 degrees.
+    EXPECT_EQ(shown.plotWidget()->frame().cell(TEMPERATURE, 0).high, 70);
+}
+
+TEST_F(PlotWindowTest, AWindowResizedBeforeItsFirstPaintIsReadAtItsNewWidth)
+{
+    writeDay();
+    window = std::make_unique<HistoryWindow>(QString::fromStdString(path));
+    window->setClock([this] { return clock; });
+    window->resize(1000, 600);
+    QString error;
+    ASSERT_TRUE(window->opened(&error)) << error.toStdString();
+    window->show();
+    window->resize(1300, 600);
+    showActive(window.get());
+    QApplication::processEvents();
+    const PlotWidget* plot = window->plotWidget();
+    EXPECT_GT(plot->width(), 1200);
+    EXPECT_EQ(plot->frame().columns, plot->wantedColumns());
+    EXPECT_EQ(plot->frame().cell(TEMPERATURE, 0).high, 70);
+}
+
+TEST_F(PlotWindowTest, AFirstReadThatTakesTooLongIsToldInABoxAfterThePaint)
+{
+    {
+        // Enough rows in the day for the read to be asked about its time.
+        HistoryHouse house(path);
+        house.synthetic(NOW, 2);
+    }
+    window = std::make_unique<HistoryWindow>(QString::fromStdString(path));
+    window->setClock([this] { return clock; });
+    window->setReadLimit(0);  // every look is over its time from its start
+    QString error;
+    ASSERT_TRUE(window->opened(&error)) << error.toStdString();
+    showActive(window.get());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QMessageBox* box = window->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("history.sqlite took too long to read")))
+        << box->text().toStdString();
+    EXPECT_FALSE(window->following());
+    EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("The history took too long to read."));
+    box->close();
 }
 
 TEST_F(PlotWindowTest, TheReadAheadIsAtTheWidthShownAndServesANarrowerWindowToo)

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -184,7 +185,9 @@ private:
     std::vector<TableRow> rows_;
 };
 
-HistoryWindow::HistoryWindow(QWidget* parent)
+HistoryWindow::HistoryWindow(QWidget* parent) : HistoryWindow(QString(), parent) {}
+
+HistoryWindow::HistoryWindow(const QString& path, QWidget* parent)
     : QMainWindow(parent),
       plot_(new PlotWidget),
       tablePage_(new QWidget),
@@ -193,10 +196,27 @@ HistoryWindow::HistoryWindow(QWidget* parent)
       followTimer_(new QTimer(this)),
       model_(std::make_unique<FrameTableModel>())
 {
+    // The file's checks (its schema against one made in memory) run while
+    // the window is made, which takes longer (the toolkit loads its fonts):
+    // the first frame waits for the longer of the two, not for both.  The
+    // window touches nothing of the database until the thread is joined.
+    std::jthread opening;
+    if (!path.isEmpty()) {
+        openingPath_ = path;
+        opening = std::jthread([this, file = QFile::encodeName(path).toStdString()] {
+            openedEarly_ = database_.open(file, openingError_);
+            std::string why;
+            if (Span all; openedEarly_ && database_.extent(all, why))
+                openingExtent_ = all;
+        });
+    }
+
     format_ = readIntlFormat();
     plot_->setIntlFormat(format_);
-    plot_->setRecordSource(
-        [this](std::int64_t from, std::int64_t to, int limit) { return database_.records(from, to, limit); });
+    plot_->setRecordSource([this](std::int64_t from, std::int64_t to, int limit) {
+        settleFirstRead();
+        return database_.records(from, to, limit);
+    });
 
     // The table is made when its tab is first shown: the window's first
     // frame does not wait for it.
@@ -217,6 +237,8 @@ HistoryWindow::HistoryWindow(QWidget* parent)
         }
     });
     plot_->setClock([this] { return now(); });
+    // The first read, begun at the show, is taken as the plot is first painted.
+    plot_->installEventFilter(this);
     setCentralWidget(tabs_);
     statusBar()->addWidget(status_, 1);
 
@@ -303,8 +325,22 @@ HistoryWindow::HistoryWindow(QWidget* parent)
     ranges_.at(1)->setChecked(true);
 }
 
+bool HistoryWindow::opened(QString* error)
+{
+    if (!openedEarly_) {
+        if (error)
+            *error = openingPath_.isEmpty() ? QStringLiteral("No history was named.")
+                                            : QString::fromStdString(openingError_);
+        return false;
+    }
+    beginShowing(openingPath_, openingExtent_);
+    return true;
+}
+
 HistoryWindow::~HistoryWindow()
 {
+    if (firstReader_.joinable())
+        database_.interrupt();
     if (aheadThread_.joinable()) {
         aheadStop_ = true;
         ahead_->interrupt();
@@ -342,6 +378,7 @@ void HistoryWindow::adoptAhead()
     if (!aheadThread_.joinable())
         return;
     aheadThread_.join();
+    settleFirstRead();
     database_.adoptKept(*ahead_);
     ahead_.reset();
 }
@@ -358,17 +395,24 @@ QAction* HistoryWindow::rangeAction(int index) const
 
 bool HistoryWindow::openDatabase(const QString& path, QString* error)
 {
+    settleFirstRead();
     std::string why;
     if (!database_.open(QFile::encodeName(path).toStdString(), why)) {
         if (error)
             *error = QString::fromStdString(why);
         return false;
     }
+    Span all;
+    beginShowing(path, database_.extent(all, why) ? std::optional(all) : std::nullopt);
+    return true;
+}
+
+void HistoryWindow::beginShowing(const QString& path, std::optional<Span> all)
+{
     setWindowTitle(QStringLiteral("%1 - History").arg(QFileInfo(path).fileName()));
     aheadPath_ = QFile::encodeName(path).toStdString();
-    showOpeningRange();
+    showOpeningRange(all);
     followTimer_->start();
-    return true;
 }
 
 void HistoryWindow::showEvent(QShowEvent* event)
@@ -376,19 +420,60 @@ void HistoryWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (laidOut_)
         return;
-    // Laid out now: the first read is at the width the plot has.
+    // Laid out now: the first read is at the width the plot has.  It runs
+    // on a thread of its own while the window is mapped and its frame,
+    // menus and tool bar are painted; the plot's first paint takes it.
     laidOut_ = true;
     plot_->setFocus();
-    if (database_.isOpen())
-        refresh();
+    if (!database_.isOpen())
+        return;
+    ++readsMade_;
+    // The status line as the read will leave it, so that the paint does
+    // not lay the status bar out again.
+    showFollowing();
+    firstRead_ = std::make_unique<Read>();
+    firstReader_ = std::jthread([this, span = span_, columns = plot_->wantedColumns(), read = firstRead_.get()] {
+        read->ok = database_.query(span, columns, read->frame, read->why);
+        read->timedOut = !read->ok && database_.timedOut();
+    });
 }
 
-void HistoryWindow::showOpeningRange()
+bool HistoryWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    Span all;
-    std::string why;
-    if (database_.extent(all, why) && all.from > now() + 1 - 86400)
-        showAll();  // a history shorter than a day: all of it, not a sliver of the day
+    // Taken at the plot's first paint, or before a resize that comes first
+    // (the plot then asks for its stretch again at its new width).
+    if (watched == plot_ && event->type() == QEvent::Paint)
+        settleFirstRead(true);
+    else if (watched == plot_ && event->type() == QEvent::Resize)
+        settleFirstRead();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void HistoryWindow::settleFirstRead(bool painting)
+{
+    if (!firstReader_.joinable())
+        return;
+    firstReader_.join();
+    const std::unique_ptr<Read> read = std::move(firstRead_);
+    if (painting && read->ok) {
+        // For the paint under way: no other is asked for.
+        plot_->setFrameToPaint(read->frame);
+        showRead(*read);
+    } else if (painting) {
+        // A box is not opened from inside a paint.
+        QMetaObject::invokeMethod(
+            this, [this, failed = *read] { showRead(failed); }, Qt::QueuedConnection);
+    } else {
+        if (read->ok)
+            plot_->setFrame(read->frame);
+        showRead(*read);
+    }
+}
+
+void HistoryWindow::showOpeningRange(std::optional<Span> all)
+{
+    if (all && all->from > now() + 1 - 86400)
+        showAllOf(*all);  // a history shorter than a day: all of it, not a sliver of the day
     else
         showLast(86400);
 }
@@ -408,12 +493,18 @@ void HistoryWindow::showLast(std::int64_t seconds)
 
 void HistoryWindow::showAll()
 {
+    settleFirstRead();
     Span all;
     std::string why;
     if (!database_.extent(all, why)) {
         showLast(86400);
         return;
     }
+    showAllOf(all);
+}
+
+void HistoryWindow::showAllOf(Span all)
+{
     // From the first row kept to now, however short.
     const std::int64_t t = now();
     following_ = true;
@@ -438,11 +529,20 @@ void HistoryWindow::refresh()
 {
     if (!laidOut_)
         return;  // read once shown, at the width shown
+    settleFirstRead();
     ++readsMade_;
-    Frame frame;
-    std::string why;
-    if (!database_.query(span_, plot_->wantedColumns(), frame, why)) {
-        if (database_.timedOut()) {
+    Read read;
+    read.ok = database_.query(span_, plot_->wantedColumns(), read.frame, read.why);
+    read.timedOut = !read.ok && database_.timedOut();
+    if (read.ok)
+        plot_->setFrame(read.frame);
+    showRead(read);
+}
+
+void HistoryWindow::showRead(const Read& read)
+{
+    if (!read.ok) {
+        if (read.timedOut) {
             // Said once, and not asked again by itself: each look would
             // hold the window as long.
             following_ = false;
@@ -459,12 +559,18 @@ void HistoryWindow::refresh()
             return;
         }
         // Kept as last shown; the next look tries again.
-        showProblem(QStringLiteral("The history cannot be read just now: %1.").arg(QString::fromStdString(why)));
+        showProblem(QStringLiteral("The history cannot be read just now: %1.").arg(QString::fromStdString(read.why)));
         return;
     }
     problem_.clear();
-    plot_->setFrame(frame);
-    model_->setFrame(frame, format_);
+    // The table's rows once it is made: the first frame does not wait for them.
+    if (table_)
+        model_->setFrame(read.frame, format_);
+    showFollowing();
+}
+
+void HistoryWindow::showFollowing()
+{
     status_->setText(following_ ? QStringLiteral("Following new data") : QString());
 }
 
@@ -492,6 +598,7 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
 
 bool HistoryWindow::exportCsv(const QString& path, QString* error)
 {
+    settleFirstRead();
     const Frame& frame = plot_->frame();
     static const char* const HEADER[] = {"from",
                                          "to",
@@ -553,6 +660,7 @@ bool HistoryWindow::exportCsv(const QString& path, QString* error)
 
 bool HistoryWindow::exportRawCsv(const QString& path, QString* error)
 {
+    settleFirstRead();
     QString text = QStringLiteral("time,quantity,value,event\n");
     std::string why;
     const bool read = database_.rawRows(plot_->frame().span, why, [&text](const RawRow& row) {
@@ -579,6 +687,7 @@ int HistoryWindow::pictureHeaderHeight()
 
 QImage HistoryWindow::picture(double ratio, int header)
 {
+    settleFirstRead();
     const Frame shown = plot_->frame();
     const int columns = std::max(1, static_cast<int>(std::lround(plot_->laneRect(Lane::Temperature).width() * ratio)));
     Frame frame;
@@ -642,7 +751,9 @@ QTableView* HistoryWindow::tableView()
 {
     if (table_)
         return table_;
+    settleFirstRead();
     table_ = new QTableView;
+    model_->setFrame(plot_->frame(), format_);
     table_->setModel(model_.get());
     table_->setAccessibleName(QStringLiteral("History table"));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class QAction;
@@ -30,11 +31,18 @@ class HistoryWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit HistoryWindow(QWidget* parent = nullptr);
+    // The window for the history at `path`, opened read-only while the
+    // window is made; opened() says whether it could be.
+    explicit HistoryWindow(const QString& path, QWidget* parent = nullptr);
     ~HistoryWindow() override;
 
     // Opens the database read-only; on failure the window is unchanged and
     // `error` says why.
     bool openDatabase(const QString& path, QString* error);
+    // Whether the history named at the making could be opened (else `error`
+    // says why); the window then shows it as openDatabase() does.  Asked
+    // before the window is shown.
+    bool opened(QString* error);
 
     // The clock, UTC seconds (tests set their own).
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
@@ -83,20 +91,47 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What one read of the shown stretch gave.
+    struct Read {
+        bool ok = false;
+        bool timedOut = false;
+        Frame frame;
+        std::string why;
+    };
+    // The plot, the table and the status line after a read (the plot is
+    // given a read's frame before).
+    void showRead(const Read& read);
+    // The first read, if it is still to be taken: waited for and shown
+    // (`painting`: for the plot's paint about to be made).
+    void settleFirstRead(bool painting = false);
     std::int64_t now() const;
     void chooseExportCsv();
     void chooseExportRawCsv();
     void sizeTable();
+    // The title, the opening range and the following, once the file is open
+    // (`all`: the first and last times kept, when there are any).
+    void beginShowing(const QString& path, std::optional<Span> all);
     // The range the history fills at the open: the day, or all of a shorter one.
-    void showOpeningRange();
+    void showOpeningRange(std::optional<Span> all);
+    // From the first time kept to now.
+    void showAllOf(Span all);
     void chooseExportPng();
     void showProblem(const QString& text);
+    // "Following new data" in the status line while the stretch follows now.
+    void showFollowing();
     void readAhead(const std::string& path);
     void adoptAhead();
 
     HistoryDatabase database_;
+    // The open begun at the making (the path, whether it was opened, why
+    // not, the times kept).
+    QString openingPath_;
+    bool openedEarly_ = false;
+    std::string openingError_;
+    std::optional<Span> openingExtent_;
     PlotWidget* plot_;
     QWidget* tablePage_;
     QTableView* table_ = nullptr;
@@ -127,6 +162,10 @@ private:
     std::unique_ptr<HistoryDatabase> ahead_;
     std::thread aheadThread_;
     std::atomic<bool> aheadStop_{false};
+    // The first read, begun at the show (joined before anything else of
+    // the window touches the database).
+    std::unique_ptr<Read> firstRead_;
+    std::jthread firstReader_;
 };
 
 // One row of the table and of the CSV: a column of the frame, or a run of

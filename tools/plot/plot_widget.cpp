@@ -215,9 +215,14 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent)
 
 void PlotWidget::setFrame(const Frame& frame)
 {
+    setFrameToPaint(frame);
+    update();
+}
+
+void PlotWidget::setFrameToPaint(const Frame& frame)
+{
     frame_ = frame;
     computeScales();
-    update();
 }
 
 void PlotWidget::setIntlFormat(const IntlFormat& format)
@@ -250,8 +255,10 @@ const PlotWidget::Metrics& PlotWidget::metrics() const
     metrics_.band = std::max(9.0, line + 2);
     metrics_.events = std::max(18.0, line + 4);
     metrics_.axis = std::max(22.0, line + 8);
-    const std::vector<LegendEntry> entries = flowLegend(fm, metrics_.left, width() - RIGHT);
-    metrics_.top = std::ceil((entries.empty() ? LEGEND_TOP : entries.back().label.bottom()) + 6);
+    // The legend's layout is kept with the rest: a paint does not measure
+    // its texts again.
+    legend_ = flowLegend(fm, metrics_.left, width() - RIGHT);
+    metrics_.top = std::ceil((legend_.empty() ? LEGEND_TOP : legend_.back().label.bottom()) + 6);
     metricsValid_ = true;
     metricsWidth_ = width();
     return metrics_;
@@ -266,7 +273,8 @@ void PlotWidget::changeEvent(QEvent* event)
 
 std::vector<PlotWidget::LegendEntry> PlotWidget::legend() const
 {
-    return flowLegend(QFontMetricsF(font()), metrics().left, width() - RIGHT);
+    metrics();
+    return legend_;
 }
 
 QRectF PlotWidget::laneRect(Lane lane) const

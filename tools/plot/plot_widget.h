@@ -49,6 +49,8 @@ public:
     explicit PlotWidget(QWidget* parent = nullptr);
 
     void setFrame(const Frame& frame);
+    // The frame for a paint already under way (no other paint is asked for).
+    void setFrameToPaint(const Frame& frame);
     const Frame& frame() const { return frame_; }
     void setIntlFormat(const IntlFormat& format);
     // Where the records of a stretch come from, for a mark's tooltip.
@@ -132,6 +134,7 @@ private:
     mutable bool metricsValid_ = false;
     mutable Metrics metrics_{};
     mutable double metricsWidth_ = -1;
+    mutable std::vector<LegendEntry> legend_;
     bool picture_ = false;  // painting an exported picture, not the screen
     bool pointerInside_ = false;
     QPointF pointer_;

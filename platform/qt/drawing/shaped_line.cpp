@@ -30,16 +30,30 @@ ShapedLine::ShapedLine(const QString& text) : layout_(text, systemFont())
 
 const ShapedLine& shapedLine(const QString& text)
 {
-    // Enough for every text of the panel, its dialogs and a day of clocks'
-    // worth of repaints between two clear-outs.
+    // A line drawn again is kept: enough for every text of the panel and its
+    // dialogs, let go of all at once when there are more.
     constexpr qsizetype KEPT_LINES = 256;
-    static QHash<QString, std::shared_ptr<const ShapedLine>> kept;
+    // A line drawn once so far waits among a few others for its second
+    // drawing: more than the panel draws at its first paint, few enough that
+    // the clock's texts, each drawn once, are not held for long.
+    constexpr qsizetype NEW_LINES = 32;
+    using Lines = QHash<QString, std::shared_ptr<const ShapedLine>>;
+    static Lines kept;
+    static Lines drawnOnce;
     auto found = kept.constFind(text);
     if (found != kept.constEnd())
         return **found;
-    if (kept.size() >= KEPT_LINES)
-        kept.clear();
-    return **kept.insert(text, std::make_shared<const ShapedLine>(text));
+    auto waiting = drawnOnce.find(text);
+    if (waiting != drawnOnce.end()) {
+        std::shared_ptr<const ShapedLine> line = std::move(*waiting);
+        drawnOnce.erase(waiting);
+        if (kept.size() >= KEPT_LINES)
+            kept.clear();
+        return **kept.insert(text, std::move(line));
+    }
+    if (drawnOnce.size() >= NEW_LINES)
+        drawnOnce.clear();
+    return **drawnOnce.insert(text, std::make_shared<const ShapedLine>(text));
 }
 
 void ShapedLine::draw(QPainter& painter, QPoint baseline) const

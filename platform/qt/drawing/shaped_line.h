@@ -25,10 +25,11 @@ private:
     int width_ = 0;
 };
 
-// The line for `text`, shaped on its first drawing and kept: the panel
-// draws the same few texts again on every repaint, and shaping is most of a
-// repaint's work.  The kept lines are let go all at once when there are many
-// (a clock's texts are new every second), so the memory stays bounded.
+// The line for `text`, shaped on its first drawing and kept once it is drawn
+// again: the panel draws the same few texts again on every repaint, and
+// shaping is most of a repaint's work.  A text drawn only once (the clock's,
+// new every second) is soon let go, and the kept lines all at once when there
+// are many, so the memory stays bounded.
 const ShapedLine& shapedLine(const QString& text);
 
 }  // namespace qthost

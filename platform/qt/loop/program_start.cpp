@@ -3,6 +3,7 @@
 // the one-copy lock, an empty command line and the show command.
 #include "platform/console.h"
 #include "platform/instance_lock.h"
+#include "platform/kernel/start_memory.h"
 #include "platform/program.h"
 #include "platform/qt/base/unattended_start.h"
 #include "platform/qt/desktop/notifications.h"
@@ -50,6 +51,7 @@ int runProgram(int showCommand, StartMode mode)
     qCDebug(startLog) << "display platform:" << QGuiApplication::platformName();
     qthost::startWinIniWatch();
     qthost::startSessionEndWatch();
+    releaseStartMemoryLater();
     // A service holds the house: this window is its console, in its folder
     // (View Log and House History open the service's files).  Otherwise the
     // operator looking for the program is shown the copy that runs.
