@@ -114,6 +114,11 @@ TEST_P(CommandLineRun, AnswersWithoutADisplayAndTouchesNoFile)
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
     environment.insert("LC_ALL", "C.UTF-8");
+    // The sanitized build's settings (its leak suppressions) are the test
+    // run's own, not the desktop's.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     for (const QString& setting : c.environment)
         environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     QProcess process;
