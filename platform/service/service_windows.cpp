@@ -26,6 +26,13 @@ struct Window {
     RECT place{};
 };
 
+// A place in the program's 16-bit coordinates, as the window host keeps it.
+RECT placeOf(int x, int y, int width, int height)
+{
+    return RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width),
+                static_cast<int16_t>(y + height)};
+}
+
 std::vector<WindowClass>& classes()
 {
     static std::vector<WindowClass> table;
@@ -108,7 +115,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD /*style*/, int x, int y,
     window.handle = nextHandle++;
     window.procedure = found->procedure;
     window.text = title ? title : "";
-    window.place = RECT{x, y, x + width, y + height};
+    window.place = placeOf(x, y, width, height);
     windows().push_back(window);
     const HWND handle = window.handle;
     if (sendToWindow(handle, WM_CREATE, 0, 0) == -1) {
@@ -177,7 +184,7 @@ void GetClientRect(HWND handle, RECT* rect)
     if (!rect)
         return;
     const Window* window = findWindow(handle);
-    *rect = window ? RECT{0, 0, window->place.right - window->place.left, window->place.bottom - window->place.top}
+    *rect = window ? placeOf(0, 0, window->place.right - window->place.left, window->place.bottom - window->place.top)
                    : RECT{0, 0, 0, 0};
 }
 
@@ -201,7 +208,7 @@ void ClientToScreen(HWND handle, POINT* point)
 void MoveWindow(HWND handle, int x, int y, int width, int height, BOOL /*repaint*/)
 {
     if (Window* window = findWindow(handle))
-        window->place = RECT{x, y, x + width, y + height};
+        window->place = placeOf(x, y, width, height);
 }
 
 void SetWindowText(HWND handle, LPCSTR text)

@@ -221,7 +221,6 @@ int readGrouped(sqlite3_stmt* walk, Rows rows, std::int64_t from, std::int64_t t
     // in a blob.
     const bool periodRows =
         rows == Rows::Quarters || rows == Rows::RecordQuarters || rows == Rows::DaySums || rows == Rows::RecordDays;
-    const bool records = rows == Rows::RecordQuarters || rows == Rows::RecordDays;
     const std::int64_t period = rows == Rows::DaySums || rows == Rows::RecordDays ? 86400 : QUARTER_SECONDS;
 
     sqlite3_reset(walk);
