@@ -49,8 +49,13 @@ TEST_F(DialogsWhileTicking, ZoneEnabledWithOkGoesIntoAlarmAtTheNextTick)
 
     const int result = runDialog("SETALARM", SETALARMMSGPROC, [&](HWND dialog) {
         // A tick under the dialog, with zone 2 still disabled, raises nothing.
+        // A wait that fails closes the dialog too, so that the test ends.
         std::strcpy(monitorState.currentTemperature, "99");
-        ASSERT_TRUE(pumpUntil([] { return std::strcmp(monitorState.currentTemperature, "70") == 0; }, TICKS_WAIT_MS));
+        if (!pumpUntil([] { return std::strcmp(monitorState.currentTemperature, "70") == 0; }, TICKS_WAIT_MS)) {
+            ADD_FAILURE() << "no tick ran while the dialog was open";
+            click(dialog, IDCANCEL);
+            return;
+        }
         EXPECT_EQ(logText().find(ZONE_2_IN_ALARM), std::string::npos);
 
         click(dialog, 203);  // Enable zone 2, not delayed

@@ -360,7 +360,7 @@ TEST_F(DashboardRun, AFloodOfCommandsPushesNoRecordOutOfTheLog)
     // thousand for a client that lags): each ends in a malformed command
     // whose refusal says the program has taken the burst.
     auto burst = [this](int from, int count, int refusedBefore) {
-        driver.then("commands " + std::to_string(from), [=] {
+        driver.then("commands " + std::to_string(from), [=, this] {
             for (int i = from; i < from + count; ++i)
                 phone->publish("lookout/set/temperature/target",
                                refusedBefore < 2000 ? std::string("warm") : std::to_string(70 + i % 2));

@@ -38,8 +38,9 @@ TEST(ReportFields, EveryByteOfEveryFieldOfTheReportIsNamedOnce)
         SupervisorReport changed{};
         reinterpret_cast<unsigned char*>(&changed)[i] = 0x5a;
         const bool inAField = !(changed == SupervisorReport{});
-        if (inAField)
+        if (inAField) {
             EXPECT_FALSE(owner[i].empty()) << "byte " << i << " of the report: a field no console is told";
+        }
     }
 }
 

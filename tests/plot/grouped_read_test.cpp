@@ -226,8 +226,9 @@ TEST_P(GroupedReadTest, TheWalkGivesTheGroupsTheAggregateQueryGave)
     // A file of the second version is written as that version's program
     // wrote it, and then migrated for the third.
     ASSERT_EQ(sqlite3_exec(db, migrationSql(0), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    if (version >= 2)
+    if (version >= 2) {
         ASSERT_EQ(sqlite3_exec(db, migrationSql(1), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    }
     writeAwkward(db, std::min(version, 2));
     if (version >= 3) {
         const std::string stamp =
@@ -247,10 +248,11 @@ TEST_P(GroupedReadTest, TheWalkGivesTheGroupsTheAggregateQueryGave)
     std::vector<Kind> kinds = {{Rows::Changes, changesSql.c_str()},
                                {Rows::Hours, GROUPED_HOURS},
                                {Rows::Records, version >= 2 ? GROUPED_RECORDS : GROUPED_RECORDS_UNFLAGGED}};
-    if (version >= 2)
+    if (version >= 2) {
         kinds.push_back({Rows::Days, GROUPED_DAYS});
-    else
+    } else {
         EXPECT_EQ(groupedReadSql(Rows::Days, version), nullptr);
+    }
     int groups = 0;
     for (const Kind& kind : kinds) {
         for (const Stretch& s : STRETCHES) {
@@ -330,8 +332,9 @@ TEST_F(GroupedReadTest, AFirstVersionFileDrawsAsTheSameRowsMigrated)
             const bool sameRows = s.to - s.from < 6 * 3600 * static_cast<std::int64_t>(columns);
             EXPECT_EQ(a.marks, b.marks) << where;
             EXPECT_EQ(a.records, b.records) << where;
-            if (sameRows)
+            if (sameRows) {
                 EXPECT_EQ(a.rowsReturned, b.rowsReturned) << where;
+            }
             for (const int q : PLOTTED) {
                 for (int col = 0; col < columns; ++col) {
                     const Cell &x = a.cell(q, col), &y = b.cell(q, col);

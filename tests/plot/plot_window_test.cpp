@@ -286,8 +286,9 @@ TEST_P(OpeningRange, IsTheRangeTheHistoryFills)
     EXPECT_TRUE(shown.rangeAction(GetParam().checkedRange)->isChecked());
     // The line begins at the left edge's column, not in a sliver at the right.
     const Frame& frame = shown.plotWidget()->frame();
-    if (GetParam().historyLength >= 60 && GetParam().historyLength < 86400)
+    if (GetParam().historyLength >= 60 && GetParam().historyLength < 86400) {
         EXPECT_TRUE(frame.cell(TEMPERATURE, 2).known);
+    }
     EXPECT_TRUE(frame.cell(TEMPERATURE, frame.columns * 3 / 4).known);
 
     // All follows from the history's start as time goes on.
@@ -489,8 +490,9 @@ TEST_F(PlotWindowTest, ARowOfLessThanASecondEndsNoEarlierThanItBegins)
     for (int row = 0; row < model->rowCount(); ++row) {
         const std::string from = model->index(row, 0).data().toString().toStdString();
         const std::string to = model->index(row, 1).data().toString().toStdString();
-        if (from.size() == to.size())  // one day, the same clock: the text's order is the time's
+        if (from.size() == to.size()) {  // one day, the same clock: the text's order is the time's
             EXPECT_LE(from, to) << row;
+        }
     }
 }
 

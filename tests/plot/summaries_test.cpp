@@ -188,9 +188,10 @@ TEST_F(SummariesTest, ALongRangeDrawsFromTheSummedHoursAsFromTheRawChanges)
         const Frame b = draw(raw, span, columns);
         const std::string where = std::to_string(span.length() / HOUR_S) + " hours in " + std::to_string(columns);
         expectSameDrawing(a, b, where);
-        if (span.length() / columns >= 2 * HOUR_S)
+        if (span.length() / columns >= 2 * HOUR_S) {
             EXPECT_LT(3 * rowsOf(a, TEMPERATURE), rowsOf(b, TEMPERATURE))
                 << where << ": the hours, not the raw changes";
+        }
     }
 
     // The earlier writer's file: the store sums its hours once it opens it.
