@@ -46,7 +46,7 @@ using bench_houses::House;
 using bench_houses::RealisticHouse;
 using bench_houses::START;
 using bench_houses::SyntheticHouse;
-constexpr double MB = 1024.0 * 1024.0;
+constexpr double MB = 1024.0 * 1024.0;  // one MiB
 
 std::int64_t intPragma(const std::string& path, const char* sql)
 {
@@ -77,12 +77,13 @@ void size(House& house, int years, double goalMb)
     const auto wal = fs::exists(path + "-wal") ? static_cast<double>(fs::file_size(path + "-wal", ignored)) : 0.0;
     const std::int64_t free = intPragma(path, "PRAGMA freelist_count") * intPragma(path, "PRAGMA page_size");
     const double total = (file + wal) / MB;
-    std::printf("history size, %s house, %2d year%s: %6.2f MB, %.0f bytes (file %.2f MB, of it free %.2f MB; WAL %.2f "
-                "MB)  goal <= %.0f MB  %s, %s %.0f bytes   [%lld raw changes, %lld hourly rows, %lld events; written "
-                "in %.1f s]\n",
+    // The goal is in decimal megabytes; the sizes are told in MiB as well.
+    std::printf("history size, %s house, %2d year%s: %6.2f MiB, %.0f bytes (file %.2f MiB, of it free %.2f MiB; WAL "
+                "%.2f MiB)  goal <= %.0f MB (%.0f bytes)  %s   [%lld raw changes, %lld hourly rows, %lld events; "
+                "written in %.1f s]\n",
                 house.name(), years, years == 1 ? " " : "s", total, file + wal, file / MB,
-                static_cast<double>(free) / MB, wal / MB, goalMb, total <= goalMb ? "met" : "MISSED",
-                file + wal <= goalMb * 1e6 ? "within" : "over", goalMb * 1e6,
+                static_cast<double>(free) / MB, wal / MB, goalMb, goalMb * 1e6,
+                file + wal <= goalMb * 1e6 ? "met" : "MISSED",
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM changes")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM hourly")),
                 static_cast<long long>(intPragma(path, "SELECT count(*) FROM events")), seconds);
@@ -100,7 +101,7 @@ void size(House& house, int years, double goalMb)
             while (sqlite3_step(statement) == SQLITE_ROW) {
                 const double bytes = static_cast<double>(sqlite3_column_int64(statement, 1));
                 const double rows = static_cast<double>(sqlite3_column_int64(statement, 3));
-                std::printf(" %s %.2f MB (%.0f%% unused, %.1f B a row);",
+                std::printf(" %s %.2f MiB (%.0f%% unused, %.1f B a row);",
                             reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), bytes / MB,
                             100.0 * static_cast<double>(sqlite3_column_int64(statement, 2)) / bytes,
                             rows > 0 ? bytes / rows : 0.0);
