@@ -192,6 +192,28 @@ int16_t modeIndex(const std::string& text, const char* const (&names)[3])
     return -1;
 }
 
+// A command's value, bare or in a JSON object with its code: the one way
+// every command and the prompt's answer are read.
+bool commandValue(const std::string& payload, ParsedCommand* parsed, std::string* value, std::string* reason)
+{
+    if (payload.size() > LONGEST_COMMAND_PAYLOAD) {
+        *reason = "a payload of " + std::to_string(payload.size()) + " bytes, more than " +
+                  std::to_string(LONGEST_COMMAND_PAYLOAD);
+        return false;
+    }
+    *value = trimmed(payload);
+    if (!value->empty() && (*value)[0] == '{') {
+        std::string json;
+        json.swap(*value);
+        const bool ok = jsonCommand(json, value, &parsed->hasCode, &parsed->code, reason);
+        wipe(json);
+        if (!ok)
+            return false;
+        *value = trimmed(*value);
+    }
+    return true;
+}
+
 }  // namespace
 
 ParsedCommand::~ParsedCommand()
@@ -207,23 +229,11 @@ bool parseRemoteCommand(const std::string& base, const std::string& topic, const
         *reason = "not a command topic";
         return false;
     }
-    if (payload.size() > LONGEST_COMMAND_PAYLOAD) {
-        *reason = "a payload of " + std::to_string(payload.size()) + " bytes, more than " +
-                  std::to_string(LONGEST_COMMAND_PAYLOAD);
-        return false;
-    }
     const std::string what = topic.substr(prefix.size());
 
-    std::string value = trimmed(payload);
-    if (!value.empty() && value[0] == '{') {
-        std::string json;
-        json.swap(value);
-        const bool ok = jsonCommand(json, &value, &parsed->hasCode, &parsed->code, reason);
-        wipe(json);
-        if (!ok)
-            return false;
-        value = trimmed(value);
-    }
+    std::string value;
+    if (!commandValue(payload, parsed, &value, reason))
+        return false;
 
     RemoteCommand& c = parsed->command;
     int16_t flag = 0;
@@ -319,21 +329,9 @@ bool parsePromptAnswer(const std::string& payload, ParsedCommand* parsed, std::s
     // The prompt's OK silences a fire, so it asks for the code as the
     // commands that lower the guard do, read as theirs are.
     parsed->lowersGuard = true;
-    if (payload.size() > LONGEST_COMMAND_PAYLOAD) {
-        *reason = "a payload of " + std::to_string(payload.size()) + " bytes, more than " +
-                  std::to_string(LONGEST_COMMAND_PAYLOAD);
+    std::string value;
+    if (!commandValue(payload, parsed, &value, reason))
         return false;
-    }
-    std::string value = trimmed(payload);
-    if (!value.empty() && value[0] == '{') {
-        std::string json;
-        json.swap(value);
-        const bool ok = jsonCommand(json, &value, &parsed->hasCode, &parsed->code, reason);
-        wipe(json);
-        if (!ok)
-            return false;
-        value = trimmed(value);
-    }
     if (lower(value) != "ok") {
         *reason = "not an answer to the prompt (OK)";
         return false;
