@@ -269,9 +269,8 @@ TEST_F(AccessibilityBridge, AZoneAlarmIsToldAsATextChangeAndTheFiresBoxIsAnAlert
     ASSERT_TRUE(house.connect());
     const int enabled[4] = {1, 0, 0, 0};
     const int none[4] = {0, 0, 0, 0};
-    prepareFiles(settingsFile("68", "50", 0, 0, enabled, none, 1) +
-                 "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-                 "\r\nsZone1=house/zone1\r\nsFire=house/smoke\r\n");
+    prepareFiles(settingsFile("68", "50", 0, 0, enabled, none, 1) + "\r\n" + unitSection(broker) +
+                 "sZone1=house/zone1\r\nsFire=house/smoke\r\n");
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");

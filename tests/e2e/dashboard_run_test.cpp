@@ -62,9 +62,8 @@ protected:
     {
         const int enabled[4] = {1, 0, 0, 0};
         const int none[4] = {0, 0, 0, 0};
-        prepareFiles(settingsFile("68", "50", 0, 0, enabled, none, 0) + "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\n" +
-                     "iPort=" + std::to_string(broker.port()) + "\r\nsBaseTopic=lookout\r\niRemoteControl=1\r\n" +
-                     "sRemoteCodeFile=" + codeFile + "\r\n" + extra);
+        prepareFiles(settingsFile("68", "50", 0, 0, enabled, none, 0) + "\r\n" + unitSection(broker) +
+                     "sBaseTopic=lookout\r\niRemoteControl=1\r\n" + "sRemoteCodeFile=" + codeFile + "\r\n" + extra);
     }
 
     void connected()
@@ -414,10 +413,9 @@ TEST_F(DashboardRun, TwoSupervisorsOfTwoInstallsNeverMeet)
         fs::create_directories(root + "/run");
         ::chmod((root + "/run").c_str(), 0700);
         writeFile(root + "/LOGFILE.DAT", logHeader());
-        writeFile(root + "/config/casa-lookout/clookout.ini",
-                  defaultSettingsFile() +
-                      "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-                      "\r\nsClientId=" + name + "\r\nsBaseTopic=" + name + "\r\n" + extra);
+        writeFile(root + "/config/casa-lookout/clookout.ini", defaultSettingsFile() + "\r\n" + unitSection(broker) +
+                                                                  "sClientId=" + name + "\r\nsBaseTopic=" + name +
+                                                                  "\r\n" + extra);
         auto program = std::make_unique<ProgramProcess>();
         program->start(root, {{"XDG_CONFIG_HOME", root + "/config"},
                               {"XDG_RUNTIME_DIR", root + "/run"},

@@ -71,10 +71,9 @@ QImage temperatureField()
 
 TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
 {
-    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-              "\r\nsBaseTopic=lookout\r\nsTemperature=house/climate|temperature\r\niCelsius=1\r\n"
-              "sZone1=house/door|contact|false\r\nsFire=house/smoke\r\nsPanic=house/panic\r\n"
-              "sHeating=house/heater/set|{\"state\":\"ON\"}|{\"state\":\"OFF\"}\r\n";
+    section = unitSection(broker) + "sBaseTopic=lookout\r\nsTemperature=house/climate|temperature\r\niCelsius=1\r\n"
+                                    "sZone1=house/door|contact|false\r\nsFire=house/smoke\r\nsPanic=house/panic\r\n"
+                                    "sHeating=house/heater/set|{\"state\":\"ON\"}|{\"state\":\"OFF\"}\r\n";
     prepare();
     auto unheard = std::make_shared<QImage>();
     driver.then("the panel shows -- until the temperature is heard", [=] {
@@ -130,8 +129,8 @@ TEST_F(HouseRun, ReadingsAlarmsAndTheHeatingRelayFollowTheHouse)
 // reason is said once.
 TEST_F(HouseRun, ASettingsFolderOthersMayWriteRunsWithTheFixedReadings)
 {
-    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-              "\r\nsBaseTopic=lookout\r\nsTemperature=house/temperature\r\niCelsius=1\r\nsZone1=house/zone1\r\n";
+    section = unitSection(broker) +
+              "sBaseTopic=lookout\r\nsTemperature=house/temperature\r\niCelsius=1\r\nsZone1=house/zone1\r\n";
     prepare();
     ASSERT_EQ(chmod(appConfigDir().c_str(), 0777), 0);
     publish("the house has a temperature", "house/temperature", "20");
@@ -162,8 +161,7 @@ TEST_F(HouseRun, ASettingsFolderOthersMayWriteRunsWithTheFixedReadings)
 
 TEST_F(HouseRun, TheHouseIsHeardWhileADialogIsOpen)
 {
-    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-              "\r\nsBaseTopic=lookout\r\nsZone1=house/zone1\r\n";
+    section = unitSection(broker) + "sBaseTopic=lookout\r\nsZone1=house/zone1\r\n";
     prepare();
     driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
     driver.then("View Settings", [] { return chooseMenuItem("View Settings"); });
@@ -188,8 +186,7 @@ TEST_F(HouseRun, TheHouseIsHeardWhileADialogIsOpen)
 
 TEST_F(HouseRun, TheUnitGoingOfflineEndsTheRunThroughTheFailurePath)
 {
-    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-              "\r\nsAvailability=house/unit\r\nsZone1=house/zone1\r\n";
+    section = unitSection(broker) + "sAvailability=house/unit\r\nsZone1=house/zone1\r\n";
     prepare();
     driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
     publish("the unit goes offline", "house/unit", "offline");
@@ -200,8 +197,7 @@ TEST_F(HouseRun, TheUnitGoingOfflineEndsTheRunThroughTheFailurePath)
 
 TEST_F(HouseRun, TheBrokerDyingEndsTheRunOnceTheLimitHasPassed)
 {
-    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-              "\r\niOfflineLimit=2\r\nsZone1=house/zone1\r\n";
+    section = unitSection(broker) + "iOfflineLimit=2\r\nsZone1=house/zone1\r\n";
     prepare();
     driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
     driver.then("the broker dies", [this] {
@@ -216,8 +212,7 @@ TEST_F(HouseRun, TheBrokerDyingEndsTheRunOnceTheLimitHasPassed)
 
 TEST_F(HouseRun, ABrokerRestartingWithinTheLimitEndsNothing)
 {
-    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-              "\r\niOfflineLimit=30\r\nsZone1=house/zone1\r\n";
+    section = unitSection(broker) + "iOfflineLimit=30\r\nsZone1=house/zone1\r\n";
     prepare();
     driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
     driver.then("the broker restarts", [this] {
@@ -271,8 +266,7 @@ bool onlyGreen(const QImage& field)
 // of a longer one, and every showing of a text is the same image.
 TEST_F(HouseRun, TheStatusFieldFollowsTheFireAndTheExternalInput)
 {
-    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-              "\r\nsZone1=house/zone1\r\nsExternalInput=house/external\r\nsFire=house/smoke\r\n";
+    section = unitSection(broker) + "sZone1=house/zone1\r\nsExternalInput=house/external\r\nsFire=house/smoke\r\n";
     prepare();
     auto enabled = std::make_shared<QImage>();
     auto disabled = std::make_shared<QImage>();
@@ -337,8 +331,7 @@ TEST_F(HouseRun, TheUnitFailureEndingTheRunTakesItsNotificationsAway)
     TestNotificationService service;
     ASSERT_TRUE(service.serveOn(bus.address()));
     setNotificationBus(bus.address());
-    section = "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-              "\r\nsAvailability=house/unit\r\nsZone1=house/zone1\r\n";
+    section = unitSection(broker) + "sAvailability=house/unit\r\nsZone1=house/zone1\r\n";
     prepare();
     driver.then("connected", [] { return findMainWindow() && interfaceUnitSubscribed(); });
     publish("zone 1 trips", "house/zone1", "ON");

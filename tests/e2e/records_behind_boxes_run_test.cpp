@@ -53,9 +53,8 @@ TEST_P(RecordsBehindBoxesRun, AnAlarmBehindTheFileSizeBoxIsInTheHistoryAtOnceAnd
     ASSERT_TRUE(house.connect());
     const int enabled[4] = {1, 1, 0, 0};
     const int none[4] = {0, 0, 0, 0};
-    prepareFiles(settingsFile("68", "50", 0, 0, enabled, none, 0) +
-                 "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-                 "\r\nsZone1=house/zone1\r\nsZone2=house/zone2\r\n");
+    prepareFiles(settingsFile("68", "50", 0, 0, enabled, none, 0) + "\r\n" + unitSection(broker) +
+                 "sZone1=house/zone1\r\nsZone2=house/zone2\r\n");
     // The start record takes the log just past its limit: the next record
     // opens the File Size box.
     writeFile(inWork("LOGFILE.DAT"), logHeader() + std::string(46080 - 46 - logHeader().size() - 1, 'x') + "\r\n");

@@ -144,9 +144,8 @@ TEST_F(RunScript, TheTicksGoOnWhileABoxNobodyCanAnswerIsOpen)
         GTEST_SKIP() << "no mosquitto at hand";
     writeFile(inWork("LOGFILE.DAT"), logHeader());
     fs::create_directories(home() + "/.config/casa-lookout");
-    writeFile(settingsPath(), defaultSettingsFile() +
-                                  "[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" + std::to_string(broker.port()) +
-                                  "\r\nsBaseTopic=lookout\r\nsFire=house/fire\r\nsTemperature=house/temperature\r\n");
+    writeFile(settingsPath(), defaultSettingsFile() + unitSection(broker) +
+                                  "sBaseTopic=lookout\r\nsFire=house/fire\r\nsTemperature=house/temperature\r\n");
     Peer house(broker);
     ASSERT_TRUE(house.connect());
 

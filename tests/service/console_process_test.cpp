@@ -334,8 +334,8 @@ TEST_F(ConsoleProcesses, TheFiresBoxInTwoConsolesClosesInOneWhenAnsweredInTheOth
     Peer house(broker, "house");
     ASSERT_TRUE(house.connect());
     const int none[4] = {0, 0, 0, 0};
-    prepareFiles(settingsFile("68", "50", 0, 0, none, none, 1) + "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\niPort=" +
-                 std::to_string(broker.port()) + "\r\nsBaseTopic=lookout\r\nsFire=house/smoke\r\n");
+    prepareFiles(settingsFile("68", "50", 0, 0, none, none, 1) + "\r\n" + unitSection(broker) +
+                 "sBaseTopic=lookout\r\nsFire=house/smoke\r\n");
     startService();
     ASSERT_TRUE(house.hears("lookout/status", "online")) << service.errors();
 

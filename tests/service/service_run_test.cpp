@@ -72,9 +72,8 @@ protected:
     {
         const int zone1[4] = {1, 0, 0, 0};
         const int none[4] = {0, 0, 0, 0};
-        prepareFiles(settingsFile("68", "50", 0, 0, zone1, none, 1) + "\r\n[Interface Unit]\r\nsHost=127.0.0.1\r\n" +
-                     "iPort=" + std::to_string(broker.port()) +
-                     "\r\nsBaseTopic=lookout\r\nsTemperature=house/temperature\r\nsZone1=house/zone1\r\n"
+        prepareFiles(settingsFile("68", "50", 0, 0, zone1, none, 1) + "\r\n" + unitSection(broker) +
+                     "sBaseTopic=lookout\r\nsTemperature=house/temperature\r\nsZone1=house/zone1\r\n"
                      "sFire=house/smoke\r\niRemoteControl=1\r\nsRemoteCodeFile=" +
                      codeFile + "\r\n");
     }

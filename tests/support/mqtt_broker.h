@@ -36,3 +36,10 @@ private:
 
 // A loopback port nobody listens on now.
 int freeLoopbackPort();
+
+// The head of the settings file's section that links the program to the
+// broker; the test's own lines follow it.
+inline std::string unitSection(const MqttBroker& broker)
+{
+    return "[Interface Unit]\r\nsHost=" + broker.host() + "\r\niPort=" + std::to_string(broker.port()) + "\r\n";
+}
